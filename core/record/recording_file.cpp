@@ -1,0 +1,587 @@
+#include "core/record/recording_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "core/record/record_text_format.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace voltarc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large blocks keep the per-call cost of the file layer out of the per-point cost.
+constexpr std::size_t kIoBlockBytes = 4u << 20;
+constexpr std::size_t kPointsPerBlock = kIoBlockBytes / kOscRecordBytes;
+
+std::string WithCode(const char* format, long long value) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+std::string WithInt(const char* format, int value) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
+int CurrentErrno(int fallback = EIO) { return errno != 0 ? errno : fallback; }
+
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+// .osc values are little-endian doubles whatever the host.
+void StoreLe(unsigned char* out, double v) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+    } else {
+        std::memcpy(out, &bits, 8);
+    }
+}
+
+double LoadLe(const unsigned char* in) {
+    std::uint64_t bits;
+    if constexpr (std::endian::native == std::endian::big) {
+        bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= std::uint64_t{in[i]} << (8 * i);
+    } else {
+        std::memcpy(&bits, in, 8);
+    }
+    return std::bit_cast<double>(bits);
+}
+
+void EncodeRecord(unsigned char* out, const RecordingPoint& p) {
+    StoreLe(out + 0, p.time);
+    StoreLe(out + 8, p.voltage);
+    StoreLe(out + 16, p.current);
+    StoreLe(out + 24, p.power);
+    StoreLe(out + 32, p.capacity);
+    StoreLe(out + 40, p.energy);
+    StoreLe(out + 48, p.temperature);
+    StoreLe(out + 56, p.temperature);
+}
+
+RecordingPoint DecodeRecord(const unsigned char* in) {
+    // Offset 48 holds the same temperature; the copy at 56 is the one that counts.
+    return RecordingPoint{LoadLe(in + 0),  LoadLe(in + 8),  LoadLe(in + 16), LoadLe(in + 24),
+                          LoadLe(in + 32), LoadLe(in + 40), LoadLe(in + 56)};
+}
+
+// A file written beside its target and moved over it only when complete.
+class AtomicFile {
+public:
+    explicit AtomicFile(fs::path target) : target_(std::move(target)) {}
+    ~AtomicFile() { Discard(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    FileResult Open() {
+        static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+        const long pid = _getpid();
+#else
+        const long pid = static_cast<long>(getpid());
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fs::path name = target_;
+            name += PathFromUtf8(".tmp-" + std::to_string(pid) + "-" + std::to_string(counter++));
+            errno = 0;
+            // "x": never reuse a file that someone else left or is writing.
+            file_ = OpenFile(name, "wbx");
+            if (file_) {
+                temp_ = std::move(name);
+                std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole blocks
+                return {};
+            }
+            if (errno != EEXIST) break;
+        }
+        return MakeFileResult(FileStatus::CannotCreate, CurrentErrno());
+    }
+
+    FileResult Write(const void* data, std::size_t bytes) {
+        if (bytes == 0) return {};
+        errno = 0;
+        if (std::fwrite(data, 1, bytes, file_) != bytes) return Fail(CurrentErrno());
+        return {};
+    }
+
+    FileResult Commit(const ExportFileOptions& options) {
+        errno = 0;
+        if (std::fflush(file_) != 0) return Fail(CurrentErrno());
+        if (options.durable) {
+#ifdef _WIN32
+            if (_commit(_fileno(file_)) != 0) return Fail(CurrentErrno());
+#else
+            if (fsync(fileno(file_)) != 0) return Fail(CurrentErrno());
+#endif
+        }
+        std::FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0) return Fail(CurrentErrno());
+        std::error_code ec;
+        fs::rename(temp_, target_, ec);
+        if (ec) return Fail(ec.value());
+        temp_.clear();
+        return {};
+    }
+
+    void Discard() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        if (!temp_.empty()) {
+            std::error_code ec;
+            fs::remove(temp_, ec);
+            temp_.clear();
+        }
+    }
+
+private:
+    FileResult Fail(int code) {
+        Discard();
+        return MakeFileResult(FileStatus::WriteFailed, code);
+    }
+
+    fs::path target_;
+    fs::path temp_;
+    std::FILE* file_ = nullptr;
+};
+
+class OscExporter final : public PointExporter {
+public:
+    OscExporter(fs::path target, ExportFileOptions options) : file_(std::move(target)), options_(options) {}
+
+    FileResult Begin() override {
+        FileResult r = file_.Open();
+        if (!r.ok()) return r;
+        buffer_.assign(kIoBlockBytes, 0);
+        used_ = kOscHeaderBytes;  // undefined content; zeros
+        return {};
+    }
+
+    FileResult Append(std::span<const RecordingPoint> points) override {
+        for (const RecordingPoint& p : points) {
+            if (used_ + kOscRecordBytes > buffer_.size()) {
+                if (FileResult r = Flush(); !r.ok()) return r;
+            }
+            EncodeRecord(buffer_.data() + used_, p);
+            used_ += kOscRecordBytes;
+        }
+        return {};
+    }
+
+    FileResult Finish() override {
+        if (FileResult r = Flush(); !r.ok()) return r;
+        return file_.Commit(options_);
+    }
+
+private:
+    FileResult Flush() {
+        FileResult r = file_.Write(buffer_.data(), used_);
+        used_ = 0;
+        return r;
+    }
+
+    AtomicFile file_;
+    ExportFileOptions options_;
+    std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
+};
+
+// Reads a .osc file record by record in large blocks.
+class OscReader {
+public:
+    ~OscReader() {
+        if (file_) std::fclose(file_);
+    }
+
+    FileResult Open(const fs::path& path) {
+        errno = 0;
+        file_ = OpenFile(path, "rb");
+        if (!file_) return MakeFileResult(FileStatus::CannotOpen, CurrentErrno());
+        std::error_code ec;
+        bytes_ = fs::file_size(path, ec);
+        if (ec) return MakeFileResult(FileStatus::ReadFailed, ec.value());
+        records_ = bytes_ >= kOscHeaderBytes ? (bytes_ - kOscHeaderBytes) / kOscRecordBytes : 0;
+        ignored_ = bytes_ >= kOscHeaderBytes ? (bytes_ - kOscHeaderBytes) % kOscRecordBytes : bytes_;
+        if (records_ > 0 && std::fseek(file_, static_cast<long>(kOscHeaderBytes), SEEK_SET) != 0)
+            return MakeFileResult(FileStatus::ReadFailed, CurrentErrno());
+        return {};
+    }
+
+    std::uintmax_t Bytes() const { return bytes_; }
+    std::uintmax_t Records() const { return records_; }
+    std::uintmax_t Done() const { return done_; }
+    std::uintmax_t Ignored() const { return ignored_; }
+
+    // Up to max records into out; 0 at the end or on error (then error is set).
+    std::size_t Read(RecordingPoint* out, std::size_t max, FileResult& error) {
+        const std::uintmax_t left = records_ - done_;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>({left, max, kPointsPerBlock}));
+        if (want == 0) return 0;
+        if (buffer_.size() < want * kOscRecordBytes) buffer_.resize(want * kOscRecordBytes);
+        errno = 0;
+        const std::size_t got = std::fread(buffer_.data(), kOscRecordBytes, want, file_);
+        if (got < want) {
+            if (std::ferror(file_)) {
+                error = MakeFileResult(FileStatus::ReadFailed, CurrentErrno());
+                return 0;
+            }
+            // The file shrank under us: keep what is whole and count the rest as ignored.
+            ignored_ += (records_ - done_ - got) * kOscRecordBytes;
+            records_ = done_ + got;
+        }
+        for (std::size_t i = 0; i < got; ++i) out[i] = DecodeRecord(buffer_.data() + i * kOscRecordBytes);
+        done_ += got;
+        return got;
+    }
+
+    // Ok, or Truncated with the message about the ignored tail.
+    FileResult EndStatus(const char* okMessage) const {
+        if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage};
+        return FileResult{FileStatus::Truncated, 0,
+                          WithCode(kMsgTrailingBytesFormat, static_cast<long long>(ignored_))};
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uintmax_t bytes_ = 0, records_ = 0, done_ = 0, ignored_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+char* WriteTwo(char* out, int v) {
+    *out++ = static_cast<char>('0' + v / 10 % 10);
+    *out++ = static_cast<char>('0' + v % 10);
+    return out;
+}
+
+std::string SummaryClock(double days) { return FormatClock(SplitDays(days)); }
+
+}  // namespace
+
+FileResult MakeFileResult(FileStatus status, int errorCode) {
+    FileResult r{status, errorCode, {}};
+    switch (status) {
+        case FileStatus::Ok:
+        case FileStatus::Truncated:
+        case FileStatus::EmptyPage: break;
+        case FileStatus::NoCurve: r.message = kMsgCurveNotCreated; break;
+        case FileStatus::CannotCreate: r.message = kMsgCannotCreateFile; break;
+        case FileStatus::WriteFailed: r.message = WithInt(kMsgWriteFailedFormat, errorCode); break;
+        case FileStatus::ImportWhileRecording: r.message = kMsgImportWhileRecording; break;
+        case FileStatus::CannotOpen: r.message = kMsgCannotOpenFile; break;
+        case FileStatus::ReadFailed: r.message = WithInt(kMsgReadFailedFormat, errorCode); break;
+        case FileStatus::NoPageLeft: r.message = kMsgNoPageLeft; break;
+    }
+    return r;
+}
+
+std::unique_ptr<PointExporter> MakeOscExporter(fs::path target, ExportFileOptions options) {
+    return std::make_unique<OscExporter>(std::move(target), options);
+}
+
+char* WriteCsvLine(char* out, const RecordingPoint& p) {
+    out = WriteClock(out, SplitDays(p.time));
+    *out++ = ',';
+    out = WriteFixed4(out, p.voltage);
+    *out++ = ',';
+    out = WriteFixed4(out, p.current);
+    *out++ = ',';
+    out = WriteFixed4(out, p.power * 10);
+    *out++ = ',';
+    out = WriteFixed4(out, p.capacity);
+    *out++ = ',';
+    out = WriteFixed4(out, p.energy);
+    *out++ = ',';
+    out = WriteFixed4(out, p.temperature * 10);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+struct CsvExporter::Impl {
+    Impl(fs::path target, ExportFileOptions o) : file(std::move(target)), options(o) {}
+    AtomicFile file;
+    ExportFileOptions options;
+    std::vector<char> buffer;
+    std::size_t used = 0;
+
+    FileResult Flush() {
+        FileResult r = file.Write(buffer.data(), used);
+        used = 0;
+        return r;
+    }
+    void Put(const char* text) {
+        const std::size_t n = std::strlen(text);
+        std::memcpy(buffer.data() + used, text, n);
+        used += n;
+    }
+};
+
+CsvExporter::CsvExporter(fs::path target, ExportFileOptions options)
+    : impl_(std::make_unique<Impl>(std::move(target), options)) {}
+
+CsvExporter::~CsvExporter() = default;
+
+FileResult CsvExporter::Begin() {
+    FileResult r = impl_->file.Open();
+    if (!r.ok()) return r;
+    impl_->buffer.resize(kIoBlockBytes);
+    impl_->used = 0;
+    impl_->Put(kCsvBanner);
+    impl_->Put(kCsvHeader);
+    return {};
+}
+
+FileResult CsvExporter::Append(std::span<const RecordingPoint> points) {
+    Impl& s = *impl_;
+    for (const RecordingPoint& p : points) {
+        if (s.used + kMaxCsvLineChars > s.buffer.size()) {
+            if (FileResult r = s.Flush(); !r.ok()) return r;
+        }
+        s.used = static_cast<std::size_t>(WriteCsvLine(s.buffer.data() + s.used, p) - s.buffer.data());
+        voltageSum_ += p.voltage;
+        currentSum_ += p.current;
+    }
+    points_ += points.size();
+    return {};
+}
+
+FileResult CsvExporter::Finish() {
+    if (FileResult r = impl_->Flush(); !r.ok()) return r;
+    return impl_->file.Commit(impl_->options);
+}
+
+fs::path PathFromUtf8(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string ExportFileStem(const std::string& stem, int pageNumber, const std::tm& t) {
+    // "%y-%m-%d  %H-%M", built by hand so no locale can touch it.
+    char buf[16];
+    char* o = buf;
+    o = WriteTwo(o, ((t.tm_year % 100) + 100) % 100);
+    *o++ = '-';
+    o = WriteTwo(o, t.tm_mon + 1);
+    *o++ = '-';
+    o = WriteTwo(o, t.tm_mday);
+    *o++ = ' ';
+    *o++ = ' ';
+    o = WriteTwo(o, t.tm_hour);
+    *o++ = '-';
+    o = WriteTwo(o, t.tm_min);
+    return stem + std::to_string(pageNumber) + "_" + std::string(buf, o);
+}
+
+ExportResult ExportPage(const ExportRequest& req) {
+    ExportResult out;
+    if (!req.source) {
+        out.result = MakeFileResult(FileStatus::NoCurve);
+        return out;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(req.folder, ec)) {
+        fs::create_directory(req.folder, ec);
+        if (ec) {
+            out.result = MakeFileResult(FileStatus::CannotCreate, ec.value());
+            return out;
+        }
+    }
+    const std::string stem = ExportFileStem(req.stem, req.pageNumber, req.localTime);
+    out.oscPath = req.folder / PathFromUtf8(stem + ".osc");
+    out.csvPath = req.folder / PathFromUtf8(stem + ".csv");
+
+    const std::size_t n = req.source->Count();
+    if (n == 0) {
+        out.result = MakeFileResult(FileStatus::EmptyPage);
+        return out;
+    }
+
+    auto osc = MakeOscExporter(out.oscPath, req.fileOptions);
+    CsvExporter csv(out.csvPath, req.fileOptions);
+    PointExporter* exporters[] = {osc.get(), &csv};
+    for (PointExporter* e : exporters) {
+        if (FileResult r = e->Begin(); !r.ok()) {
+            out.result = r;
+            return out;  // the exporters' destructors drop their temporaries
+        }
+    }
+
+    std::vector<RecordingPoint> block;
+    try {
+        block.resize(std::min(n, kPointsPerBlock));
+    } catch (const std::bad_alloc&) {
+        out.result = MakeFileResult(FileStatus::WriteFailed, ENOMEM);
+        return out;
+    }
+    RecordingPoint last{};
+    if (req.progress) req.progress(0, n);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t k = std::min(block.size(), n - done);
+        req.source->Read(done, k, block.data());
+        const std::span<const RecordingPoint> chunk(block.data(), k);
+        for (PointExporter* e : exporters) {
+            if (FileResult r = e->Append(chunk); !r.ok()) {
+                out.result = r;
+                return out;
+            }
+        }
+        last = block[k - 1];
+        done += k;
+        if (req.progress) req.progress(done, n);
+    }
+    for (PointExporter* e : exporters) {
+        if (FileResult r = e->Finish(); !r.ok()) {
+            out.result = r;
+            return out;
+        }
+    }
+
+    out.points = n;
+    const double dn = static_cast<double>(n);
+    out.logLines = {
+        "本次记录用时:" + SummaryClock(last.time),
+        "每秒采样" + std::to_string(req.samplesPerSecond) + "个数据样本",
+        "共收集到" + std::to_string(n) + "个数据样本",
+        "累计容量:" + FormatFixed4(req.capacityMah) + "mAh",
+        "累计能量:" + FormatFixed4(req.energyMwh) + "mWh",
+        "平均电压:" + FormatFixed4(csv.VoltageSum() / dn) + "V",
+        "平均电流:" + FormatFixed4(csv.CurrentSum() / dn) + "A",
+        "文件已保存在下面位置",
+        out.csvPath.string(),
+    };
+    out.result = FileResult{FileStatus::Ok, 0, kMsgSaved};
+    return out;
+}
+
+ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double elapsedMs) {
+    ImportReadouts r;
+    char count[32];
+    std::snprintf(count, sizeof count, "%06zu", points.size());
+    r.slots[2] = std::string("数据:") + count + "个";
+    r.slots[5] = "耗时:" + FormatFixed4(elapsedMs) + "mS";
+    if (points.empty()) return r;
+
+    double vmin = points[0].voltage, vmax = vmin, imin = points[0].current, imax = imin;
+    double tmax = points[0].time;
+    for (const RecordingPoint& p : points) {
+        vmin = std::min(vmin, p.voltage);
+        vmax = std::max(vmax, p.voltage);
+        imin = std::min(imin, p.current);
+        imax = std::max(imax, p.current);
+        tmax = std::max(tmax, p.time);
+    }
+    r.slots[0] = "max:" + FormatFixed4(vmax) + "V";
+    r.slots[1] = "min:" + FormatFixed4(vmin) + "V";
+    r.slots[8] = "max:" + FormatFixed4(imax) + "A";
+    r.slots[9] = "min:" + FormatFixed4(imin) + "A ";
+    r.slots[4] = "时间(Time) " + SummaryClock(tmax);
+    // Voltage to the upper part of the chart, current to the lower part.
+    const double vspan = vmax - vmin, ispan = imax - imin;
+    r.voltageAxis = {vmin - 0.6 * vspan, vmax + 0.1 * vspan};
+    r.currentAxis = {imin - 0.1 * ispan, imax + 0.6 * ispan};
+    r.hasRanges = true;
+    return r;
+}
+
+ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
+    ImportedPage page;
+    if (!options.recorderIdle) {
+        page.result = MakeFileResult(FileStatus::ImportWhileRecording);
+        return page;
+    }
+    OscReader reader;
+    if (FileResult r = reader.Open(path); !r.ok()) {
+        page.result = r;
+        return page;
+    }
+    const auto now = [&] { return options.now ? options.now() : std::chrono::steady_clock::now(); };
+    const auto start = now();
+    page.fileBytes = reader.Bytes();
+    page.logText = "文件名:" + path.string() + "\r\n" + "大  小:" +
+                   FormatFixed3(static_cast<double>(reader.Bytes()) / 1024) + " KB";
+
+    try {
+        page.points.resize(static_cast<std::size_t>(reader.Records()));
+    } catch (const std::exception&) {
+        page.result = MakeFileResult(FileStatus::ReadFailed, ENOMEM);
+        page.points.clear();
+        return page;
+    }
+    const std::size_t total = page.points.size();
+    if (options.progress) options.progress(0, total);
+    FileResult error;
+    for (;;) {
+        const std::size_t got = reader.Read(page.points.data() + reader.Done(), total, error);
+        if (got == 0) break;
+        if (options.progress) options.progress(static_cast<std::size_t>(reader.Done()), total);
+    }
+    if (!error.ok()) {
+        page.result = error;
+        page.points.clear();
+        return page;
+    }
+    page.points.resize(static_cast<std::size_t>(reader.Done()));
+    page.ignoredBytes = reader.Ignored();
+    page.elapsedMs = std::chrono::duration<double, std::milli>(now() - start).count();
+    page.readouts = MakeImportReadouts(page.points, page.elapsedMs);
+    page.result = reader.EndStatus(kMsgImported);
+    return page;
+}
+
+std::string FormatReadoutStrip(const ImportReadouts& r) {
+    std::string upper, lower;
+    for (int column = 0; column < 5; ++column) {
+        if (column) {
+            upper += '\t';
+            lower += '\t';
+        }
+        upper += r.slots[2 * column];
+        lower += r.slots[2 * column + 1];
+    }
+    return upper + "\n" + lower + "\n";
+}
+
+FileResult ConvertOscToCsv(const fs::path& inPath, const fs::path& outPath, const ProgressFn& progress,
+                           ExportFileOptions options) {
+    OscReader reader;
+    if (FileResult r = reader.Open(inPath); !r.ok()) return r;
+    CsvExporter csv(outPath, options);
+    if (FileResult r = csv.Begin(); !r.ok()) return r;
+    std::vector<RecordingPoint> block(static_cast<std::size_t>(std::min<std::uintmax_t>(reader.Records(), kPointsPerBlock)));
+    const std::size_t total = static_cast<std::size_t>(reader.Records());
+    if (progress) progress(0, total);
+    FileResult error;
+    for (;;) {
+        const std::size_t got = reader.Read(block.data(), block.size(), error);
+        if (got == 0) break;
+        if (FileResult r = csv.Append({block.data(), got}); !r.ok()) return r;
+        if (progress) progress(static_cast<std::size_t>(reader.Done()), total);
+    }
+    if (!error.ok()) return error;  // the CSV's temporary is dropped with the exporter
+    if (FileResult r = csv.Finish(); !r.ok()) return r;
+    return reader.EndStatus(kMsgSaved);
+}
+
+}  // namespace voltarc

@@ -1,0 +1,187 @@
+// Recording files: the binary .osc page file (save and load) and the CSV export.
+//
+// Point values are the curve series' own values (see recording_point.h): time in days since
+// the first point, voltage V, current A, power in units of 10 W (V x I / 10), capacity Ah,
+// energy Wh, temperature in units of 10 degC. The .osc file holds exactly these doubles;
+// the CSV shows power and temperature multiplied by 10.
+//
+// Nothing here throws or talks to the UI: every operation returns a FileResult whose message
+// is the text the user is shown.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/record/recording_point.h"
+
+namespace voltarc {
+
+// User-facing texts of the export and import.
+inline constexpr const char* kMsgCurveNotCreated = "曲线未创建";
+inline constexpr const char* kMsgCannotCreateFile =
+    "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了";
+inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";
+inline constexpr const char* kMsgSaved = "保存成功";
+inline constexpr const char* kMsgImportWhileRecording = "正在执行在线曲线录制,不能同时运行!";
+inline constexpr const char* kMsgCannotOpenFile = "打开文件出错!";
+inline constexpr const char* kMsgNoPageLeft = "创建曲线失败,超过了最大值,请推出软件再重新开始!";
+inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
+inline constexpr const char* kMsgImported = "导入完成";
+// Our own warning when a file ends inside a record; %llu is the number of bytes ignored.
+inline constexpr const char* kMsgTrailingBytesFormat =
+    "文件末尾有%llu字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)";
+
+inline constexpr std::size_t kOscHeaderBytes = 64;
+inline constexpr std::size_t kOscRecordBytes = 64;
+
+enum class FileStatus {
+    Ok,
+    Truncated,             // loaded every whole record; the tail of the file was ignored
+    NoCurve,               // export: the active page has no curve
+    EmptyPage,             // export: nothing to write, no message
+    CannotCreate,          // a file or the folder could not be created
+    WriteFailed,           // errorCode holds the cause; the earlier file is untouched
+    ImportWhileRecording,
+    CannotOpen,
+    ReadFailed,            // errorCode holds the cause
+    NoPageLeft,            // for the caller that creates the page
+};
+
+struct FileResult {
+    FileStatus status = FileStatus::Ok;
+    int errorCode = 0;     // errno-style cause, 0 when none
+    std::string message;   // text for the message box; empty for EmptyPage
+    bool ok() const { return status == FileStatus::Ok || status == FileStatus::Truncated; }
+};
+
+// Message text of a status (with errorCode for the two "%d" texts).
+FileResult MakeFileResult(FileStatus status, int errorCode = 0);
+
+using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
+
+// A consumer of a page's point stream. Each file is written to a temporary file beside the
+// target and renamed into place by Finish, so a failed or abandoned export leaves an earlier
+// file of the same name intact. Destroying an exporter before Finish discards its temporary.
+class PointExporter {
+public:
+    virtual ~PointExporter() = default;
+    virtual FileResult Begin() = 0;
+    virtual FileResult Append(std::span<const RecordingPoint> points) = 0;
+    virtual FileResult Finish() = 0;
+};
+
+struct ExportFileOptions {
+    bool durable = true;   // fsync the temporary before the rename
+};
+
+// .osc: 64 zero bytes, then one 64-byte record per point (temperature written twice).
+std::unique_ptr<PointExporter> MakeOscExporter(std::filesystem::path target, ExportFileOptions = {});
+
+// CSV: banner, header, one line per point; UTF-8, CR LF. Sums voltage and current as it goes.
+class CsvExporter final : public PointExporter {
+public:
+    explicit CsvExporter(std::filesystem::path target, ExportFileOptions = {});
+    ~CsvExporter() override;
+    FileResult Begin() override;
+    FileResult Append(std::span<const RecordingPoint> points) override;
+    FileResult Finish() override;
+    double VoltageSum() const { return voltageSum_; }
+    double CurrentSum() const { return currentSum_; }
+    std::size_t Points() const { return points_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    double voltageSum_ = 0, currentSum_ = 0;
+    std::size_t points_ = 0;
+};
+
+inline constexpr const char* kCsvBanner = "--------VOLTHOUND--------\r\n";
+inline constexpr const char* kCsvHeader =
+    "time,voltage(V),current(A),power(W),capacity(Ah),energy(Wh),temperature(℃)\r\n";
+
+// Appends the CSV line of one point (with CR LF) to out; returns the end. out needs
+// kMaxCsvLineChars bytes.
+inline constexpr std::size_t kMaxCsvLineChars = 16 + 6 * 321 + 2;
+char* WriteCsvLine(char* out, const RecordingPoint& p);
+
+// "<stem><page>_<yy-mm-dd  HH-MM>" (no extension), e.g. "Graph1_24-05-01  13-45".
+// stem is string 103 in the UI language: "曲线图", "曲線圖" or "Graph" (UTF-8).
+std::string ExportFileStem(const std::string& stem, int pageNumber, const std::tm& localTime);
+
+// A UTF-8 string as a path on every platform.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
+struct ExportRequest {
+    const PointSource* source = nullptr;  // null: the active page has no curve
+    std::filesystem::path folder;         // STRING/Path; created (one level) when missing
+    std::string stem;                     // string 103, UTF-8
+    int pageNumber = 0;                   // active tab id - 1
+    std::tm localTime{};                  // taken once by the caller when the export starts
+    int samplesPerSecond = 1;             // of the recorder's rateIndex, for the summary
+    double capacityMah = 0;               // recorder totals, for the summary
+    double energyMwh = 0;
+    ProgressFn progress;                  // (points done, total), about once per block
+    ExportFileOptions fileOptions;
+};
+
+struct ExportResult {
+    FileResult result;                    // Ok carries kMsgSaved
+    std::filesystem::path oscPath, csvPath;
+    std::size_t points = 0;
+    std::vector<std::string> logLines;    // summary, for LogMessage without time stamp
+};
+
+// Writes <folder>/<stem>.osc and .csv from one pass over the source, reading it in blocks.
+ExportResult ExportPage(const ExportRequest& request);
+
+struct AxisRange {
+    double lower = 0, upper = 0;
+};
+
+// Readout strip (slots 0..9) and axis ranges of an imported page.
+struct ImportReadouts {
+    std::array<std::string, 10> slots;
+    AxisRange voltageAxis, currentAxis;   // set only when there are points
+    bool hasRanges = false;
+};
+
+ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double elapsedMs);
+
+struct ImportOptions {
+    bool recorderIdle = true;             // false: refuse (a recording is running)
+    ProgressFn progress;
+    std::function<std::chrono::steady_clock::time_point()> now;  // stopwatch; steady_clock when empty
+};
+
+struct ImportedPage {
+    FileResult result;                    // Ok carries kMsgImported; Truncated says what was ignored
+    std::vector<RecordingPoint> points;
+    std::uintmax_t fileBytes = 0;
+    std::uintmax_t ignoredBytes = 0;      // tail shorter than a record (or than the header)
+    std::string logText;                  // "文件名:<path>\r\n大  小:%0.3f KB"
+    double elapsedMs = 0;
+    ImportReadouts readouts;
+};
+
+// Reads a .osc file: floor((length - 64) / 64) records, header ignored, temperature from
+// offset 56.
+ImportedPage ImportOsc(const std::filesystem::path& path, const ImportOptions& options = {});
+
+// The readout strip as two text lines (upper and lower slots, columns separated by tabs).
+std::string FormatReadoutStrip(const ImportReadouts& readouts);
+
+// Streams a .osc file into a CSV identical to the one the export writes for the same points.
+FileResult ConvertOscToCsv(const std::filesystem::path& inPath, const std::filesystem::path& outPath,
+                           const ProgressFn& progress = {}, ExportFileOptions options = {});
+
+}  // namespace voltarc
