@@ -1,0 +1,121 @@
+#include "core/record/readouts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace voltarc {
+
+void AccumulateSample(RecordingTotals& totals, double voltage, double current, double intervalS) {
+  totals.capacity += current * intervalS / 3.6;
+  totals.energy += voltage * current * intervalS / 3.6;
+}
+
+void ResetTotals(RecordingTotals& totals) { totals = {}; }
+
+std::string FormatFixed(double v, int decimals) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "nan";
+  return std::string(buf, r.ptr);
+}
+
+std::string FormatElapsed(double days) {
+  const auto s = static_cast<unsigned>(days * 86400.0);
+  const auto m = static_cast<unsigned>(days * 86400000.0);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", (s / 3600) % 60, (s / 60) % 60, s % 60,
+                m % 1000);
+  return buf;
+}
+
+namespace {
+std::string FormatTotal(double milli, const char* big, const char* small) {
+  if (milli > 9999) return FormatFixed(milli / 1000, 4) + " " + big;
+  if (milli > 999) return FormatFixed(milli, 3) + " " + small;
+  return FormatFixed(milli, 4) + " " + small;
+}
+std::string Count6(std::size_t n) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "数据:%06d个", static_cast<int>(n));
+  return buf;
+}
+}  // namespace
+
+std::string FormatCapacity(double capacityMah) { return FormatTotal(capacityMah, "Ah", "mAh"); }
+std::string FormatEnergy(double energyMwh) { return FormatTotal(energyMwh, "Wh", "mWh"); }
+
+void UpdateRecordingReadouts(ReadoutTexts& slots, const RecordingReadoutInputs& in) {
+  if (in.mode == DisplayMode::Static) {
+    if (in.voltageVisible) {
+      slots[0] = "max:" + FormatFixed(in.voltageMax, 4) + "V";
+      slots[1] = "min:" + FormatFixed(in.voltageMin, 4) + "V";
+    }
+    if (in.currentVisible) {
+      slots[8] = "max:" + FormatFixed(in.currentMax, 4) + "A";
+      slots[9] = "min:" + FormatFixed(in.currentMin, 4) + "A ";
+    }
+  } else {
+    if (in.visibleVoltageMax && in.visibleVoltageMin) {
+      const double pp = (*in.visibleVoltageMax - *in.visibleVoltageMin) * 1000;
+      if (pp < 1000) slots[0] = "Vp-p:" + FormatFixed(pp, 4) + "mV";
+    }
+    if (in.visibleCurrentMax && in.visibleCurrentMin) {
+      const double pp = (*in.visibleCurrentMax - *in.visibleCurrentMin) * 1000;
+      if (pp < 1000) slots[8] = "Ip-p:" + FormatFixed(pp, 4) + "mA";
+    }
+  }
+  slots[4] = FormatElapsed(in.lastTimeDays);
+  slots[3] = FormatCapacity(in.totals.capacity);
+  slots[5] = FormatEnergy(in.totals.energy);
+  slots[2] = Count6(in.pointCount);
+}
+
+PageExtents ComputePageExtents(const PointSource& points) {
+  PageExtents e;
+  const std::size_t n = points.Count();
+  e.pointCount = n;
+  std::vector<RecordingPoint> buf(std::min<std::size_t>(n, 4096));
+  bool first = true;
+  for (std::size_t at = 0; at < n; at += buf.size()) {
+    const std::size_t k = std::min(buf.size(), n - at);
+    points.Read(at, k, buf.data());
+    for (std::size_t i = 0; i < k; ++i) {
+      const RecordingPoint& p = buf[i];
+      if (first) {
+        e.voltageMax = e.voltageMin = p.voltage;
+        e.currentMax = e.currentMin = p.current;
+        e.lastTimeDays = p.time;
+        first = false;
+        continue;
+      }
+      e.voltageMax = std::max(e.voltageMax, p.voltage);
+      e.voltageMin = std::min(e.voltageMin, p.voltage);
+      e.currentMax = std::max(e.currentMax, p.current);
+      e.currentMin = std::min(e.currentMin, p.current);
+      e.lastTimeDays = std::max(e.lastTimeDays, p.time);
+    }
+  }
+  return e;
+}
+
+namespace {
+void PageCommon(ReadoutTexts& slots, const PageExtents& page) {
+  slots[0] = "max:" + FormatFixed(page.voltageMax, 4) + "V";
+  slots[1] = "min:" + FormatFixed(page.voltageMin, 4) + "V";
+  slots[2] = Count6(page.pointCount);
+  slots[4] = "时间(Time) " + FormatElapsed(page.lastTimeDays);
+  slots[8] = "max:" + FormatFixed(page.currentMax, 4) + "A";
+  slots[9] = "min:" + FormatFixed(page.currentMin, 4) + "A ";
+}
+}  // namespace
+
+void ImportedPageReadouts(ReadoutTexts& slots, const PageExtents& page, double importMs) {
+  PageCommon(slots, page);
+  slots[5] = "耗时:" + FormatFixed(importMs, 4) + "mS";
+}
+
+void OfflinePageReadouts(ReadoutTexts& slots, const PageExtents& page) { PageCommon(slots, page); }
+
+}  // namespace voltarc

@@ -1,0 +1,405 @@
+#include "core/record/recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace voltarc {
+
+// ---------------------------------------------------------------- CurvePageBook
+
+CurvePageBook::CurvePageBook(std::string graphTitle) : graphTitle_(std::move(graphTitle)) {
+  auto p0 = std::make_unique<CurvePage>();
+  p0->number = 0;
+  p0->title = graphTitle_;
+  pages_.emplace(0, std::move(p0));
+}
+
+CurvePage* CurvePageBook::CreatePage() {
+  if (pageIndex_ >= kMaxPages) return nullptr;
+  ++pageIndex_;
+  auto p = std::make_unique<CurvePage>();
+  p->number = pageIndex_;
+  p->title = graphTitle_ + " " + std::to_string(pageIndex_);
+  p->store = std::make_shared<SeriesStore>();
+  CurvePage* raw = p.get();
+  pages_.emplace(pageIndex_, std::move(p));
+  return raw;
+}
+
+CurvePage* CurvePageBook::Find(int number) {
+  auto it = pages_.find(number);
+  return it == pages_.end() ? nullptr : it->second.get();
+}
+
+CurvePage* CurvePageBook::Newest() { return pages_.rbegin()->second.get(); }
+
+bool CurvePageBook::CanClose(int number, RecorderState state) const {
+  if (number < 1 || !pages_.count(number)) return false;
+  if (number == pageIndex_ && state != RecorderState::Idle) return false;
+  return true;
+}
+
+bool CurvePageBook::Close(int number, RecorderState state) {
+  if (!CanClose(number, state)) return false;
+  pages_.erase(number);
+  return true;
+}
+
+std::vector<int> CurvePageBook::Numbers() const {
+  std::vector<int> out;
+  for (const auto& [n, p] : pages_) out.push_back(n);
+  return out;
+}
+
+// ---------------------------------------------------------------- Recorder
+
+Recorder::Recorder(Deps deps) : d_(deps) {}
+
+Recorder::~Recorder() { d_.sampling.Stop(); }
+
+void Recorder::Log(const std::string& text) { LogMessage(d_.log, d_.clock, text); }
+
+RecordingTotals Recorder::Totals() const {
+  return {capacity_.load(std::memory_order_relaxed), energy_.load(std::memory_order_relaxed)};
+}
+
+void Recorder::StartSampling() {
+  d_.sampling.Start(kSampleRates[std::size_t(rateIndex_)].tickMs);
+}
+
+void Recorder::StopSampling() { d_.sampling.Stop(); }
+
+void Recorder::RunPause() {
+  switch (State()) {
+    case RecorderState::Running:
+      // Stop the sampling first, so no tick sees Paused and advances the time base:
+      // resuming then continues exactly after the last sample.
+      StopSampling();
+      state_.store(RecorderState::Paused, std::memory_order_release);
+      d_.view.NotifyPanel(6, 2);
+      d_.timers.Start(kPollTimerId, kRecordingPollMs);
+      d_.timers.Stop(kRefreshTimerId);
+      return;
+    case RecorderState::Paused:
+      state_.store(RecorderState::Running, std::memory_order_release);
+      d_.view.NotifyPanel(6, 1);
+      d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
+      d_.timers.Start(kPollTimerId, kRecordingPollMs);
+      StartSampling();
+      d_.requester.WriteRateIndex(rateIndex_);
+      return;
+    case RecorderState::Idle:
+      break;
+  }
+  CurvePage* page = d_.pages.CreatePage();
+  if (!page) {
+    d_.view.ShowMessage(kPageLimitMessage, "");
+    return;
+  }
+  page_ = page;
+  d_.view.PageCreated(*page_);
+  UpdateThirdCurve();
+
+  // Everything the sampling side owns is reset here, before its thread starts.
+  state_.store(RecorderState::Running, std::memory_order_release);
+  d_.view.NotifyPanel(6, 1);
+  rateIndex_ = ValidRateIndex(panel_.rateIndex) ? panel_.rateIndex : 0;
+  absoluteCurrent_.store(panel_.absoluteCurrent, std::memory_order_relaxed);
+  if (rateIndex_ == kFastRateIndex && panel_.thirdOn) {
+    panel_.thirdOn = false;
+    d_.view.PanelChanged(panel_);
+    UpdateThirdCurve();
+  }
+  endTime_ = panel_.endTimeHours;
+  endVoltage_ = panel_.endVoltage;
+  endCurrent_ = panel_.endCurrent;
+  firstSample_ = false;
+  timeBase_ = 0;
+  lastFastSerial_ = d_.live.Snapshot().fastBlockSerial;  // only blocks arriving from now on
+  ResetTotals(totals_);
+  capacity_.store(0, std::memory_order_relaxed);
+  energy_.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard lk(pendingMutex_);
+    pending_.clear();
+  }
+  page_->offline = false;
+  page_->axes = InitialAxes(panel_.displayMode, rateIndex_);
+  d_.view.AxesChanged(*page_);
+
+  d_.timers.Start(kPollTimerId, kRecordingPollMs);
+  // The refresh timer starts with the recording (the tick cannot start a UI timer); hand-overs
+  // before the first sample find nothing.
+  d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
+  StartSampling();
+  d_.requester.WriteRateIndex(rateIndex_);
+
+  d_.view.NotifyPanel(7, 3);
+  d_.view.EnableMaintenanceButtons(false);
+  d_.log.Clear();
+  Log("创建新的曲线");
+}
+
+void Recorder::EndRecording() {
+  Log("结束曲线绘制");
+  StopSampling();
+  d_.timers.Stop(kRefreshTimerId);
+  // Deviation from the Windows original (which dropped them): the samples still pending are
+  // handed over, so no appended sample is lost (invariant 3).
+  const bool wasRecording = State() != RecorderState::Idle;
+  if (wasRecording && page_) {
+    TakePending();
+    for (const auto& chunk : taken_) {
+      const std::size_t first = page_->store->Count();
+      page_->store->Append(chunk.data(), chunk.size());
+      handedOver_ += chunk.size();
+      d_.view.PointsAppended(*page_, first, chunk.size());
+    }
+    taken_.clear();
+  }
+  state_.store(RecorderState::Idle, std::memory_order_release);
+  d_.view.NotifyPanel(6, 0);
+  d_.view.NotifyPanel(7, 4);
+  d_.view.EnableMaintenanceButtons(true);
+  if (page_) {
+    FinalAxes(panel_.displayMode, page_->axes);
+    d_.view.AxesChanged(*page_);
+  }
+}
+
+void Recorder::SetHighRefresh(bool on) {
+  panel_.highRefresh = on;
+  if (State() == RecorderState::Running)
+    d_.timers.Start(kRefreshTimerId, ToggledRefreshPeriodMs(on));
+}
+
+void Recorder::SetAbsoluteCurrent(bool on) {
+  panel_.absoluteCurrent = on;
+  absoluteCurrent_.store(on, std::memory_order_relaxed);
+}
+
+void Recorder::SetEndValues(double hours, double volts, double amps) {
+  panel_.endTimeHours = endTime_ = hours;
+  panel_.endVoltage = endVoltage_ = volts;
+  panel_.endCurrent = endCurrent_ = amps;
+}
+
+void Recorder::UpdateThirdCurve() {
+  CurvePage* page = d_.pages.Newest();
+  if (!page || !page->store) return;
+  for (int s = 2; s < kSeriesCount; ++s) page->visible[std::size_t(s)] = false;
+  if (!panel_.thirdOn) {
+    page->leftAxisTitle = "伏特(Volt)";
+    d_.view.SeriesChanged(*page);
+    return;
+  }
+  static const char* const kNames[] = {"功率(Power)", "容量(Capacity)", "能量(Energy)",
+                                       "温度(Temperature)"};
+  static const char* const kTitles[] = {"伏特(V)/(10W)", "伏特(V)/(Ah)", "伏特(V)/(Wh)",
+                                        "伏特(V)/(10℃)"};
+  const int k = std::clamp(static_cast<int>(panel_.thirdKind), 0, 3);
+  page->visible[std::size_t(2 + k)] = true;
+  page->names[std::size_t(2 + k)] = kNames[k];
+  page->leftAxisTitle = kTitles[k];
+  d_.view.SeriesChanged(*page);
+}
+
+void Recorder::OnRefreshTimer() {
+  HandOver();
+  CheckAutoEnd();
+}
+
+void Recorder::TakePending() {
+  taken_.clear();
+  std::lock_guard lk(pendingMutex_);
+  pending_.swap(taken_);
+}
+
+std::size_t Recorder::HandOver() {
+  if (State() != RecorderState::Running || !page_) return 0;
+  TakePending();
+  std::size_t n = 0;
+  const std::size_t first = page_->store->Count();
+  for (const auto& chunk : taken_) {
+    page_->store->Append(chunk.data(), chunk.size());
+    n += chunk.size();
+  }
+  taken_.clear();
+  if (n == 0) return 0;
+  handedOver_ += n;
+  d_.view.PointsAppended(*page_, first, n);
+  RefreshAfterHandOver();
+  return n;
+}
+
+void Recorder::RefreshAfterHandOver() {
+  SeriesStore& st = *page_->store;
+  const DisplayMode mode = panel_.displayMode;
+  RangeInputs ri;
+  ri.voltageVisible = page_->visible[0];
+  ri.currentVisible = page_->visible[1];
+  ri.voltage = st.AllMinMax(Series::Voltage);
+  ri.current = st.AllMinMax(Series::Current);
+  ri.thirdOn = panel_.thirdOn;
+  for (int s = 2; s < kSeriesCount; ++s)
+    if (page_->visible[std::size_t(s)]) {
+      ri.thirdMax = st.AllMinMax(static_cast<Series>(s)).max;
+      break;
+    }
+  ri.lastTime = st.LastTime();
+  if (RerangeAxes(mode, rateIndex_, ri, page_->axes)) d_.view.AxesChanged(*page_);
+
+  RecordingReadoutInputs in;
+  in.mode = mode;
+  in.voltageVisible = ri.voltageVisible;
+  in.currentVisible = ri.currentVisible;
+  in.voltageMax = ri.voltage.max;
+  in.voltageMin = ri.voltage.min;
+  in.currentMax = ri.current.max;
+  in.currentMin = ri.current.min;
+  if (mode == DisplayMode::Dynamic) {
+    const std::size_t a = st.LowerBoundTime(page_->axes.time.min);
+    const std::size_t b = st.UpperBoundTime(page_->axes.time.max);
+    const MinMax v = st.RangeMinMax(Series::Voltage, a, b);
+    const MinMax c = st.RangeMinMax(Series::Current, a, b);
+    if (!v.empty) in.visibleVoltageMax = v.max, in.visibleVoltageMin = v.min;
+    if (!c.empty) in.visibleCurrentMax = c.max, in.visibleCurrentMin = c.min;
+  }
+  in.lastTimeDays = ri.lastTime;
+  in.pointCount = st.Count();
+  in.totals = Totals();
+  UpdateRecordingReadouts(page_->readouts, in);
+  d_.view.ReadoutsChanged(*page_);
+}
+
+void Recorder::CheckAutoEnd() {
+  if (!page_ || State() != RecorderState::Running) return;
+  const SeriesStore& st = *page_->store;
+  const std::size_t n = st.Count();
+  if (n < 1000) return;
+  if (st.LastTime() * 24 > endTime_) {
+    EndRecording();
+    d_.view.ShowMessage("已到设置的终止时间", kAutoEndCaption);
+    return;
+  }
+  double v[200], c[200];
+  st.ReadSeries(Series::Voltage, n - 209, 200, v);
+  st.ReadSeries(Series::Current, n - 209, 200, c);
+  double sv = 0, sc = 0;
+  for (int k = 0; k < 200; ++k) sv += v[k], sc += c[k];
+  const double avgV = sv / 200, avgI = sc / 200;
+  const int m = panel_.highRefresh ? 600 : 60;
+  if (endVoltage_ > avgV) {
+    const int old = lowVoltageCount_++;
+    if (old > m) {
+      EndRecording();
+      d_.view.ShowMessage("电压低于" + FormatFixed(endVoltage_, 3) + "V", kAutoEndCaption);
+      return;
+    }
+  } else {
+    lowVoltageCount_ = 0;
+  }
+  if (endCurrent_ > std::fabs(avgI)) {
+    if (endCurrent_ > 0.001) {
+      const int old = lowCurrentCount_++;
+      if (old > m) {
+        EndRecording();
+        d_.view.ShowMessage("电流低于" + FormatFixed(endCurrent_, 3) + "A", kAutoEndCaption);
+      }
+    }
+  } else {
+    lowCurrentCount_ = 0;
+  }
+}
+
+void Recorder::SetState(RecorderState state) {
+  state_.store(state, std::memory_order_release);
+}
+
+void Recorder::RestartTiming(int rateIndex) {
+  d_.timers.Start(kPollTimerId, kRecordingPollMs);
+  if (State() != RecorderState::Running) return;
+  StopSampling();
+  if (ValidRateIndex(rateIndex)) rateIndex_ = rateIndex;
+  d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
+  StartSampling();
+  d_.requester.WriteRateIndex(rateIndex_);
+}
+
+void Recorder::StopTiming() {
+  StopSampling();
+  d_.timers.Stop(kRefreshTimerId);
+}
+
+// ---------------------------------------------------------------- sampling thread
+
+RecordingPoint Recorder::MakeSample(double v, double i, double interval,
+                                    const LiveMeasurement& m) {
+  if (absoluteCurrent_.load(std::memory_order_relaxed) && i < 0) i = -i;
+  AccumulateSample(totals_, v, i, interval);
+  RecordingPoint p;
+  p.time = timeBase_;
+  p.voltage = v;
+  p.current = i;
+  p.power = v * i / 10;
+  p.capacity = totals_.capacity / 1000;
+  p.energy = totals_.energy / 1000;
+  p.temperature = m.rawTemperature / 100.0;
+  timeBase_ += interval / 86400;
+  return p;
+}
+
+void Recorder::Tick() {
+  const RecorderState state = State();
+  const int rate = rateIndex_;
+  {
+    // The export worker holds this lock for a whole export: skip the request, never wait.
+    std::unique_lock lk(recorderLock_, std::try_to_lock);
+    if (lk.owns_lock() && state == RecorderState::Running)
+      d_.requester.RequestLive(rate > 3 ? int(proto::LiveIndex::FastBlock)
+                                        : int(proto::LiveIndex::Live));
+  }
+  if (!ValidRateIndex(rate)) return;  // "错误1": cannot happen, the index is checked at start
+  const SampleRate& sr = kSampleRates[std::size_t(rate)];
+  if (state != RecorderState::Running) {
+    timeBase_ += sr.tickMs / 1000.0 / 86400;
+    return;
+  }
+  if (!firstSample_) {
+    firstSample_ = true;
+    timeBase_ = 0;
+  }
+  const LiveMeasurement m = d_.live.Snapshot();
+  RecordingPoint batch[kFastSamplesUsed];
+  int n = 0;
+  if (rate != kFastRateIndex) {
+    batch[n++] = MakeSample(m.values.voltage, m.values.current, sr.intervalS, m);
+  } else {
+    if (m.fastBlockSerial == lastFastSerial_) {
+      // No new block since the last tick: time goes on, no point is added.
+      timeBase_ += kFastSamplesUsed * sr.intervalS / 86400;
+      return;
+    }
+    lastFastSerial_ = m.fastBlockSerial;
+    for (int i = 0; i < kFastSamplesUsed; ++i) {
+      const FastSample f = ConvertFastSample(m, i);
+      batch[n++] = MakeSample(f.voltage, f.current, sr.intervalS, m);
+    }
+  }
+  capacity_.store(totals_.capacity, std::memory_order_relaxed);
+  energy_.store(totals_.energy, std::memory_order_relaxed);
+  {
+    std::lock_guard lk(pendingMutex_);
+    for (int i = 0; i < n; ++i) {
+      if (pending_.empty() || pending_.back().size() == kPendingChunk) {
+        pending_.emplace_back();
+        pending_.back().reserve(kPendingChunk);
+      }
+      pending_.back().push_back(batch[i]);
+    }
+  }
+  appended_.fetch_add(std::uint64_t(n), std::memory_order_release);
+}
+
+}  // namespace voltarc

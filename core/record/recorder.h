@@ -1,0 +1,213 @@
+// Part 2.2: the real-time curve recorder (core model of the recorder in CMeterDeskDlg), its
+// curve pages and the hand-over of samples from the sampling thread to a page's SeriesStore.
+//
+// Threads:
+//  - UI (control) thread: every public method except Tick() and LockForExport().
+//  - Sampling thread: Tick() only (SamplingThread calls it; tests call it directly).
+//  - Export worker: LockForExport(), and reads of a page's SeriesStore (any time).
+// The sampling side never waits for the UI thread: the pending buffer is a vector guarded by
+// a mutex that the UI holds only to swap it with an empty one; it grows instead of dropping.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/link/live.h"
+#include "core/link/ports.h"
+#include "core/link/receivers.h"
+#include "core/record/control_panel.h"
+#include "core/record/readouts.h"
+#include "core/record/recording_point.h"
+#include "core/record/sampling_thread.h"
+#include "core/record/series_store.h"
+
+namespace voltarc {
+
+// Requests to the meter, sent from the sampling thread (RequestLive) and the UI thread
+// (WriteRateIndex). Fire-and-forget: false when the link refused (busy or closed).
+class MeterRequester {
+ public:
+  virtual ~MeterRequester() = default;
+  // Block read 0x22 / 0x0B05 with index 0 (live data) or 10 (fast-sample block).
+  virtual bool RequestLive(int index) = 0;
+  // Register 0xB11A := rate index.
+  virtual bool WriteRateIndex(int rateIndex) = 0;
+};
+
+// Where the tick takes the live values from (any thread).
+class LiveSource {
+ public:
+  virtual ~LiveSource() = default;
+  virtual LiveMeasurement Snapshot() const = 0;
+};
+class LiveStoreSource final : public LiveSource {
+ public:
+  explicit LiveStoreSource(const LiveStore& store) : store_(store) {}
+  LiveMeasurement Snapshot() const override { return store_.Snapshot(); }
+
+ private:
+  const LiveStore& store_;
+};
+
+// One tab of the chart area (core model; the Qt chart draws it).
+struct CurvePage {
+  int number = 0;          // page n lives in the tab with id n + 1
+  std::string title;       // "曲线图" for page 0, "曲线图 N" after
+  bool offline = false;    // filled from offline records (Part 2.4)
+  std::shared_ptr<SeriesStore> store;  // null for page 0 (no series)
+  ReadoutTexts readouts{};
+  ChartAxes axes{};
+  std::array<bool, kSeriesCount> visible{true, true, false, false, false, false};
+  std::array<std::string, kSeriesCount> names{"电压(Voltage)", "电流(Current)", "功率(Power)",
+                                              "容量(Capacity)", "能量(Energy)",
+                                              "温度(Temperature)"};
+  std::string leftAxisTitle = "伏特(Volt)";
+};
+
+// The pages of the main window. Page 0 exists from the start; at most 100 more can be
+// created over the program's life (closing a page does not give its number back).
+class CurvePageBook {
+ public:
+  static constexpr int kMaxPages = 100;
+  explicit CurvePageBook(std::string graphTitle = "曲线图");
+  // Creates the next page with an empty SeriesStore, or nullptr at the limit.
+  CurvePage* CreatePage();
+  CurvePage* Find(int number);
+  CurvePage* Newest();  // the page with the highest number still open
+  int PageIndex() const { return pageIndex_; }
+  // Tab close rule: page 0 never; the newest page not while recording (state not Idle).
+  bool CanClose(int number, RecorderState state) const;
+  bool Close(int number, RecorderState state);
+  std::vector<int> Numbers() const;
+
+ private:
+  std::string graphTitle_;
+  int pageIndex_ = 0;
+  std::map<int, std::unique_ptr<CurvePage>> pages_;
+};
+
+// User-facing effects of the recorder (UI thread only).
+class RecorderView {
+ public:
+  virtual ~RecorderView() = default;
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // WM_METER_EVENT to the control panel: code 6 (arg 0..4) and 7 (arg 3/4).
+  virtual void NotifyPanel(int code, int arg) = 0;
+  // Main-window buttons 1167 (meter settings) and 1003 (calibration).
+  virtual void EnableMaintenanceButtons(bool enabled) = 0;
+  virtual void PanelChanged(const PanelSettings&) {}  // refresh the panel from its data
+  virtual void PageCreated(CurvePage&) {}             // new tab, make it active
+  virtual void PointsAppended(CurvePage&, std::size_t /*first*/, std::size_t /*count*/) {}
+  virtual void AxesChanged(CurvePage&) {}
+  virtual void ReadoutsChanged(CurvePage&) {}  // ReadoutBar::Draw
+  virtual void SeriesChanged(CurvePage&) {}    // visibility, names, left-axis title
+};
+
+inline constexpr int kPollTimerId = 1;     // Part 1.3 timer 1, re-armed at 200 ms
+inline constexpr int kRefreshTimerId = 2;  // Part 2.1/2.2 timer 2
+inline constexpr int kRecordingPollMs = 200;
+
+inline constexpr const char* kPageLimitMessage = "创建曲线失败,超过了最大值,请退出软件再重新开始!";
+inline constexpr const char* kAutoEndCaption = "自动结束";
+
+class Recorder final : public RecorderPort {
+ public:
+  struct Deps {
+    MeterRequester& requester;
+    const LiveSource& live;
+    TimerService& timers;     // timers 1 and 2 of the main window
+    SamplingTimer& sampling;  // the sampling clock; its tick must call Tick()
+    RecorderView& view;
+    LogSink& log;
+    const WallClock& clock;
+    CurvePageBook& pages;
+  };
+  explicit Recorder(Deps deps);
+  ~Recorder() override;
+
+  // ---- UI thread ----
+  PanelSettings& Panel() { return panel_; }  // CControlDlg's fields; the GUI edits them
+  void RunPause();                            // code 6 (after CheckRunPause said ok)
+  void EndRecording();                        // code 7, auto end, suspend
+  void SetHighRefresh(bool on);               // code 4
+  void SetAbsoluteCurrent(bool on);           // code 5
+  // An accepted end-value edit: the recording uses it from its next check.
+  void SetEndValues(double hours, double volts, double amps);
+  void UpdateThirdCurve();
+  // Timer 2 fired: HandOver, then CheckAutoEnd.
+  void OnRefreshTimer();
+  // Moves every pending sample, once and in order, into the recording page's store;
+  // re-ranges and refreshes the readouts. Returns the number of points handed over.
+  std::size_t HandOver();
+  void CheckAutoEnd();
+  CurvePage* RecordingPage() { return page_; }
+  RecordingTotals Totals() const;  // torn between two samples at worst, never lost
+  int RateIndex() const { return rateIndex_; }
+  std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
+  std::uint64_t SamplesHandedOver() const { return handedOver_; }
+  std::uint64_t SamplesDiscarded() const { return discarded_; }
+  int LowVoltageCount() const { return lowVoltageCount_; }
+  int LowCurrentCount() const { return lowCurrentCount_; }
+
+  // ---- RecorderPort (connection lifecycle, UI thread) ----
+  RecorderState State() const override { return state_.load(std::memory_order_acquire); }
+  void SetState(RecorderState state) override;
+  void RestartTiming(int rateIndex) override;
+  void StopTiming() override;
+  void StopRecording() override { EndRecording(); }
+
+  // ---- sampling thread ----
+  // One sampling tick: live request (skipped while an export holds the lock), then the
+  // append of 1 sample (rates 0-3) or of the 10 samples of a new fast block (rate 4).
+  void Tick();
+  // Time stamp (days) the next sample will get. Sampling thread, or while it is stopped.
+  double TimeBase() const { return timeBase_; }
+
+  // ---- export worker ----
+  // Held for a whole export: no live request is posted meanwhile (ticks skip it, never wait).
+  std::unique_lock<std::mutex> LockForExport() { return std::unique_lock(recorderLock_); }
+
+ private:
+  void StartSampling();
+  void StopSampling();
+  void TakePending();  // swaps the pending chunks into taken_
+  void RefreshAfterHandOver();
+  void Log(const std::string& text);
+  RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
+
+  Deps d_;
+  PanelSettings panel_;
+  std::atomic<RecorderState> state_{RecorderState::Idle};
+  CurvePage* page_ = nullptr;
+  int rateIndex_ = 0;            // set only while the sampling thread is stopped
+  std::atomic<bool> absoluteCurrent_{false};
+  double endTime_ = 1, endVoltage_ = 0.1, endCurrent_ = 0.1;
+  int lowVoltageCount_ = 0, lowCurrentCount_ = 0;
+
+  // Sampling-side state (written by Tick; by the UI only while sampling is stopped).
+  bool firstSample_ = false;
+  double timeBase_ = 0;
+  std::uint64_t lastFastSerial_ = 0;
+  RecordingTotals totals_;                        // sampling-side copy
+  std::atomic<double> capacity_{0}, energy_{0};   // published for the UI
+  std::atomic<std::uint64_t> appended_{0};
+
+  std::mutex recorderLock_;
+
+  // Pending samples in chunks of kPendingChunk (never reallocated-and-copied): appended by
+  // Tick under pendingMutex_; HandOver holds the mutex only to swap the chunk list out.
+  static constexpr std::size_t kPendingChunk = 4096;
+  std::mutex pendingMutex_;
+  std::vector<std::vector<RecordingPoint>> pending_;
+  std::vector<std::vector<RecordingPoint>> taken_;  // UI side
+  std::uint64_t handedOver_ = 0;
+  std::uint64_t discarded_ = 0;
+};
+
+}  // namespace voltarc

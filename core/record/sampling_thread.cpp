@@ -1,0 +1,64 @@
+#include "core/record/sampling_thread.h"
+
+namespace voltarc {
+
+SamplingThread::SamplingThread(Tick tick) : tick_(std::move(tick)) {}
+
+SamplingThread::~SamplingThread() { Stop(); }
+
+void SamplingThread::Start(int periodMs) {
+  Stop();
+  if (periodMs <= 0) periodMs = 1;
+  {
+    std::lock_guard lk(mutex_);
+    stop_ = false;
+    running_ = true;
+  }
+  thread_ = std::thread([this, periodMs] { Run(std::chrono::milliseconds(periodMs)); });
+}
+
+void SamplingThread::Stop() {
+  {
+    std::lock_guard lk(mutex_);
+    if (!running_) return;
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard lk(mutex_);
+  running_ = false;
+}
+
+bool SamplingThread::IsRunning() const {
+  std::lock_guard lk(mutex_);
+  return running_;
+}
+
+std::uint64_t SamplingThread::SkippedDeadlines() const {
+  std::lock_guard lk(mutex_);
+  return skipped_;
+}
+
+void SamplingThread::Run(Clock::duration period) {
+  Clock::time_point start = Clock::now();
+  std::uint64_t k = 1;  // the first tick comes one period after Start, as a periodic timer's does
+  while (true) {
+    Clock::time_point deadline = start + period * k;
+    {
+      std::unique_lock lk(mutex_);
+      if (cv_.wait_until(lk, deadline, [this] { return stop_; })) return;
+      const auto now = Clock::now();
+      if (now - deadline > period * kMaxCatchUp) {
+        // Too far behind to catch up sensibly: drop the missed deadlines and re-base.
+        const auto missed = static_cast<std::uint64_t>((now - deadline) / period);
+        skipped_ += missed;
+        k += missed;
+        deadline = start + period * k;
+      }
+    }
+    tick_(deadline);
+    ++k;
+  }
+}
+
+}  // namespace voltarc

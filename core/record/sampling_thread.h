@@ -1,0 +1,58 @@
+// The sampling clock: a thread that calls a tick on ABSOLUTE deadlines
+// (deadline k = start + k * period, so an hour of ticks does not drift), never waiting for
+// any other thread. Tests do not need it: they call Recorder::Tick() directly.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace voltarc {
+
+// What the recorder needs of its sampling timer (the multimedia timer of Part 1.3).
+class SamplingTimer {
+ public:
+  virtual ~SamplingTimer() = default;
+  // Starts periodic ticks (restarts with the new period if running).
+  virtual void Start(int periodMs) = 0;
+  // Stops ticking. When it returns no tick is running and none will start. Never call it
+  // from inside a tick.
+  virtual void Stop() = 0;
+  virtual bool IsRunning() const = 0;
+};
+
+class SamplingThread final : public SamplingTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // `tick` runs on the sampling thread with the deadline it was scheduled for.
+  using Tick = std::function<void(Clock::time_point scheduled)>;
+  explicit SamplingThread(Tick tick);
+  ~SamplingThread() override;
+  SamplingThread(const SamplingThread&) = delete;
+  SamplingThread& operator=(const SamplingThread&) = delete;
+
+  void Start(int periodMs) override;
+  void Stop() override;
+  bool IsRunning() const override;
+
+  // Deadlines skipped because the thread fell more than kMaxCatchUp periods behind
+  // (e.g. after a system suspend): those are dropped and the schedule re-based.
+  std::uint64_t SkippedDeadlines() const;
+  static constexpr int kMaxCatchUp = 100;
+
+ private:
+  void Run(Clock::duration period);
+
+  Tick tick_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  bool running_ = false;
+  std::uint64_t skipped_ = 0;
+};
+
+}  // namespace voltarc
