@@ -1,0 +1,265 @@
+#include "cli/commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iomanip>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "cli/cli.h"
+#include "core/link/commands.h"
+#include "core/link/frame.h"
+
+namespace voltarc::cli {
+
+namespace {
+
+constexpr int kIdentifyTimeoutMs = 3000;
+constexpr int kDefaultSendWaitMs = 500;
+
+std::string Hex4(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", v);
+  return b;
+}
+
+// Shortest round-trip text of a double, locale-independent.
+std::string Num(double v) {
+  char b[32];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  return std::string(b, r.ptr);
+}
+
+struct FrameArgs {
+  std::uint8_t cmd = 0;
+  std::uint16_t addr = 0;
+  std::vector<unsigned char> payload;
+};
+
+bool ParseFrameArgs(const CommandOptions& o, FrameArgs& f, std::string& error) {
+  unsigned long v;
+  if (!o.Has("--cmd")) return error = "--cmd is required", false;
+  if (!ParseNumber(o.Get("--cmd"), 0xFF, v)) return error = "bad --cmd value: " + o.Get("--cmd") + " (0 to 0xFF)", false;
+  f.cmd = std::uint8_t(v);
+  if (o.Has("--addr")) {
+    if (!ParseNumber(o.Get("--addr"), 0xFFFF, v)) return error = "bad --addr value: " + o.Get("--addr") + " (0 to 0xFFFF)", false;
+    f.addr = std::uint16_t(v);
+  }
+  if (o.Has("--payload") && !ParseHexBytes(o.Get("--payload"), f.payload))
+    return error = "bad --payload hex: " + o.Get("--payload"), false;
+  const std::size_t max = f.cmd == std::uint8_t(proto::Cmd::Identify) ? 1 : 59;
+  if (f.payload.size() > max) return error = "payload too long: at most " + std::to_string(max) + " bytes", false;
+  return true;
+}
+
+// Live readings printer: text or JSON lines.
+class LivePrinter final : public DashboardReceiver {
+ public:
+  LivePrinter(std::ostream& out, bool json, long count) : out_(out), json_(json), count_(count) {}
+  void OnLiveValues(const LiveValues& v) override { pending_ = v; }
+  void OnLiveReport(const proto::InReport& r) override {
+    if (count_ >= 0 && printed_ >= count_) return;
+    const LiveValues& v = pending_;
+    const bool full = r[5] == 0;
+    if (json_) {
+      const int rateOff = full ? 60 : 36, statusOff = full ? 61 : 37;
+      out_ << "{\"voltage\":" << Num(v.voltage) << ",\"current\":" << Num(v.current) << ",\"power\":" << Num(v.power)
+           << ",\"temperature\":" << Num(v.temperature) << ",\"dplus\":" << Num(v.dPlus)
+           << ",\"dminus\":" << Num(v.dMinus) << ",\"rate_index\":" << int(r[rateOff])
+           << ",\"recording\":" << ((r[statusOff] & 1) ? "true" : "false")
+           << ",\"pd_present\":" << ((full ? r[62] & 1 : 0) ? "true" : "false")
+           << ",\"pd_revision\":" << (full ? int(r[64] & 3) : 0) << "}\n";
+    } else {
+      char line[200];
+      std::snprintf(line, sizeof line, "%.6f V  %.6f A  %.6f W  %.1f C  D+ %.3f V  D- %.3f V\n", v.voltage,
+                    v.current, v.power, v.temperature, v.dPlus, v.dMinus);
+      out_ << line;
+    }
+    out_.flush();
+    ++printed_;
+  }
+  bool done() const { return count_ >= 0 && printed_ >= count_; }
+
+ private:
+  std::ostream& out_;
+  bool json_;
+  long count_;
+  long printed_ = 0;
+  LiveValues pending_;
+};
+
+}  // namespace
+
+bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                           const std::set<std::string>& flags, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (valued.count(a)) {
+      if (i + 1 >= args.size()) return error = a + " needs a value", false;
+      values_[a] = args[++i];
+    } else if (flags.count(a)) {
+      values_[a] = "";
+    } else if (a.rfind("--", 0) == 0) {
+      return error = "unknown option " + a, false;
+    } else {
+      positional_.push_back(a);
+    }
+  }
+  return true;
+}
+
+int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  Runtime rt(g);
+  int found = 0;
+  for (const auto& d : rt.transport().Enumerate()) {
+    if (!proto::IsMeterIdentity(d.vendorId, d.productId)) continue;
+    out << d.path << "  " << Hex4(d.vendorId) << ":" << Hex4(d.productId) << "  \"" << d.product << "\"  \""
+        << d.manufacturer << "\"\n";
+    ++found;
+  }
+  if (!found) {
+    err << "no meter found\n";
+    return 1;
+  }
+  return 0;
+}
+
+int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--cmd", "--addr", "--payload", "--boot"}, {}, error)) {
+    err << "voltarc-cli frame: " << error << "\n";
+    return 2;
+  }
+  BuiltFrame frame;
+  if (o.Has("--boot")) {
+    unsigned long type;
+    std::vector<unsigned char> payload;
+    if (!ParseNumber(o.Get("--boot"), 0xFF, type)) {
+      err << "voltarc-cli frame: bad --boot type: " << o.Get("--boot") << "\n";
+      return 2;
+    }
+    if (o.Has("--payload") && !ParseHexBytes(o.Get("--payload"), payload)) {
+      err << "voltarc-cli frame: bad --payload hex: " << o.Get("--payload") << "\n";
+      return 2;
+    }
+    std::random_device rd;
+    if (!BuildBootFrame(std::uint8_t(type), payload, [&] { return std::uint8_t(rd()); }, frame)) {
+      err << "voltarc-cli frame: payload too long for a bootloader frame (at most 61 bytes)\n";
+      return 2;
+    }
+  } else {
+    FrameArgs f;
+    if (!ParseFrameArgs(o, f, error)) {
+      err << "voltarc-cli frame: " << error << "\n";
+      return 2;
+    }
+    BuildAppFrame(f.cmd, f.addr, f.payload, frame);
+  }
+  out << HexBytes(frame.report.data(), int(frame.report.size())) << "\n";
+  return 0;
+}
+
+int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  FrameArgs f;
+  unsigned long waitMs = kDefaultSendWaitMs;
+  if (!o.Parse(args, {"--cmd", "--addr", "--payload", "--wait-ms"}, {}, error) || !ParseFrameArgs(o, f, error) ||
+      (o.Has("--wait-ms") && !ParseNumber(o.Get("--wait-ms"), 600000, waitMs) && (error = "bad --wait-ms value", true))) {
+    err << "voltarc-cli send: " << error << "\n";
+    return 2;
+  }
+  Runtime rt(g);
+  if (!rt.OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return 1;
+  }
+  if (!rt.link().FindDevice() || !rt.link().Open()) {
+    err << "no meter found\n";
+    return 1;
+  }
+  std::mutex m;
+  std::vector<proto::InReport> replies;
+  rt.link().SetReportSink([&](const proto::InReport& r, int) {
+    std::lock_guard lk(m);
+    replies.push_back(r);
+  });
+  rt.link().StartThreads();
+  if (SendCommand(rt.link(), f.cmd, f.addr, f.payload) == kSendRefused) {
+    err << "the meter did not take the frame\n";
+    rt.link().StopThreads();
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  rt.link().StopThreads();
+  std::lock_guard lk(m);
+  for (const auto& r : replies) out << HexBytes(r.data(), int(r.size())) << "\n";
+  return 0;
+}
+
+int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  Runtime rt(g);
+  std::string error;
+  if (!rt.OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return 1;
+  }
+  rt.Start();
+  if (!rt.link().connected()) {
+    err << "no meter found\n";
+    return 1;
+  }
+  if (rt.session().bootloaderMode()) {
+    out << "Firmware mode: BOOT\n";
+    return 0;
+  }
+  if (!rt.RunUntil([&] { return !rt.session().deviceInfo().empty(); }, kIdentifyTimeoutMs)) {
+    err << "the meter did not answer the identification\n";
+    return 1;
+  }
+  out << rt.session().deviceInfo() << "\n" << "Firmware mode: APP\n";
+  return 0;
+}
+
+int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  unsigned long count = 0;
+  if (!o.Parse(args, {"--count"}, {"--json"}, error) ||
+      (o.Has("--count") && !ParseNumber(o.Get("--count"), 1000000000, count) && (error = "bad --count value", true))) {
+    err << "voltarc-cli live: " << error << "\n";
+    return 2;
+  }
+  Runtime rt(g);
+  if (!rt.OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return 1;
+  }
+  LivePrinter printer(out, o.Has("--json"), o.Has("--count") ? long(count) : -1);
+  rt.session().receivers.dashboard = &printer;
+  rt.Start();
+  if (!rt.link().connected() && !g.simulate) {
+    err << "no meter found\n";
+    return 1;
+  }
+  rt.RunUntil([&] { return printer.done(); }, -1);
+  return 0;
+}
+
+int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
+               std::ostream& out, std::ostream& err) {
+  if (command == "devices") return CmdDevices(global, out, err);
+  if (command == "frame") return CmdFrame(args, out, err);
+  if (command == "send") return CmdSend(args, global, out, err);
+  if (command == "info") return CmdInfo(global, out, err);
+  if (command == "live") return CmdLive(args, global, out, err);
+  err << "voltarc-cli: unknown command " << command << " (see --help)\n";
+  return 2;
+}
+
+std::string ExtraUsage() { return ""; }
+
+}  // namespace voltarc::cli

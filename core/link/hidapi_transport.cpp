@@ -1,0 +1,101 @@
+// hidapi implementation of the transport port.
+//
+// Report-id convention: the meter uses unnumbered reports. hidapi takes byte 0 of a
+// write buffer as the report id, and on hidraw passes the buffer to the kernel as is,
+// so the 64-byte output report (marker in byte 0) is handed over unchanged. hidapi
+// delivers unnumbered input reports without a report-id byte, so the first byte read
+// (the 0xAA or 0x02 marker) lands at offset 0 of the 65-byte input report, which is
+// what the rest of the program expects.
+#include <hidapi/hidapi.h>
+
+#include <cwchar>
+#include <mutex>
+
+#include "core/link/transport.h"
+
+namespace voltarc {
+namespace {
+
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  if (!w) return out;
+  std::mbstate_t st{};
+  char buf[8];
+  for (; *w; ++w) {
+    const std::size_t n = std::wcrtomb(buf, *w, &st);
+    if (n == std::size_t(-1)) {
+      out.push_back('?');
+      st = {};
+    } else {
+      out.append(buf, n);
+    }
+  }
+  return out;
+}
+
+class HidapiTransport final : public Transport {
+ public:
+  HidapiTransport() { initOk_ = hid_init() == 0; }
+  ~HidapiTransport() override {
+    Close();
+    hid_exit();
+  }
+
+  std::vector<HidInterfaceInfo> Enumerate() override {
+    std::vector<HidInterfaceInfo> out;
+    if (!initOk_) return out;
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (auto* d = list; d; d = d->next) {
+      HidInterfaceInfo info;
+      info.path = d->path ? d->path : "";
+      info.vendorId = d->vendor_id;
+      info.productId = d->product_id;
+      info.product = Narrow(d->product_string);
+      info.manufacturer = Narrow(d->manufacturer_string);
+      out.push_back(std::move(info));
+    }
+    hid_free_enumeration(list);
+    return out;
+  }
+
+  bool Open(const std::string& path) override {
+    Close();
+    dev_ = hid_open_path(path.c_str());
+    return dev_ != nullptr;
+  }
+  void Close() override {
+    if (dev_) hid_close(dev_);
+    dev_ = nullptr;
+  }
+  bool IsOpen() const override { return dev_ != nullptr; }
+
+  bool Write(const proto::OutReport& report) override {
+    if (!dev_) return false;
+    return hid_write(dev_, report.data(), report.size()) >= 0;
+  }
+
+  int Read(proto::InReport& report, int timeoutMs) override {
+    if (!dev_) return -1;
+    return hid_read_timeout(dev_, report.data(), report.size(), timeoutMs);
+  }
+
+  std::string ProductString() override { return String(&hid_get_product_string); }
+  std::string ManufacturerString() override { return String(&hid_get_manufacturer_string); }
+
+ private:
+  std::string String(int (*get)(hid_device*, wchar_t*, size_t)) {
+    if (!dev_) return {};
+    wchar_t buf[101] = {};  // 101 wide characters, zeroed before each query
+    if (get(dev_, buf, 100) != 0) return {};
+    return Narrow(buf);
+  }
+
+  bool initOk_ = false;
+  hid_device* dev_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeHidapiTransport() { return std::make_unique<HidapiTransport>(); }
+
+}  // namespace voltarc

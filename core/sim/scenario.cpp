@@ -1,0 +1,94 @@
+#include "core/sim/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace voltarc::sim {
+namespace {
+
+bool ParseDouble(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+bool ParseUInt(const std::string& s, std::uint32_t& v) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool ParseTimeMs(std::string s, std::int64_t& ms) {
+  double scale = 1000.0;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, "ms") == 0) {
+    scale = 1.0;
+    s.resize(s.size() - 2);
+  } else if (s.size() > 1 && s.back() == 's') {
+    s.pop_back();
+  }
+  double v;
+  if (!ParseDouble(s, v) || v < 0) return false;
+  ms = std::int64_t(std::llround(v * scale));
+  return true;
+}
+
+}  // namespace
+
+bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
+  std::stringstream ss(list);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    if (item.empty()) continue;
+    const auto eq = item.find('=');
+    if (eq == std::string::npos) {
+      error = "simulator setting without a value: " + item;
+      return false;
+    }
+    const std::string key = item.substr(0, eq), val = item.substr(eq + 1);
+    bool ok = true;
+    std::int64_t ms = 0;
+    std::uint32_t u = 0;
+    auto time = [&](std::optional<std::int64_t>& dst) {
+      ok = ParseTimeMs(val, ms);
+      if (ok) dst = ms;
+    };
+    if (key == "v") ok = ParseDouble(val, out.voltage);
+    else if (key == "i") ok = ParseDouble(val, out.current);
+    else if (key == "dp") ok = ParseDouble(val, out.dPlus);
+    else if (key == "dm") ok = ParseDouble(val, out.dMinus);
+    else if (key == "t") ok = ParseDouble(val, out.temperature);
+    else if (key == "ripple") ok = ParseDouble(val, out.ripple);
+    else if (key == "fw") ok = ParseUInt(val, out.firmwareVersion);
+    else if (key == "build") ok = ParseUInt(val, out.firmwareBuild);
+    else if (key == "product") out.product = val;
+    else if (key == "mfr") out.manufacturer = val;
+    else if (key == "boot") { ok = ParseUInt(val, u) && u <= 1; out.bootloader = u == 1; }
+    else if (key == "rate") { ok = ParseUInt(val, u) && u <= 255; if (ok) out.forcedRate = int(u); }
+    else if (key == "pd") { ok = ParseUInt(val, u) && u <= 1; out.pdPresent = u == 1; }
+    else if (key == "pdrev") { ok = ParseUInt(val, u) && u <= 3; out.pdRevision = int(u); }
+    else if (key == "silent-after") time(out.silentAfterMs);
+    else if (key == "silent-live-after") time(out.silentLiveAfterMs);
+    else if (key == "unplug-at") time(out.unplugAtMs);
+    else if (key == "replug-at") time(out.replugAtMs);
+    else if (key == "zero-read-at") time(out.zeroReadAtMs);
+    else if (key == "suspend-at") time(out.suspendAtMs);
+    else if (key == "resume-at") time(out.resumeAtMs);
+    else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
+    else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
+    else {
+      error = "unknown simulator setting: " + key;
+      return false;
+    }
+    if (!ok) {
+      error = "bad value for simulator setting " + key + ": " + val;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace voltarc::sim

@@ -1,0 +1,109 @@
+// The simulated meter: a model of the meter's application firmware that answers
+// requests from its own state (load, configuration memory, sample-rate register,
+// offline group counters), and a Transport that plays it out with the scenario's faults.
+#pragma once
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/link/transport.h"
+#include "core/sim/scenario.h"
+
+namespace voltarc::sim {
+
+inline constexpr char kSimPathA[] = "sim:meter-0";
+inline constexpr char kSimPathB[] = "sim:meter-1";
+inline constexpr std::uint16_t kSimVendorId = 0x0483;
+inline constexpr std::uint16_t kSimProductId = 0x5750;
+inline constexpr int kConfigBlocks = 7;
+inline constexpr std::int32_t kUnityGain = 100000;  // gains are fixed-point with 1.0 = 100000
+
+// The meter's firmware. Pure: time comes in with each request.
+class SimMeter {
+ public:
+  explicit SimMeter(const Scenario& scenario);
+
+  // Answers one output report at `nowMs`; nothing when the firmware ignores it.
+  std::optional<proto::InReport> Handle(const proto::OutReport& request, std::int64_t nowMs);
+
+  void SetLoad(double volts, double amps);
+  int rateIndex() const { return rateIndex_; }
+  const std::array<std::uint8_t, 58>& configBlock(int index) const { return config_[index]; }
+  const Scenario& scenario() const { return sc_; }
+
+ private:
+  proto::InReport Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const;
+  proto::InReport LiveReply(int index, std::int64_t nowMs);
+  proto::InReport FastBlockReply(std::int64_t nowMs) const;
+  double VoltageAt(std::int64_t nowMs) const;
+  void Integrate(std::int64_t nowMs);
+
+  Scenario sc_;
+  int rateIndex_ = 0;
+  std::array<std::array<std::uint8_t, 58>, kConfigBlocks> config_{};
+  // Offline group the meter is filling.
+  std::int64_t lastMs_ = -1;
+  double chargeMaS_ = 0;   // mA·ms
+  double energyMwS_ = 0;   // mW·ms
+  std::int64_t runMs_ = 0;
+};
+
+// Events the host sees from the simulated meter (plugging and system sleep).
+enum class SimEvent { Arrival, Removal, Suspend, Resume };
+
+// Transport over the simulated meter. Times count from construction (program start)
+// unless a clock is given.
+class SimTransport final : public Transport {
+ public:
+  using Clock = std::function<std::int64_t()>;  // milliseconds
+  explicit SimTransport(const Scenario& scenario, Clock clock = {});
+
+  std::vector<HidInterfaceInfo> Enumerate() override;
+  bool Open(const std::string& path) override;
+  void Close() override;
+  bool IsOpen() const override;
+  bool Write(const proto::OutReport& report) override;
+  int Read(proto::InReport& report, int timeoutMs) override;
+  std::string ProductString() override;
+  std::string ManufacturerString() override;
+
+  // Events due by now (plug, unplug, suspend, resume), each delivered once, with the path.
+  std::vector<std::pair<SimEvent, std::string>> TakeEvents();
+  // Direct control for tests.
+  void Unplug();
+  void Replug(bool newPath);
+  void EnterBootloader(bool on);
+  std::int64_t NowMs() const;
+  SimMeter& meter() { return meter_; }
+
+ private:
+  void PlayTimelineLocked(std::int64_t now);
+  void UnplugLocked();
+  void ReplugLocked(bool newPath);
+
+  Clock clock_;
+  std::int64_t startMs_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  SimMeter meter_;
+  bool plugged_ = true;
+  bool open_ = false;
+  bool boot_ = false;
+  std::string path_ = kSimPathA;
+  bool unplugPlayed_ = false, replugPlayed_ = false, zeroReadPlayed_ = false;
+  bool suspendPlayed_ = false, resumePlayed_ = false;
+  struct Pending {
+    std::int64_t dueMs;
+    proto::InReport report;
+  };
+  std::deque<Pending> replies_;
+  std::vector<std::pair<SimEvent, std::string>> events_;
+};
+
+}  // namespace voltarc::sim

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/link/session.h"
+#include "core/sim/sim_meter.h"
+#include "tests/link/fakes.h"
+
+namespace voltarc {
+namespace {
+
+using namespace voltarc::testing;
+
+proto::InReport Reply(std::uint8_t cmd, std::uint16_t addr, std::uint8_t index, std::vector<std::pair<int, std::uint8_t>> bytes = {}) {
+  proto::InReport r{};
+  r[0] = proto::kAppReply;
+  r[2] = cmd;
+  proto::PutU16(r.data() + 3, addr);
+  r[5] = index;
+  for (auto [off, v] : bytes) r[off] = v;
+  return r;
+}
+
+struct Harness {
+  Harness() : sim(sim::Scenario{}), link(sim), session(link, timers, log, clock, view) {
+    session.receivers = {&dash, &settings, &cal, &pd, &trig, &control, &update, &packets};
+  }
+  sim::SimTransport sim;
+  CHidDevice link;
+  ManualTimers timers;
+  RecordingLog log;
+  FixedClock clock;
+  RecordingView view;
+  Journal j;
+  JDashboard dash{j};
+  JSettings settings{j};
+  JCalibration cal{j};
+  JPd pd{j};
+  JTrigger trig{j};
+  FakeControlPage control;
+  JUpdate update{j};
+  JPackets packets{j};
+  MeterSession session;
+};
+
+struct RouteCase {
+  const char* name;
+  proto::InReport reply;
+  std::vector<std::string> calls;
+};
+
+std::vector<RouteCase> RouteCases() {
+  using V = std::vector<std::string>;
+  return {
+      {"live_index0", Reply(0x22, 0x0B05, 0), V{"settings", "dashboard.values", "dashboard.report"}},
+      {"live_short", Reply(0x22, 0x0B05, 1), V{"dashboard.values", "dashboard.report"}},
+      {"live_cmd_bit6_set", Reply(0x62, 0x0B05, 1), V{"dashboard.values", "dashboard.report"}},
+      {"live_cmd_bit7_set", Reply(0xA2, 0x0B05, 1), V{"dashboard.values", "dashboard.report"}},
+      {"record_packet", Reply(0x22, 0x0B05, 2), V{"packets", "settings"}},
+      {"pd_registers", Reply(0x22, 0x0B05, 3), V{"pd.19"}},
+      {"pd_status", Reply(0x22, 0x0B05, 4), V{"pd.20"}},
+      {"pd_capture", Reply(0x22, 0x0B05, 5), V{"pd.21"}},
+      {"index6_ignored", Reply(0x22, 0x0B05, 6), V{}},
+      {"index11_ignored", Reply(0x22, 0x0B05, 11), V{}},
+      {"fast_block_silent", Reply(0x22, 0x0B05, 10), V{}},
+      {"config_read0", Reply(0x22, 0xF180, 0), V{"calibration", "settings"}},
+      {"config_read1", Reply(0x22, 0xF180, 1), V{"calibration", "settings"}},
+      {"config_read2", Reply(0x22, 0xF180, 2), V{}},
+      {"config_read5", Reply(0x22, 0xF180, 5), V{"settings"}},
+      {"config_write0", Reply(0x2E, 0xF180, 0), V{"calibration", "settings"}},
+      {"config_write6", Reply(0x2E, 0xF180, 6), V{"settings"}},
+      {"config_write3", Reply(0x2E, 0xF180, 3), V{}},
+      {"reg_factory_reset", Reply(0x31, 0xB116, 1), V{"trigger", "settings"}},
+      {"reg_offline_ctrl", Reply(0x31, 0xB141, 1), V{"trigger", "settings"}},
+      {"reg_apply_cal", Reply(0x31, 0xB11B, 1), V{"trigger", "calibration"}},
+      {"reg_apply_cal_backup", Reply(0x31, 0xB117, 1), V{"trigger", "calibration"}},
+      {"reg_pd_send", Reply(0x31, 0xB131, 1, {{6, 0x12}}), V{"trigger", "pd.regB131=00001201"}},
+      {"reg_pd_ctrl", Reply(0x31, 0xB132, 1), V{"trigger", "pd.regB132=00000001"}},
+      {"reg_mode_read", Reply(0x31, 0xB130, 3, {{6, 2}}), V{"trigger", "pd.regB130=00000203"}},
+      {"reg_trigger_only", Reply(0x31, 0xB152, 1), V{"trigger"}},
+      {"identify_step4", Reply(0x10, 0x0004, 0), V{"pd.ident4=0"}},
+      {"unknown_cmd", Reply(0x3F, 0x0B05, 0), V{}},
+  };
+}
+
+class Routing : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(Routing, ReplyReachesItsReceivers) {
+  Harness h;
+  h.session.DispatchReply(GetParam().reply);
+  EXPECT_EQ(h.j.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Routing, ::testing::ValuesIn(RouteCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Routing, ClosedReceiversGetNothingButLiveValuesAreKept) {
+  Harness h;
+  h.session.receivers = {};
+  auto r = Reply(0x22, 0x0B05, 0);
+  proto::PutU32(r.data() + 30, 9000000);
+  h.session.DispatchReply(r);
+  EXPECT_TRUE(h.j.calls.empty());
+  EXPECT_DOUBLE_EQ(h.session.live().values.voltage, 9.0);
+}
+
+TEST(Routing, RateRegisterRead) {
+  struct Case {
+    std::uint8_t value;
+    int rateAfter;
+    bool logged;
+  };
+  for (const Case c : {Case{3, 3, false}, Case{4, 4, false}, Case{5, 1, true}, Case{0xFF, 1, true}}) {
+    Harness h;
+    h.control.rate = 1;
+    h.session.DispatchReply(Reply(0x31, 0xB11A, 3, {{6, c.value}}));
+    EXPECT_EQ(h.control.rate, c.rateAfter) << int(c.value);
+    EXPECT_EQ(h.log.Count("13:45:07 读取失败\r\n"), c.logged ? 1 : 0) << int(c.value);
+    if (c.logged) EXPECT_EQ(h.log.lines.front(), "<clear>");
+  }
+}
+
+TEST(Routing, LiveRateByteSwitchesControlPageWithoutRequest) {
+  Harness h;
+  h.control.rate = 1;
+  auto r = Reply(0x22, 0x0B05, 0);
+  r[60] = 3;
+  h.session.DispatchReply(r);
+  EXPECT_EQ(h.control.rate, 3);
+  EXPECT_EQ(h.control.rateSets, 1);
+  h.session.DispatchReply(r);  // same index again: no refresh
+  EXPECT_EQ(h.control.rateSets, 1);
+}
+
+TEST(Routing, BootReplyReachesUpdateDialogWithZeroReadStatus) {
+  Harness h;
+  proto::InReport r{};
+  r[0] = proto::kBootReply;
+  r[1] = 0x21;
+  r[2] = 0x00;
+  h.session.HandleReport(r, 65);
+  h.session.HandleReport(r, 0);
+  EXPECT_EQ(h.j.calls, (std::vector<std::string>{"update.boot33/0", "update.boot33/255"}));
+  h.session.receivers.firmwareUpdate = nullptr;
+  h.session.HandleReport(r, 65);
+  EXPECT_EQ(h.j.calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace voltarc

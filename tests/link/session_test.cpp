@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/link/session.h"
+#include "core/sim/sim_meter.h"
+#include "tests/link/fakes.h"
+
+namespace voltarc {
+namespace {
+
+using namespace voltarc::testing;
+
+// The lifecycle against the simulated meter on one manual clock: no threads, every write
+// answered at once, every timer tick followed by handling the replies it caused.
+struct Life {
+  explicit Life(const std::string& scenario = "") {
+    sim::Scenario sc;
+    std::string error;
+    EXPECT_TRUE(sim::ParseScenario(scenario, sc, error)) << error;
+    meter = std::make_unique<sim::SimTransport>(sc, [this] { return timers.NowMs(); });
+    link = std::make_unique<CHidDevice>(*meter);
+    session = std::make_unique<MeterSession>(*link, timers, log, clock, view);
+    session->receivers.controlPage = &control;
+    session->SetRecorder(&recorder);
+    timers.SetHandler([this](int id) {
+      session->OnTimer(id);
+      Pump();
+    });
+  }
+  void Pump() {
+    proto::InReport r;
+    while (meter->Read(r, 0) > 0) session->HandleReport(r, proto::kInReportSize);
+  }
+  void Advance(std::int64_t ms) { timers.Advance(ms); }
+
+  ManualTimers timers;
+  RecordingLog log;
+  FixedClock clock;
+  RecordingView view;
+  FakeControlPage control;
+  FakeRecorder recorder;
+  std::unique_ptr<sim::SimTransport> meter;
+  std::unique_ptr<CHidDevice> link;
+  std::unique_ptr<MeterSession> session;
+};
+
+TEST(Lifecycle, IdentifiesThenPolls) {
+  Life l;
+  l.session->Start();
+  EXPECT_TRUE(l.view.connected);
+  EXPECT_EQ(l.session->mode(), LinkMode::Identifying);
+  EXPECT_TRUE(l.timers.IsRunning(kTimerIdentify));
+  l.Advance(50);
+  EXPECT_EQ(l.session->mode(), LinkMode::Online);
+  EXPECT_EQ(l.session->deviceInfo(), "Device:QX572  | FW:V1.2.5 build 170101");
+  EXPECT_EQ(l.view.deviceInfo, l.session->deviceInfo());
+  EXPECT_FALSE(l.timers.IsRunning(kTimerIdentify));
+  EXPECT_EQ(l.timers.PeriodOf(kTimerPoll), kPollPeriodMs);
+  EXPECT_EQ(l.session->meterIdentified(), 1);
+  l.Advance(10 * 1000);
+  EXPECT_TRUE(l.log.lines.empty());
+  EXPECT_EQ(l.session->commCountdown(), kCommCountdownStart);
+  for (auto b : {1002, 1003, 1004, 1167}) EXPECT_TRUE(l.view.enabled[b]) << b;
+  EXPECT_EQ(l.control.events.front(), std::make_pair(6, 3));
+}
+
+TEST(Lifecycle, FirmwareVersionShownOrClamped) {
+  struct Case {
+    const char* scenario;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"fw=119,build=5", "Device:QX572  | FW:V1.1.0 build 170101"},
+      {"fw=300,build=5", "Device:QX572  | FW:V1.1.0 build 170101"},
+      {"fw=120,build=5", "Device:QX572  | FW:V1.2.0 build 5"},
+      {"fw=299,build=7", "Device:QX572  | FW:V2.9.9 build 7"},
+      {"fw=125,build=170101,product=ABC", "Device:ABC | FW:V1.2.5 build 170101"},
+      {"product=volthound", "Device:QX572  | FW:V1.2.5 build 170101"},
+  };
+  for (const auto& c : cases) {
+    Life l(c.scenario);
+    l.session->Start();
+    l.Advance(50);
+    EXPECT_EQ(l.session->deviceInfo(), c.line) << c.scenario;
+  }
+}
+
+TEST(Lifecycle, BootloaderInAnyCaseOffersOnlyTheUpdate) {
+  for (const char* sc : {"boot=1", "mfr=boot", "mfr=Boot"}) {
+    Life l(sc);
+    l.session->Start();
+    EXPECT_TRUE(l.session->bootloaderMode()) << sc;
+    EXPECT_TRUE(l.view.enabled[1002]);
+    EXPECT_FALSE(l.view.enabled.count(1003) && l.view.enabled[1003]) << sc;
+    EXPECT_FALSE(l.timers.IsRunning(kTimerIdentify));
+  }
+}
+
+TEST(Lifecycle, UnansweredIdentificationNeverTimesOut) {
+  Life l("silent-after=0ms");
+  l.session->Start();
+  l.Advance(60 * 1000);
+  EXPECT_TRUE(l.timers.IsRunning(kTimerIdentify));
+  EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
+  EXPECT_EQ(l.session->identStep(), 2);
+  EXPECT_TRUE(l.log.lines.empty());
+}
+
+TEST(Lifecycle, TenthSilentPollLogsTimeoutOnceAndStopsPolling) {
+  Life l("silent-live-after=1s");
+  l.session->Start();
+  l.Advance(1000);
+  ASSERT_EQ(l.session->mode(), LinkMode::Online);
+  l.recorder.state = RecorderState::Running;
+  // The last answered poll is just before 1 s; ten more ticks without an answer.
+  l.Advance(9 * kPollPeriodMs);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+  l.Advance(2 * kPollPeriodMs);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 1);
+  EXPECT_EQ(l.session->mode(), LinkMode::Lost);
+  EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
+  EXPECT_EQ(l.recorder.state, RecorderState::Paused);
+  EXPECT_EQ(l.control.events.back(), std::make_pair(6, 2));
+  EXPECT_TRUE(l.view.connected);  // the status label keeps "connected"
+  l.Advance(60 * 1000);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 1);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时..\r\n"), 0);  // writes never hung
+}
+
+TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
+  for (bool newPath : {false, true}) {
+    Life l;
+    l.session->Start();
+    l.Advance(100);
+    l.recorder.state = RecorderState::Running;
+    l.control.events.clear();
+    const std::string oldPath = l.link->devicePath();
+    l.meter->Unplug();
+    l.session->OnDeviceRemoval(oldPath);
+    EXPECT_EQ(l.recorder.state, RecorderState::Paused);
+    EXPECT_FALSE(l.view.connected);
+    EXPECT_EQ(l.view.title, "Brevant VOLTARC");
+    EXPECT_EQ(l.control.events, (std::vector<std::pair<int, int>>{{6, 2}, {6, 4}, {7, 4}}));
+    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已断开\r\n");
+    for (auto b : {1002, 1003, 1004, 1167}) EXPECT_FALSE(l.view.enabled[b]) << b;
+
+    l.control.events.clear();
+    l.meter->Replug(newPath);
+    const auto events = l.meter->TakeEvents();
+    ASSERT_EQ(events.back().first, sim::SimEvent::Arrival);
+    l.session->OnDeviceArrival(events.back().second);
+    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接\r\n");
+    EXPECT_EQ(l.control.events, (std::vector<std::pair<int, int>>{{6, 3}, {7, 3}}));
+    l.Advance(100);
+    EXPECT_EQ(l.recorder.state, RecorderState::Running) << newPath;
+    EXPECT_EQ(l.control.events.back(), std::make_pair(6, 1));
+    EXPECT_EQ(l.recorder.restarts.size(), 1u);
+    EXPECT_EQ(l.timers.PeriodOf(kTimerPoll), kPollPeriodMs);
+  }
+}
+
+TEST(Lifecycle, RemovalOfAnotherDeviceIsIgnored) {
+  Life l;
+  l.session->Start();
+  l.session->OnDeviceRemoval("sim:keyboard");
+  EXPECT_TRUE(l.view.connected);
+  EXPECT_TRUE(l.log.lines.empty());
+}
+
+TEST(Lifecycle, SuspendStopsRecordingResumeReconnects) {
+  Life l;
+  l.session->Start();
+  l.Advance(100);
+  l.recorder.state = RecorderState::Running;
+  l.session->OnSuspend();
+  EXPECT_EQ(l.recorder.ended, 1);
+  EXPECT_EQ(l.log.lines.back(), "13:45:07 系统休眠,中断记录\r\n");
+  l.session->OnResume();
+  EXPECT_EQ(l.log.lines[l.log.lines.size() - 2], "13:45:07 系统从休眠中恢复\r\n");
+  EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接\r\n");
+  l.Advance(100);
+  EXPECT_EQ(l.session->mode(), LinkMode::Online);
+}
+
+TEST(Lifecycle, NoMeterAtStart) {
+  Life l;
+  l.meter->Unplug();
+  l.session->Start();
+  EXPECT_FALSE(l.view.connected);
+  EXPECT_EQ(l.session->mode(), LinkMode::Disconnected);
+  EXPECT_TRUE(l.log.lines.empty());
+}
+
+}  // namespace
+}  // namespace voltarc
