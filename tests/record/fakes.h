@@ -1,0 +1,95 @@
+#pragma once
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/record/recorder.h"
+
+namespace voltarc::test {
+
+struct FakeRequester : MeterRequester {
+  std::atomic<int> live0{0}, live10{0};
+  std::vector<int> rateWrites;  // UI thread only
+  bool RequestLive(int index) override {
+    (index == 10 ? live10 : live0).fetch_add(1);
+    return true;
+  }
+  bool WriteRateIndex(int idx) override {
+    rateWrites.push_back(idx);
+    return true;
+  }
+};
+
+// Live values the test sets; Snapshot is thread-safe.
+struct FakeLive : LiveSource {
+  mutable std::mutex m;
+  LiveMeasurement value;
+  LiveMeasurement Snapshot() const override {
+    std::lock_guard lk(m);
+    return value;
+  }
+  void Set(double v, double i, std::int16_t rawTemp = 250) {
+    std::lock_guard lk(m);
+    value.values.voltage = v;
+    value.values.current = i;
+    value.rawTemperature = rawTemp;
+  }
+  void NewFastBlock(std::int16_t a, std::int16_t b) {
+    std::lock_guard lk(m);
+    value.fastBlockA.fill(a);
+    value.fastBlockB.fill(b);
+    value.fastGainV = 100000;
+    value.fastGainI = 100000;
+    value.fastOffsetI = 0;
+    value.fastBlockState = 1;
+    ++value.fastBlockSerial;
+  }
+};
+
+struct FakeSampling : SamplingTimer {
+  bool running = false;
+  int period = 0;
+  int starts = 0;
+  void Start(int ms) override {
+    running = true;
+    period = ms;
+    ++starts;
+  }
+  void Stop() override { running = false; }
+  bool IsRunning() const override { return running; }
+};
+
+struct FakeView : RecorderView {
+  std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<std::pair<int, int>> panel;
+  std::vector<bool> buttons;
+  void ShowMessage(const std::string& t, const std::string& c) override { messages.emplace_back(t, c); }
+  void NotifyPanel(int code, int arg) override { panel.emplace_back(code, arg); }
+  void EnableMaintenanceButtons(bool e) override { buttons.push_back(e); }
+};
+
+struct FakeLog : LogSink {
+  std::vector<std::string> lines;
+  void Append(const std::string& t) override { lines.push_back(t); }
+  void Clear() override { lines.clear(); }
+};
+
+struct FixedClock : WallClock {
+  std::tm LocalNow() const override { std::tm t{}; t.tm_hour = 12; return t; }
+};
+
+// A recorder wired to fakes; tests drive Tick() and OnRefreshTimer() by hand.
+struct Rig {
+  FakeRequester requester;
+  FakeLive live;
+  ManualTimers timers;
+  FakeSampling sampling;
+  FakeView view;
+  FakeLog log;
+  FixedClock clock;
+  CurvePageBook pages;
+  Recorder rec{{requester, live, timers, sampling, view, log, clock, pages}};
+};
+
+}  // namespace voltarc::test

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace voltarc {
+namespace {
+using test::Rig;
+
+constexpr double kDay = 86400.0;
+
+void Start(Rig& r, int rate, DisplayMode mode = DisplayMode::Static) {
+  r.rec.Panel().rateIndex = rate;
+  r.rec.Panel().displayMode = mode;
+  r.rec.RunPause();
+  ASSERT_EQ(r.rec.State(), RecorderState::Running);
+}
+
+TEST(Recorder, StartCreatesPageAndArmsTimers) {
+  Rig r;
+  r.live.Set(5, 1);
+  Start(r, 1);
+  ASSERT_NE(r.rec.RecordingPage(), nullptr);
+  EXPECT_EQ(r.rec.RecordingPage()->title, "曲线图 1");
+  EXPECT_EQ(r.sampling.period, 100);
+  EXPECT_EQ(r.timers.PeriodOf(kPollTimerId), 200);
+  EXPECT_EQ(r.timers.PeriodOf(kRefreshTimerId), 1000);
+  EXPECT_EQ(r.requester.rateWrites, std::vector<int>{1});
+  EXPECT_EQ(r.view.panel, (std::vector<std::pair<int, int>>{{6, 1}, {7, 3}}));
+  EXPECT_EQ(r.view.buttons, std::vector<bool>{false});
+  ASSERT_EQ(r.log.lines.size(), 1u);
+  EXPECT_EQ(r.log.lines[0], "12:00:00 创建新的曲线\r\n");
+  const ChartAxes& a = r.rec.RecordingPage()->axes;
+  EXPECT_DOUBLE_EQ(a.time.max, 1.0 / 1440);
+  EXPECT_DOUBLE_EQ(a.voltage.max, 6);
+  EXPECT_DOUBLE_EQ(a.current.max, 1);
+}
+
+TEST(Recorder, SamplesAndHandOverInOrder) {
+  Rig r;
+  Start(r, 3);
+  for (int k = 0; k < 250; ++k) {
+    r.live.Set(5 + k * 0.001, 0.5);
+    r.rec.Tick();
+  }
+  EXPECT_EQ(r.requester.live0.load(), 250);
+  EXPECT_EQ(r.rec.HandOver(), 250u);
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 250u);
+  for (std::size_t k = 0; k < 250; ++k) {
+    EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, k), 5 + k * 0.001);
+  }
+  EXPECT_EQ(st.TimeAt(0), 0.0);
+  EXPECT_NEAR(st.TimeAt(249), 2.49 / kDay, 1e-15);
+  RecordingPoint p;
+  st.Read(249, 1, &p);
+  EXPECT_NEAR(p.capacity, 250 * 0.5 * 0.01 / 3.6 / 1000, 1e-15);
+  EXPECT_DOUBLE_EQ(p.power, p.voltage * 0.5 / 10);
+  EXPECT_DOUBLE_EQ(p.temperature, 2.5);
+  EXPECT_EQ(r.rec.RecordingPage()->readouts[2], "数据:000250个");
+  EXPECT_EQ(r.rec.HandOver(), 0u);
+}
+
+TEST(Recorder, AbsoluteCurrentFlag) {
+  Rig r;
+  r.rec.Panel().absoluteCurrent = false;
+  Start(r, 0);
+  r.live.Set(5, -2);
+  r.rec.Tick();
+  r.rec.SetAbsoluteCurrent(true);
+  r.rec.Tick();
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  EXPECT_EQ(st.ValueAt(Series::Current, 0), -2);
+  EXPECT_EQ(st.ValueAt(Series::Current, 1), 2);
+  EXPECT_NEAR(r.rec.Totals().capacity, 0.0, 1e-12);
+}
+
+TEST(Recorder, FastRateWithoutNewBlockAdvancesTimeOnly) {
+  Rig r;
+  r.live.NewFastBlock(1000, 2000);  // a block from before the start is not recorded
+  Start(r, 4);
+  EXPECT_EQ(r.sampling.period, 10);
+  r.rec.Tick();
+  EXPECT_EQ(r.requester.live10.load(), 1);
+  EXPECT_EQ(r.rec.SamplesAppended(), 0u);
+  EXPECT_NEAR(r.rec.TimeBase(), 0.01 / kDay, 1e-18);
+  r.live.NewFastBlock(4000, 4000);  // 5 V, 1 A
+  r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 10u);
+  r.rec.Tick();  // same block again: time only
+  r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 10u);
+  r.live.NewFastBlock(4000, 4000);
+  r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 20u);
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 20u);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Current, 0), 1.0);
+  // first block at t = 0 (time base reset at the first sample? no: the first sample flag is
+  // set by the first tick, which had no block), 1 ms apart; then 20 ms of time-only ticks.
+  EXPECT_NEAR(st.TimeAt(0), 0.01 / kDay, 1e-15);
+  EXPECT_NEAR(st.TimeAt(9), 0.019 / kDay, 1e-15);
+  EXPECT_NEAR(st.TimeAt(10), 0.040 / kDay, 1e-15);
+  EXPECT_NEAR(r.rec.Totals().capacity, 20 * 0.001 / 3.6, 1e-12);
+}
+
+TEST(Recorder, PauseAndResumeLeaveNoGap) {
+  Rig r;
+  r.live.Set(5, 1);
+  Start(r, 1);
+  for (int k = 0; k < 10; ++k) r.rec.Tick();
+  r.rec.RunPause();
+  EXPECT_EQ(r.rec.State(), RecorderState::Paused);
+  EXPECT_FALSE(r.sampling.running);
+  EXPECT_FALSE(r.timers.IsRunning(kRefreshTimerId));
+  r.timers.Advance(60000);  // a minute paused: nothing ticks
+  r.rec.RunPause();
+  EXPECT_EQ(r.rec.State(), RecorderState::Running);
+  EXPECT_TRUE(r.sampling.running);
+  EXPECT_EQ(r.requester.rateWrites.size(), 2u);
+  for (int k = 0; k < 10; ++k) r.rec.Tick();
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 20u);
+  for (std::size_t k = 1; k < 20; ++k)
+    EXPECT_NEAR(st.TimeAt(k) - st.TimeAt(k - 1), 0.1 / kDay, 1e-12) << k;
+  // Capacity continues across the pause (not reset).
+  EXPECT_NEAR(r.rec.Totals().capacity, 20 * 0.1 / 3.6, 1e-12);
+}
+
+TEST(Recorder, EndRecordingFlushesPendingAndNotifies) {
+  Rig r;
+  r.live.Set(5, 1);
+  Start(r, 2);
+  for (int k = 0; k < 7; ++k) r.rec.Tick();
+  r.rec.EndRecording();
+  EXPECT_EQ(r.rec.State(), RecorderState::Idle);
+  EXPECT_EQ(r.rec.RecordingPage()->store->Count(), 7u);
+  EXPECT_EQ(r.rec.SamplesHandedOver(), 7u);
+  EXPECT_FALSE(r.sampling.running);
+  EXPECT_FALSE(r.timers.IsRunning(kRefreshTimerId));
+  EXPECT_EQ(r.view.panel.back(), (std::pair<int, int>{7, 4}));
+  EXPECT_EQ(r.view.buttons.back(), true);
+  EXPECT_EQ(r.log.lines.back(), "12:00:00 结束曲线绘制\r\n");
+}
+
+TEST(Recorder, HundredAndFirstPageRefused) {
+  Rig r;
+  for (int k = 0; k < 100; ++k) {
+    r.rec.RunPause();
+    ASSERT_EQ(r.rec.State(), RecorderState::Running) << k;
+    r.rec.EndRecording();
+  }
+  EXPECT_EQ(r.pages.PageIndex(), 100);
+  EXPECT_EQ(r.pages.Newest()->title, "曲线图 100");
+  r.rec.RunPause();
+  EXPECT_EQ(r.rec.State(), RecorderState::Idle);
+  ASSERT_FALSE(r.view.messages.empty());
+  EXPECT_EQ(r.view.messages.back().first, kPageLimitMessage);
+  EXPECT_EQ(r.pages.CreatePage(), nullptr);
+}
+
+TEST(CurvePageBook, CloseRules) {
+  CurvePageBook b;
+  EXPECT_EQ(b.Find(0)->title, "曲线图");
+  EXPECT_EQ(b.Find(0)->store, nullptr);
+  b.CreatePage();
+  b.CreatePage();
+  EXPECT_FALSE(b.CanClose(0, RecorderState::Idle));
+  EXPECT_FALSE(b.CanClose(2, RecorderState::Running));
+  EXPECT_FALSE(b.CanClose(2, RecorderState::Paused));
+  EXPECT_TRUE(b.CanClose(1, RecorderState::Running));
+  EXPECT_TRUE(b.Close(2, RecorderState::Idle));
+  EXPECT_EQ(b.CreatePage()->number, 3);  // numbers are not reused
+}
+
+// Auto-end table. Each row: rate index, refresh, end values, constant V and I, samples fed,
+// expected end message (empty: still running).
+struct AutoEndRow {
+  const char* name;
+  double endH, endV, endI;
+  double v, i;
+  int checks;  // refresh ticks, each after 1000 samples at 1000 SPS-equivalent
+  const char* message;
+  int endedAtCheck;  // 1-based, 0 = never
+};
+
+TEST(Recorder, AutoEndRules) {
+  const AutoEndRow rows[] = {
+      {"no rule", 100, 0.5, 0.0, 5, 1, 80, "", 0},
+      {"low voltage ends at the 62nd check", 100, 4.0, 0.0, 3.9, 1, 80, "电压低于4.000V", 62},
+      {"low current ends at the 62nd check", 100, 0.5, 0.2, 5, -0.1, 80, "电流低于0.200A", 62},
+      {"end current 0.001 disables the rule", 100, 0.5, 0.001, 5, 0.0, 80, "", 0},
+      {"end time", 0.001, 0.5, 0.0, 5, 1, 80, "已到设置的终止时间", 1},
+  };
+  for (const AutoEndRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig r;
+    r.rec.Panel().absoluteCurrent = false;
+    r.rec.Panel().endTimeHours = row.endH;
+    r.rec.Panel().endVoltage = row.endV;
+    r.rec.Panel().endCurrent = row.endI;
+    Start(r, 0);
+    r.live.Set(row.v, row.i);
+    int endedAt = 0;
+    for (int c = 1; c <= row.checks && !endedAt; ++c) {
+      // 1000 points before the first check; then one point per check (1 SPS, 1 s refresh).
+      const int feed = c == 1 ? 1000 : 1;
+      for (int k = 0; k < feed; ++k) r.rec.Tick();
+      r.rec.OnRefreshTimer();
+      if (r.rec.State() == RecorderState::Idle) endedAt = c;
+    }
+    EXPECT_EQ(endedAt, row.endedAtCheck);
+    if (*row.message) {
+      ASSERT_FALSE(r.view.messages.empty());
+      EXPECT_EQ(r.view.messages.back().first, row.message);
+      EXPECT_EQ(r.view.messages.back().second, kAutoEndCaption);
+    } else {
+      EXPECT_TRUE(r.view.messages.empty());
+    }
+  }
+}
+
+TEST(Recorder, NoAutoEndBeforeThousandPoints) {
+  Rig r;
+  r.rec.Panel().endTimeHours = 0.0001;
+  r.rec.Panel().endVoltage = 9;
+  Start(r, 0);
+  r.live.Set(1, 1);
+  for (int k = 0; k < 999; ++k) {
+    r.rec.Tick();
+    r.rec.OnRefreshTimer();
+  }
+  EXPECT_EQ(r.rec.State(), RecorderState::Running);
+  r.rec.Tick();
+  r.rec.OnRefreshTimer();
+  EXPECT_EQ(r.rec.State(), RecorderState::Idle);
+}
+
+TEST(Recorder, LifecyclePort) {
+  Rig r;
+  Start(r, 1);
+  RecorderPort& port = r.rec;
+  port.SetState(RecorderState::Paused);  // communication lost
+  port.StopTiming();
+  EXPECT_FALSE(r.sampling.running);
+  EXPECT_FALSE(r.timers.IsRunning(kRefreshTimerId));
+  port.SetState(RecorderState::Running);  // identification finished
+  port.RestartTiming(1);
+  EXPECT_TRUE(r.sampling.running);
+  EXPECT_EQ(r.sampling.period, 100);
+  EXPECT_TRUE(r.timers.IsRunning(kRefreshTimerId));
+  port.StopRecording();
+  EXPECT_EQ(port.State(), RecorderState::Idle);
+}
+
+TEST(Recorder, ThirdCurve) {
+  Rig r;
+  r.rec.Panel().thirdOn = true;
+  r.rec.Panel().thirdKind = ThirdCurve::Energy;
+  Start(r, 0);
+  CurvePage& p = *r.rec.RecordingPage();
+  EXPECT_TRUE(p.visible[std::size_t(Series::Energy)]);
+  EXPECT_FALSE(p.visible[std::size_t(Series::Power)]);
+  EXPECT_EQ(p.leftAxisTitle, "伏特(V)/(Wh)");
+  r.rec.Panel().thirdOn = false;
+  r.rec.UpdateThirdCurve();
+  EXPECT_FALSE(p.visible[std::size_t(Series::Energy)]);
+  EXPECT_EQ(p.leftAxisTitle, "伏特(Volt)");
+  r.rec.EndRecording();
+  // At 1000 SPS the third curve is switched off at start.
+  Rig f;
+  f.rec.Panel().thirdOn = true;
+  Start(f, 4);
+  EXPECT_FALSE(f.rec.Panel().thirdOn);
+}
+
+TEST(ControlPanel, RateChecks) {
+  PanelSettings p;
+  p.rateIndex = 4;
+  p.endTimeHours = 2;
+  auto m = CheckRunPause(p);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, "1000SPS采样请把最大记录时间设置低于1小时");
+  EXPECT_EQ(FormatEndValue(EndField::Time, p.endTimeHours), "1.00");
+  EXPECT_FALSE(CheckRunPause(p));
+  p.rateIndex = 3;
+  p.endTimeHours = 11;
+  EXPECT_EQ(*CheckRunPause(p), "100SPS采样请把最大记录时间设置低于10小时");
+  EXPECT_EQ(p.endTimeHours, 10);
+  p.rateIndex = 2;
+  p.endTimeHours = 20;
+  EXPECT_FALSE(CheckRunPause(p));  // 50 SPS not checked at run
+  RateChange rc = OnRateChanged(p);
+  EXPECT_EQ(*rc.message, "50/100SPS采样请把最大记录时间设置低于10小时");
+  EXPECT_EQ(p.endTimeHours, 10);
+  EXPECT_EQ(p.rateIndex, 2);
+  EXPECT_FALSE(rc.writeRate);
+  p.rateIndex = 4;
+  p.thirdOn = p.highRefresh = true;
+  rc = OnRateChanged(p);
+  EXPECT_EQ(*rc.message, "1000SPS采样请把最大记录时间设置低于1小时");
+  EXPECT_FALSE(p.thirdOn);
+  EXPECT_FALSE(p.highRefresh);
+  EXPECT_FALSE(rc.thirdAndHighRefreshEnabled);
+  rc = OnRateChanged(p);
+  EXPECT_TRUE(rc.writeRate);
+  EXPECT_FALSE(OnThirdCurveChecked(p, true));
+}
+
+TEST(ControlPanel, EndEdits) {
+  PanelSettings p;
+  EndEdit e = OnEndEdit(EndField::Time, "12.5h", p);
+  EXPECT_TRUE(e.accepted);
+  EXPECT_EQ(p.endTimeHours, 12.5);
+  EXPECT_EQ(e.shown, "12.50");
+  EXPECT_EQ(e.configValue, 12500);
+  e = OnEndEdit(EndField::Time, "300", p);
+  EXPECT_FALSE(e.accepted);
+  EXPECT_EQ(e.warning, "自动结束时间输入格式错误。请重新输入。\r\n应小于200.0");
+  EXPECT_EQ(p.endTimeHours, 12.5);
+  e = OnEndEdit(EndField::Voltage, "", p);
+  EXPECT_EQ(e.warning, "自动结束电压输入格式错误。请重新输入。\r\n应大于0.50");
+  e = OnEndEdit(EndField::Current, "0", p);
+  EXPECT_TRUE(e.accepted);
+  EXPECT_EQ(e.shown, "0.000");
+  LoadEndValues(1000, 100, 100, p);
+  EXPECT_EQ(p.endTimeHours, 1);
+  EXPECT_EQ(p.endVoltage, 0.1);
+  LoadEndValues(50, 30000, 3000, p);
+  EXPECT_EQ(p.endTimeHours, 1);
+  EXPECT_EQ(p.endVoltage, 1);
+  EXPECT_EQ(p.endCurrent, 0.1);
+}
+
+TEST(Axes, RangingRules) {
+  EXPECT_EQ(DynamicWindowDays(0), double(float(1.0f / 24.0f) / 50.0f));
+  ChartAxes a = InitialAxes(DisplayMode::Static, 0);
+  RangeInputs in;
+  in.voltage = {4.5, 7.34, false};
+  in.current = {-0.35, 1.26, false};
+  in.lastTime = 0.5 / 1440 / 0.99;  // not yet beyond the axis
+  EXPECT_TRUE(RerangeAxes(DisplayMode::Static, 0, in, a));
+  EXPECT_DOUBLE_EQ(a.voltage.max, 7.8);
+  EXPECT_DOUBLE_EQ(a.current.min, -0.5);
+  EXPECT_DOUBLE_EQ(a.current.max, 1.4);
+  EXPECT_DOUBLE_EQ(a.time.max, 1.0 / 1440);
+  in.lastTime = 1.0 / 1440 * 1.01;
+  RerangeAxes(DisplayMode::Static, 0, in, a);
+  EXPECT_DOUBLE_EQ(a.time.max, 1.2 * in.lastTime);
+  in.lastTime = a.time.max * 2;  // jumped beyond 1/0.98 of the axis: unchanged
+  const double before = a.time.max;
+  RerangeAxes(DisplayMode::Static, 0, in, a);
+  EXPECT_EQ(a.time.max, before);
+  FinalAxes(DisplayMode::Static, a);
+  EXPECT_DOUBLE_EQ(a.voltage.max, 8);
+  EXPECT_DOUBLE_EQ(a.current.min, -1);
+  EXPECT_DOUBLE_EQ(a.current.max, 2);
+  ChartAxes d = InitialAxes(DisplayMode::Dynamic, 3);
+  EXPECT_TRUE(d.voltage.automatic);
+  in.lastTime = 10.0 / 86400;
+  RerangeAxes(DisplayMode::Dynamic, 3, in, d);
+  EXPECT_DOUBLE_EQ(d.time.max, in.lastTime);
+  EXPECT_DOUBLE_EQ(d.time.min, in.lastTime - DynamicWindowDays(3));
+}
+
+}  // namespace
+}  // namespace voltarc
