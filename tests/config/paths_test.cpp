@@ -1,0 +1,82 @@
+#include "core/config/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/config/temp_dir.h"
+
+namespace voltarc {
+namespace {
+
+struct PathCase {
+  const char* name;
+  bool programDirWritable;
+  const char* overrideFile;  // nullptr: no --config
+  std::map<std::string, std::string> env;
+  const char* expectConfig;
+  const char* expectData;
+};
+
+const PathCase kPathCases[] = {
+    {"OverrideWins", true, "/etc/my.ini", {{"HOME", "/home/u"}}, "/etc/my.ini", "/opt/v/data"},
+    {"OverrideWinsOverXdg", false, "rel/my.ini", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/x"}},
+     "rel/my.ini", "/home/u/.local/share/voltarc/data"},
+    {"EmptyOverrideIgnored", true, "", {}, "/opt/v/config.ini", "/opt/v/data"},
+    {"PortableInstall", true, nullptr, {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/x"}},
+     "/opt/v/config.ini", "/opt/v/data"},
+    {"XdgHomes", false, nullptr,
+     {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/dat"}},
+     "/cfg/voltarc/config.ini", "/dat/voltarc/data"},
+    {"HomeFallback", false, nullptr, {{"HOME", "/home/u"}},
+     "/home/u/.config/voltarc/config.ini", "/home/u/.local/share/voltarc/data"},
+    {"EmptyXdgIgnored", false, nullptr,
+     {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}},
+     "/home/u/.config/voltarc/config.ini", "/home/u/.local/share/voltarc/data"},
+    {"RelativeXdgIgnored", false, nullptr,
+     {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "dat"}},
+     "/home/u/.config/voltarc/config.ini", "/home/u/.local/share/voltarc/data"},
+    {"NoHomeAtAll", false, nullptr, {}, "/opt/v/config.ini", "/opt/v/data"},
+};
+
+class PathRule : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathRule, Resolves) {
+  const PathCase& c = GetParam();
+  const std::filesystem::path programDir = "/opt/v";
+  PathEnvironment env;
+  env.getEnv = [&](std::string_view name) -> std::optional<std::string> {
+    auto it = c.env.find(std::string(name));
+    if (it == c.env.end()) return std::nullopt;
+    return it->second;
+  };
+  env.isWritableDir = [&](const std::filesystem::path& dir) {
+    EXPECT_EQ(dir, programDir);
+    return c.programDirWritable;
+  };
+  std::optional<std::filesystem::path> override;
+  if (c.overrideFile) override = c.overrideFile;
+  EXPECT_EQ(ResolveConfigPath(programDir, override, env), std::filesystem::path(c.expectConfig));
+  EXPECT_EQ(ResolveDataDir(programDir, env), std::filesystem::path(c.expectData));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathRule, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PathEnvironment, SystemProbe) {
+  test::TempDir dir;
+  auto env = PathEnvironment::System();
+  EXPECT_TRUE(env.isWritableDir(dir.Path()));
+  EXPECT_FALSE(env.isWritableDir(dir / "missing"));
+  test::WriteBytes(dir / "file", "x");
+  EXPECT_FALSE(env.isWritableDir(dir / "file"));
+  // The probe leaves nothing behind.
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1);
+  EXPECT_TRUE(env.getEnv("VOLTARC_SURELY_UNSET_VARIABLE") == std::nullopt);
+}
+
+}  // namespace
+}  // namespace voltarc
