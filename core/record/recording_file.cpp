@@ -27,6 +27,8 @@ namespace {
 // Large blocks keep the per-call cost of the file layer out of the per-point cost.
 constexpr std::size_t kIoBlockBytes = 4u << 20;
 constexpr std::size_t kPointsPerBlock = kIoBlockBytes / kOscRecordBytes;
+// Reading decodes from the block right after the copy: a block that stays in cache pays.
+constexpr std::size_t kReadBlockRecords = (256u << 10) / kOscRecordBytes;
 
 std::string WithCode(const char* format, long long value) {
     char buf[256];
@@ -237,8 +239,19 @@ public:
 
     // Up to max records into out; 0 at the end or on error (then error is set).
     std::size_t Read(RecordingPoint* out, std::size_t max, FileResult& error) {
+        return ReadBlock(max, error, [out](std::size_t i, const RecordingPoint& p) { out[i] = p; });
+    }
+
+    // Appends the next block of records to out (reserved by the caller: no zero-fill pass).
+    std::size_t AppendTo(std::vector<RecordingPoint>& out, FileResult& error) {
+        return ReadBlock(kPointsPerBlock, error, [&out](std::size_t, const RecordingPoint& p) { out.push_back(p); });
+    }
+
+private:
+    template <typename Sink>
+    std::size_t ReadBlock(std::size_t max, FileResult& error, Sink&& sink) {
         const std::uintmax_t left = records_ - done_;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>({left, max, kPointsPerBlock}));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>({left, max, kReadBlockRecords}));
         if (want == 0) return 0;
         if (buffer_.size() < want * kOscRecordBytes) buffer_.resize(want * kOscRecordBytes);
         errno = 0;
@@ -252,11 +265,12 @@ public:
             ignored_ += (records_ - done_ - got) * kOscRecordBytes;
             records_ = done_ + got;
         }
-        for (std::size_t i = 0; i < got; ++i) out[i] = DecodeRecord(buffer_.data() + i * kOscRecordBytes);
+        for (std::size_t i = 0; i < got; ++i) sink(i, DecodeRecord(buffer_.data() + i * kOscRecordBytes));
         done_ += got;
         return got;
     }
 
+public:
     // Ok, or Truncated with the message about the ignored tail.
     FileResult EndStatus(const char* okMessage) const {
         if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage};
@@ -523,7 +537,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
                    FormatFixed3(static_cast<double>(reader.Bytes()) / 1024) + " KB";
 
     try {
-        page.points.resize(static_cast<std::size_t>(reader.Records()));
+        page.points.reserve(static_cast<std::size_t>(reader.Records()));
     } catch (const std::exception&) {
         page.result = MakeFileResult(FileStatus::ReadFailed, ENOMEM);
         page.points.clear();
@@ -533,7 +547,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     if (options.progress) options.progress(0, total);
     FileResult error;
     for (;;) {
-        const std::size_t got = reader.Read(page.points.data() + reader.Done(), total, error);
+        const std::size_t got = reader.AppendTo(page.points, error);
         if (got == 0) break;
         if (options.progress) options.progress(static_cast<std::size_t>(reader.Done()), total);
     }
@@ -542,7 +556,6 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
         page.points.clear();
         return page;
     }
-    page.points.resize(static_cast<std::size_t>(reader.Done()));
     page.ignoredBytes = reader.Ignored();
     page.elapsedMs = std::chrono::duration<double, std::milli>(now() - start).count();
     page.readouts = MakeImportReadouts(page.points, page.elapsedMs);

@@ -260,7 +260,7 @@ TEST(RecordNumberFormatTest, Fixed4EqualsPrintf) {
     std::vector<double> values = {
         0.0, -0.0, 1.0, -1.0, 0.00005, 0.00015, 0.00025, -0.00005, 0.000049999, 1.00005, 2.5e-5,
         1.03125, 1.09375, -1.03125, 0.5, 123456.78945, 9999.99995, 99999.99999, 5.00004999, 1e15,
-        1e300, DBL_MAX, -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(), 4.35,
+        99999.99995, 99999.99994999, 100000.0, -100000.0, 99999.999949999, 1e300, DBL_MAX, -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(), 4.35,
         0.1 + 0.2, 2.675, 1.00015, 25.3, 253.0 / 10 * 10,
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
@@ -271,6 +271,7 @@ TEST(RecordNumberFormatTest, Fixed4EqualsPrintf) {
     std::uniform_int_distribution<long long> tenThousandths(-2'000'000'000LL, 2'000'000'000LL);
     for (int i = 0; i < 200000; ++i) {
         values.push_back(unit(rng) * std::pow(10.0, exponent(rng)));
+        values.push_back(unit(rng) * 100000.5);  // around the end of the fast range
         // Near-ties: k/10000 + 0.00005 and its neighbours.
         const double tie = static_cast<double>(tenThousandths(rng)) / 10000 + 0.00005;
         values.push_back(tie);
