@@ -1,0 +1,127 @@
+#include "core/view/dashboard_model.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace voltarc {
+
+namespace {
+
+// printf's "%0.Nf" digits without the user's locale (the GUI runs under setlocale(LC_ALL, "")).
+std::string Fixed(double value, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+bool Between(double low, double x, double high) { return low < x && x < high; }
+
+constexpr const char* kNotAvailable = "[ N/A ]";
+constexpr const char* kQc3ClassA = "QC3.0 mode Class A 3.6-12V";
+constexpr const char* kPdRevisionTexts[4] = {"[ PD 1.0 ]", "[ PD 2.0 ]", "[ PD 3.0 ]", "[ PD 4.0 ]"};
+
+}  // namespace
+
+std::string FormatDashboardVoltage(double volts) { return Fixed(volts, 4) + "V"; }
+
+std::string FormatDashboardCurrent(double amps) {
+  if (amps > kCurrentArrowThresholdA) return "→" + Fixed(amps, 4) + "A";
+  if (amps < -kCurrentArrowThresholdA) return "←" + Fixed(std::fabs(amps), 4) + "A";
+  return " " + Fixed(std::fabs(amps), 4) + "A";
+}
+
+std::string FormatDashboardPower(double watts) {
+  return Fixed(watts, watts > kPowerThreeDecimalsAboveW ? 3 : 4) + "W";
+}
+
+std::string FormatDashboardTemperature(double celsius) { return Fixed(celsius, 1) + " ℃"; }
+
+std::string FormatDashboardDataLines(double dPlus, double dMinus) {
+  return Fixed(dPlus, 2) + "/" + Fixed(dMinus, 2) + "V";
+}
+
+std::string GuessProtocol(double v, double dp, double dm, bool pdPresent, int pdRevision, bool& qc3Seen) {
+  std::string primary = kNotAvailable;
+  std::string secondary;
+
+  if (Between(4.5, v, 5.5)) {
+    // Data-line state.
+    if (dp < 0.25) {
+      if (dm < 0.25) primary = "BC1.2 DCP | USB2.0 High speed";
+    } else if (dp > 3.0) {
+      if (dm < 0.25) primary = "USB2.0 Full speed";
+    } else if (Between(dp - 0.05, dm, dp + 0.05)) {
+      primary = "BC1.2 DCP 1.5A";
+    }
+    // Charger signature; the D+ ranges are tried in this order.
+    if (Between(1.18, dp, 1.3)) {
+      if (Between(1.18, dm, 1.3)) primary = "SAMSUNG DCP 2.0A";
+    } else if (Between(1.8, dp, 2.2)) {
+      if (Between(1.8, dm, 2.2)) primary = "Apple 0.5A";
+      else if (Between(2.5, dm, 2.8)) primary = "Apple 1.0A";
+    } else if (Between(2.5, dp, 2.8)) {
+      if (Between(1.8, dm, 2.2)) {
+        primary = "Apple 2.1A";
+      } else if (Between(2.5, dm, 2.8)) {
+        primary = "Apple 2.4A";
+        qc3Seen = false;
+      }
+    } else if (Between(0.45, dp, 1.2)) {
+      if (dm < 0.38) {
+        secondary = "QC2.0 5V";
+        qc3Seen = false;
+      }
+    } else if (primary == kNotAvailable) {
+      primary = "Unknown Device";
+    }
+  }
+
+  if (dp > 2.8) {
+    if (dm > 2.8) {
+      if (v > 18) secondary = "QC2.0 Class B 20V";
+      else if (qc3Seen) secondary = kQc3ClassA;
+      else primary = "QC2.0 Class B 20V (Error)";
+    } else if (Between(0.45, dm, 1.2)) {
+      secondary = "QC2.0 9V";
+    }
+  } else if (Between(0.45, dp, 1.0)) {
+    if (dm < 0.38) {
+      if (v > 8) secondary = "HUAWEI FCP OR SUMSUNG AFC 9V";
+    } else if (Between(0.45, dm, 1.0) && v > 10) {
+      secondary = "QC2.0 12V";
+    } else if (dm > 2.7) {
+      secondary = v < 12.5 ? kQc3ClassA : "QC3.0 mode Class B 3.6-20V";
+      qc3Seen = true;
+    }
+  }
+
+  if (pdPresent) secondary = std::string(" | ") + kPdRevisionTexts[pdRevision & 3];
+  return primary + secondary;
+}
+
+bool DashboardModel::TakeValues(const LiveValues& values) {
+  if (updatePending_) return false;
+  values_ = values;
+  updatePending_ = true;
+  return true;
+}
+
+void DashboardModel::TakeReport(const proto::InReport& report) {
+  pdPresent_ = (report[kLivePdPresentOffset] & 1) != 0;
+  pdFlags_ = report[kLivePdFlagsOffset] & 1;
+  pdRevision_ = report[kLivePdRevisionOffset] & 3;
+}
+
+DashboardTexts DashboardModel::Refresh() {
+  updatePending_ = false;
+  DashboardTexts t;
+  t.voltage = FormatDashboardVoltage(values_.voltage);
+  t.current = FormatDashboardCurrent(values_.current);
+  t.power = FormatDashboardPower(values_.power);
+  t.temperature = FormatDashboardTemperature(values_.temperature);
+  t.dataLines = FormatDashboardDataLines(values_.dPlus, values_.dMinus);
+  t.protocol = GuessProtocol(values_.voltage, values_.dPlus, values_.dMinus, pdPresent_, pdRevision_, qc3Seen_);
+  return t;
+}
+
+}  // namespace voltarc
