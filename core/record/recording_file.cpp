@@ -387,6 +387,11 @@ FileResult CsvExporter::Finish() {
     return impl_->file.Commit(impl_->options);
 }
 
+std::string Utf8FromPath(const fs::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(reinterpret_cast<const char*>(u.data()), u.size());
+}
+
 fs::path PathFromUtf8(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
@@ -483,7 +488,7 @@ ExportResult ExportPage(const ExportRequest& req) {
         "平均电压:" + FormatFixed4(csv.VoltageSum() / dn) + "V",
         "平均电流:" + FormatFixed4(csv.CurrentSum() / dn) + "A",
         "文件已保存在下面位置",
-        out.csvPath.string(),
+        Utf8FromPath(out.csvPath),
     };
     out.result = FileResult{FileStatus::Ok, 0, kMsgSaved};
     return out;
@@ -533,7 +538,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     const auto now = [&] { return options.now ? options.now() : std::chrono::steady_clock::now(); };
     const auto start = now();
     page.fileBytes = reader.Bytes();
-    page.logText = "文件名:" + path.string() + "\r\n" + "大  小:" +
+    page.logText = "文件名:" + Utf8FromPath(path) + "\r\n" + "大  小:" +
                    FormatFixed3(static_cast<double>(reader.Bytes()) / 1024) + " KB";
 
     try {

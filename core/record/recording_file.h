@@ -118,8 +118,9 @@ char* WriteCsvLine(char* out, const RecordingPoint& p);
 // stem is string 103 in the UI language: "曲线图", "曲線圖" or "Graph" (UTF-8).
 std::string ExportFileStem(const std::string& stem, int pageNumber, const std::tm& localTime);
 
-// A UTF-8 string as a path on every platform.
+// UTF-8 strings and paths, the same on every platform.
 std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 struct ExportRequest {
     const PointSource* source = nullptr;  // null: the active page has no curve
