@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+
+namespace voltarc::cli {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result RunCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = Run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string Zeros(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += " 00";
+  return s;
+}
+
+TEST(Cli, FramePrintsTheBuiltFrame) {
+  auto r = RunCli({"frame", "--cmd", "0x10"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "55 03 10 01 69 2D E8" + Zeros(57) + "\n");
+  r = RunCli({"frame", "--cmd", "0x22", "--addr", "0x0B05", "--payload", "00"});
+  EXPECT_EQ(r.out, "55 05 22 05 0B 00 8C DD 57" + Zeros(55) + "\n");
+}
+
+TEST(Cli, BadInputGivesOneLineAndNonZeroStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"frame", "--cmd", "0x10", "--payload", "0G"}, "voltarc-cli frame: bad --payload hex: 0G\n"},
+      {{"frame", "--cmd", "0x100"}, "voltarc-cli frame: bad --cmd value: 0x100 (0 to 0xFF)\n"},
+      {{"frame", "--cmd", "0x22", "--addr", "70000"}, "voltarc-cli frame: bad --addr value: 70000 (0 to 0xFFFF)\n"},
+      {{"frame"}, "voltarc-cli frame: --cmd is required\n"},
+      {{"--simulate=volts=1", "info"}, "voltarc-cli: unknown simulator setting: volts\n"},
+      {{"bogus"}, "voltarc-cli: unknown command bogus (see --help)\n"},
+      {{}, "voltarc-cli: no command given (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Cli, HelpDocumentsEveryOption) {
+  const auto r = RunCli({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* opt : {"--simulate", "--trace-wire", "devices", "frame", "--boot", "send", "--wait-ms", "info",
+                          "live", "--count", "--json"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(Cli, SimulatedDevicesAndInfo) {
+  auto r = RunCli({"--simulate", "devices"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "sim:meter-0  0483:5750  \"VOLTHOUND QX572 \"  \"APP\"\n");
+  r = RunCli({"--simulate=fw=125,build=170101", "info"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Device:QX572  | FW:V1.2.5 build 170101\nFirmware mode: APP\n");
+  r = RunCli({"--simulate=boot=1", "info"});
+  EXPECT_EQ(r.out, "Firmware mode: BOOT\n");
+}
+
+TEST(Cli, LiveJsonLines) {
+  const auto r = RunCli({"--simulate=v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0", "live", "--count", "3", "--json"});
+  EXPECT_EQ(r.status, 0);
+  std::istringstream lines(r.out);
+  std::string line;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    ++n;
+    EXPECT_EQ(line,
+              "{\"voltage\":5.1,\"current\":-1.5,\"power\":-7.65,\"temperature\":-5.2,\"dplus\":0.6,\"dminus\":0,"
+              "\"rate_index\":0,\"recording\":false,\"pd_present\":false,\"pd_revision\":2}");
+  }
+  EXPECT_EQ(n, 3);
+}
+
+TEST(Cli, SendTracesBothReports) {
+  const auto trace = std::filesystem::temp_directory_path() / "voltarc-cli-trace-test.log";
+  std::filesystem::remove(trace);
+  const auto r = RunCli({"--simulate", "--trace-wire", trace.string(), "send", "--cmd", "0x22", "--addr", "0x0B05",
+                         "--payload", "00", "--wait-ms", "200"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("AA 3F 22 05 0B 00", 0), 0u) << r.out;
+  std::ifstream in(trace);
+  std::string sent, received;
+  std::getline(in, sent);
+  std::getline(in, received);
+  std::istringstream s(sent), q(received);
+  long ms;
+  std::string dir;
+  s >> ms >> dir;
+  EXPECT_EQ(dir, ">");
+  EXPECT_NE(sent.find("> 55 05 22 05 0B 00 8C DD 57"), std::string::npos);
+  q >> ms >> dir;
+  EXPECT_EQ(dir, "<");
+  EXPECT_EQ(received.size() - received.find("<") - 2, std::size_t(65 * 3 - 1));
+  std::filesystem::remove(trace);
+}
+
+}  // namespace
+}  // namespace voltarc::cli

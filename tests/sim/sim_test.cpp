@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "core/link/frame.h"
+#include "core/link/live.h"
+#include "core/sim/scenario.h"
+#include "core/sim/sim_meter.h"
+
+namespace voltarc::sim {
+namespace {
+
+proto::OutReport Frame(std::uint8_t cmd, std::uint16_t addr, std::vector<std::uint8_t> payload) {
+  BuiltFrame f;
+  EXPECT_TRUE(BuildAppFrame(cmd, addr, payload, f));
+  return f.report;
+}
+
+TEST(Scenario, ParsesKeysAndTimes) {
+  Scenario s;
+  std::string err;
+  ASSERT_TRUE(ParseScenario("v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0,fw=125,build=170101,product=X,silent-after=2s,"
+                            "unplug-at=1500ms,replug-at=4,late=20ms,rate=3,boot=1",
+                            s, err))
+      << err;
+  EXPECT_DOUBLE_EQ(s.voltage, 5.1);
+  EXPECT_DOUBLE_EQ(s.current, -1.5);
+  EXPECT_DOUBLE_EQ(s.temperature, -5.2);
+  EXPECT_EQ(s.firmwareVersion, 125u);
+  EXPECT_EQ(s.product, "X");
+  EXPECT_EQ(*s.silentAfterMs, 2000);
+  EXPECT_EQ(*s.unplugAtMs, 1500);
+  EXPECT_EQ(*s.replugAtMs, 4000);
+  EXPECT_EQ(s.lateMs, 20);
+  EXPECT_EQ(*s.forcedRate, 3);
+  EXPECT_TRUE(s.bootloader);
+}
+
+TEST(Scenario, RejectsBadInputWithAClearMessage) {
+  struct Case {
+    const char* list;
+    const char* message;
+  };
+  for (const Case c : {Case{"volts=5", "unknown simulator setting: volts"},
+                       Case{"v=abc", "bad value for simulator setting v: abc"},
+                       Case{"v", "simulator setting without a value: v"},
+                       Case{"late=-3s", "bad value for simulator setting late: -3s"},
+                       Case{"boot=2", "bad value for simulator setting boot: 2"}}) {
+    Scenario s;
+    std::string err;
+    EXPECT_FALSE(ParseScenario(c.list, s, err)) << c.list;
+    EXPECT_EQ(err, c.message);
+  }
+}
+
+TEST(SimMeter, ConfigurationMemoryKeepsWhatWasWritten) {
+  SimMeter m(Scenario{});
+  std::vector<std::uint8_t> write(59, 0);
+  write[0] = 4;  // index
+  for (int i = 1; i < 59; ++i) write[i] = std::uint8_t(i * 3);
+  const auto ack = m.Handle(Frame(0x2E, 0xF180, write), 0);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ((*ack)[2], 0x2E);
+  EXPECT_EQ((*ack)[5], 4);
+  const auto read = m.Handle(Frame(0x22, 0xF180, {4}), 10);
+  ASSERT_TRUE(read);
+  for (int i = 1; i < 59; ++i) EXPECT_EQ((*read)[5 + i], std::uint8_t(i * 3)) << i;
+}
+
+TEST(SimMeter, RateRegisterFollowsWritesUnlessForced) {
+  SimMeter free(Scenario{});
+  free.Handle(Frame(0x31, 0xB11A, {1, 4}), 0);
+  EXPECT_EQ((*free.Handle(Frame(0x31, 0xB11A, {3}), 0))[6], 4);
+  Scenario sc;
+  sc.forcedRate = 2;
+  SimMeter forced(sc);
+  forced.Handle(Frame(0x31, 0xB11A, {1, 4}), 0);
+  EXPECT_EQ((*forced.Handle(Frame(0x31, 0xB11A, {3}), 0))[6], 2);
+  const auto live = forced.Handle(Frame(0x22, 0x0B05, {0}), 0);
+  EXPECT_EQ((*live)[60], 2);
+}
+
+TEST(SimMeter, FastBlockDecodesToTheLoad) {
+  Scenario sc;
+  sc.voltage = 9.0;
+  sc.current = -1.25;
+  SimMeter m(sc);
+  LiveMeasurement lm;
+  DecodeFastGains(*m.Handle(Frame(0x22, 0xF180, {0}), 0), lm);
+  DecodeFastBlock(*m.Handle(Frame(0x22, 0x0B05, {10}), 0), lm);
+  for (int i = 0; i < kFastSamplesUsed; ++i) {
+    EXPECT_NEAR(ConvertFastSample(lm, i).voltage, 9.0, 0.00125);
+    EXPECT_NEAR(ConvertFastSample(lm, i).current, -1.25, 0.00025);
+  }
+}
+
+TEST(SimMeter, OfflineGroupIntegratesTheLoad) {
+  Scenario sc;
+  sc.current = 2.0;  // 2 A for one hour = 2000 mAh
+  SimMeter m(sc);
+  m.Handle(Frame(0x22, 0x0B05, {0}), 0);
+  const auto r = *m.Handle(Frame(0x22, 0x0B05, {0}), 3600 * 1000);
+  EXPECT_EQ(proto::U32(r.data() + 6), 2000u);
+  EXPECT_EQ(proto::U32(r.data() + 14), 36000u);  // 0.1 s units
+}
+
+TEST(SimTransport, UnplugAndReplugTimeline) {
+  std::int64_t now = 0;
+  Scenario sc;
+  sc.unplugAtMs = 100;
+  sc.replugAtMs = 200;
+  sc.replugNewPath = true;
+  SimTransport t(sc, [&] { return now; });
+  ASSERT_TRUE(t.Open(kSimPathA));
+  now = 150;
+  proto::InReport r;
+  EXPECT_EQ(t.Read(r, 0), -1);
+  EXPECT_FALSE(t.Write(proto::OutReport{}));
+  auto ev = t.TakeEvents();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].first, SimEvent::Removal);
+  now = 250;
+  ev = t.TakeEvents();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0], std::make_pair(SimEvent::Arrival, std::string(kSimPathB)));
+  EXPECT_FALSE(t.Open(kSimPathA));
+  EXPECT_TRUE(t.Open(kSimPathB));
+}
+
+TEST(SimTransport, LateRepliesArriveOnlyWhenDue) {
+  std::int64_t now = 0;
+  Scenario sc;
+  sc.lateMs = 20;
+  SimTransport t(sc, [&] { return now; });
+  ASSERT_TRUE(t.Open(kSimPathA));
+  ASSERT_TRUE(t.Write(Frame(0x22, 0x0B05, {0})));
+  proto::InReport r;
+  EXPECT_EQ(t.Read(r, 0), 0);
+  now = 20;
+  EXPECT_EQ(t.Read(r, 0), proto::kInReportSize);
+  EXPECT_EQ(r[0], proto::kAppReply);
+}
+
+}  // namespace
+}  // namespace voltarc::sim
