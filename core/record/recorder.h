@@ -151,7 +151,6 @@ class Recorder final : public RecorderPort {
   int RateIndex() const { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
   std::uint64_t SamplesHandedOver() const { return handedOver_; }
-  std::uint64_t SamplesDiscarded() const { return discarded_; }
   int LowVoltageCount() const { return lowVoltageCount_; }
   int LowCurrentCount() const { return lowCurrentCount_; }
 
@@ -207,7 +206,6 @@ class Recorder final : public RecorderPort {
   std::vector<std::vector<RecordingPoint>> pending_;
   std::vector<std::vector<RecordingPoint>> taken_;  // UI side
   std::uint64_t handedOver_ = 0;
-  std::uint64_t discarded_ = 0;
 };
 
 }  // namespace voltarc

@@ -6,8 +6,9 @@
 
 namespace voltarc {
 
-// One point of a recording page. time is in days (OLE-date style offset used by the
-// chart's time axis); the others are in V, A, W, Ah, Wh, deg C.
+// One point of a recording page, as the page's series hold it (Part 2.2 data model):
+// time in days since the first sample, voltage V, current A, power in units of 10 W
+// (V*I/10), capacity Ah, energy Wh, temperature in units of 10 deg C (deg C / 10).
 struct RecordingPoint {
     double time /*days*/, voltage, current, power, capacity, energy, temperature;
 };
