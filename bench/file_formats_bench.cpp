@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -41,9 +42,13 @@ const std::vector<RecordingPoint>& Points() {
     return pts;
 }
 
+// Files go to memory (/dev/shm) unless VOLTARC_BENCH_DIR says otherwise: on a disk the
+// kernel's write-back throttling, not the format, decides the figures.
 const fs::path& Dir() {
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("voltarc_bench_" + std::to_string(::getpid()));
+        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        if (const char* env = std::getenv("VOLTARC_BENCH_DIR")) base = env;
+        fs::path d = base / ("voltarc_bench_" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();
@@ -184,6 +189,15 @@ void BM_CsvSnprintfWriter(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
+
+// Leaves no 700 MB behind in memory.
+struct CleanUp {
+    CleanUp() { Dir(); }  // outlives the folder's name
+    ~CleanUp() {
+        std::error_code ec;
+        fs::remove_all(Dir(), ec);
+    }
+} cleanUp;
 
 BENCHMARK(BM_RawFwrite_OscSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OscExport)->Unit(benchmark::kMillisecond)->UseRealTime();

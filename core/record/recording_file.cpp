@@ -26,6 +26,8 @@ namespace {
 
 // Large blocks keep the per-call cost of the file layer out of the per-point cost.
 constexpr std::size_t kIoBlockBytes = 4u << 20;
+// Blocks that are filled and then handed to the file layer stay in cache if they are small.
+constexpr std::size_t kWriteBlockBytes = 256u << 10;
 constexpr std::size_t kPointsPerBlock = kIoBlockBytes / kOscRecordBytes;
 // Reading decodes from the block right after the copy: a block that stays in cache pays.
 constexpr std::size_t kReadBlockRecords = (256u << 10) / kOscRecordBytes;
@@ -177,7 +179,7 @@ public:
     FileResult Begin() override {
         FileResult r = file_.Open();
         if (!r.ok()) return r;
-        buffer_.assign(kIoBlockBytes, 0);
+        buffer_.assign(kWriteBlockBytes, 0);
         used_ = kOscHeaderBytes;  // undefined content; zeros
         return {};
     }
@@ -361,7 +363,7 @@ CsvExporter::~CsvExporter() = default;
 FileResult CsvExporter::Begin() {
     FileResult r = impl_->file.Open();
     if (!r.ok()) return r;
-    impl_->buffer.resize(kIoBlockBytes);
+    impl_->buffer.resize(kWriteBlockBytes);
     impl_->used = 0;
     impl_->Put(kCsvBanner);
     impl_->Put(kCsvHeader);
