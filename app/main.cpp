@@ -1,9 +1,6 @@
-#include <QApplication>
-#include <QLabel>
+#include "ui/app/meter_desk_app.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel l("Brevant VOLTARC");
-  l.show();
-  return app.exec();
+  voltarc::ui::CMeterDeskApp app(argc, argv);
+  return app.Run();
 }

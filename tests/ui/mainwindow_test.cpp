@@ -1,0 +1,295 @@
+// The main window over the simulated meter, offscreen: language, status line, button
+// enabling, dashboard and size rules.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+#include <memory>
+
+#include "core/config/settings.h"
+#include "ui/app/languages.h"
+#include "ui/app/meter_desk_dlg.h"
+#include "ui/app/program_version.h"
+#include "ui/app/shell_options.h"
+#include "ui/view/dashboard_dlg.h"
+
+using namespace voltarc;
+using namespace voltarc::ui;
+
+namespace {
+
+constexpr int kWaitMs = 10000;  // generous: the machine is shared
+
+struct Fixture {
+  QTemporaryDir dir;
+  std::unique_ptr<AppSettings> settings;
+  Fixture() {
+    settings = std::make_unique<AppSettings>(std::filesystem::path(dir.path().toStdString()) / "config.ini",
+                                             std::filesystem::path(dir.path().toStdString()) / "data");
+  }
+};
+
+ShellOptions Simulated(sim::Scenario scenario = {}) {
+  ShellOptions o;
+  o.simulate = true;
+  o.scenario = scenario;
+  return o;
+}
+
+QString StatusText(CMeterDeskDlg& w) { return w.label(CMeterDeskDlg::kStatusLabel)->text(); }
+QString StatusStyle(CMeterDeskDlg& w) { return w.label(CMeterDeskDlg::kStatusLabel)->styleSheet(); }
+bool Enabled(CMeterDeskDlg& w, int id) { return w.button(id)->isEnabled(); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InstallFontSubstitutes(); }
+
+  void languageSuffixFollowsTheSetting_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("simplified") << 1 << "zh_CN";
+    QTest::newRow("traditional") << 2 << "zh_TW";
+    QTest::newRow("english") << 3 << "en";
+  }
+  void languageSuffixFollowsTheSetting() {
+    QFETCH(int, value);
+    QFETCH(QString, suffix);
+    QCOMPARE(LanguageSuffix(value), suffix);
+  }
+
+  void languageThreeShowsEnglishTexts() {
+    Fixture f;
+    QVERIFY(f.settings->SetLanguage(3));
+    const QList<QTranslator*> translators = InstallTranslators(*qApp, LanguageSuffix(f.settings->Language()));
+    QVERIFY(!translators.isEmpty());
+    {
+      CMeterDeskDlg w(*f.settings, Simulated());
+      QCOMPARE(w.button(CMeterDeskDlg::kAppSettingsButton)->text(), QString("App Seting"));
+      QCOMPARE(w.button(CMeterDeskDlg::kMeterSettingsButton)->text(), QString("Meter Seting"));
+      QCOMPARE(w.button(CMeterDeskDlg::kCalibrationButton)->text(), QString("Meter Calibration"));
+      QCOMPARE(w.button(CMeterDeskDlg::kFirmwareUpdateButton)->text(), QString("Firmware Update"));
+      QCOMPARE(w.button(CMeterDeskDlg::kPdButton)->text(), QString("Power Delivery"));
+      QCOMPARE(w.label(CMeterDeskDlg::kStatusCaption)->text(), QString("Device status:"));
+      QCOMPARE(w.chartTabs()->tabText(0), QString("Graph"));
+      QCOMPARE(w.dashboard()->label(CDashboardDlg::kTemperatureLabel)->text(), QString("core temp"));
+      QCOMPARE(w.dashboard()->label(CDashboardDlg::kProtocolLabel)->text(), QString("Protocol:"));
+      QCOMPARE(QCoreApplication::translate("CMeterDeskDlg", "仪表设置"), QString("Meter \rSeting"));
+    }
+    for (QTranslator* t : translators) {
+      qApp->removeTranslator(t);
+      delete t;
+    }
+    // Without translators the Simplified Chinese texts show.
+    CMeterDeskDlg w(*f.settings, Simulated());
+    QCOMPARE(w.button(CMeterDeskDlg::kAppSettingsButton)->text(), QString("软件设置"));
+    QCOMPARE(w.chartTabs()->tabText(0), QString("曲线图"));
+  }
+
+  void statusFollowsPluggingOfTheSimulatedMeter() {
+    Fixture f;
+    CMeterDeskDlg w(*f.settings, Simulated());
+    QCOMPARE(Enabled(w, CMeterDeskDlg::kPdButton), false);
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+    QVERIFY(StatusStyle(w).contains("#00c82d"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return w.label(CMeterDeskDlg::kDeviceInfoLabel)->text() == "Device:QX572  | FW:V1.2.5 build 170101"; },
+        kWaitMs));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kPdButton));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kMeterSettingsButton));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kCalibrationButton));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
+
+    w.simTransport()->Unplug();
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
+    QVERIFY(StatusStyle(w).contains("#c88000"));
+    QCOMPARE(w.label(CMeterDeskDlg::kDeviceInfoLabel)->text(), QString());
+    for (int id : {CMeterDeskDlg::kPdButton, CMeterDeskDlg::kMeterSettingsButton, CMeterDeskDlg::kCalibrationButton,
+                   CMeterDeskDlg::kFirmwareUpdateButton})
+      QVERIFY2(!Enabled(w, id), qPrintable(QString::number(id)));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kAppSettingsButton));
+    QVERIFY(w.logBox()->toPlainText().contains("设备已断开"));
+
+    w.simTransport()->Replug(false);
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接" && Enabled(w, CMeterDeskDlg::kPdButton); }, kWaitMs));
+    QVERIFY(w.logBox()->toPlainText().contains("设备已连接"));
+    QVERIFY(QTest::qWaitFor([&] { return w.session().mode() == LinkMode::Online; }, kWaitMs));
+
+    w.close();
+    QVERIFY(!w.linkRunning());
+    QVERIFY(!w.link().connected());
+  }
+
+  void bootloaderOffersOnlyTheFirmwareUpdate() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.bootloader = true;
+    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+    QVERIFY(StatusStyle(w).contains("#00c8fa"));
+    QVERIFY(Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
+    QVERIFY(!Enabled(w, CMeterDeskDlg::kPdButton));
+    QVERIFY(!Enabled(w, CMeterDeskDlg::kMeterSettingsButton));
+    QVERIFY(!Enabled(w, CMeterDeskDlg::kCalibrationButton));
+  }
+
+  void noMeterLeavesTheWindowDisconnected() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.unplugAtMs = 0;  // gone before the window looks for it
+    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
+    QVERIFY(!Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
+    QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC"));
+  }
+
+  void dashboardShowsTheSimulatedLoad() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.voltage = 9.0;
+    sc.current = -0.5;
+    sc.dPlus = 3.3;
+    sc.dMinus = 0.6;
+    sc.temperature = 31.5;
+    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    w.show();
+    CDashboardDlg* d = w.dashboard();
+    QVERIFY(QTest::qWaitFor([&] { return d->edit(CDashboardDlg::kVoltageEdit)->text() == "9.0000V"; }, kWaitMs));
+    QCOMPARE(d->edit(CDashboardDlg::kCurrentEdit)->text(), QString("←0.5000A"));
+    QCOMPARE(d->edit(CDashboardDlg::kPowerEdit)->text(), QString("-4.5000W"));  // as the meter reports it
+    QCOMPARE(d->edit(CDashboardDlg::kTemperatureEdit)->text(), QString("31.5 ℃"));
+    QCOMPARE(d->edit(CDashboardDlg::kDataLinesEdit)->text(), QString("3.30/0.60V"));
+    QCOMPARE(d->edit(CDashboardDlg::kProtocolEdit)->text(), QString("[ N/A ]QC2.0 9V"));
+  }
+
+  void dashboardCoalescesBurstsOfReplies() {
+    CDashboardDlg d(QColor(255, 255, 80), QColor(80, 255, 255));
+    LiveValues first{5.0, 1.0, 5.0, 25.0, 0.6, 0.6};
+    d.OnLiveValues(first);
+    for (int i = 0; i < 100; ++i) {
+      LiveValues later = first;
+      later.voltage = 6.0 + i;
+      d.OnLiveValues(later);
+    }
+    QCOMPARE(d.refreshCount(), 0);  // nothing drawn per reply
+    QVERIFY(QTest::qWaitFor([&] { return d.refreshCount() >= 1; }, kWaitMs));
+    // The values taken first are shown; the rest of the burst was dropped while pending.
+    QCOMPARE(d.edit(CDashboardDlg::kVoltageEdit)->text(), QString("5.0000V"));
+    QVERIFY(!d.model().updatePending());
+  }
+
+  void dashboardTakesColoursFromTheSettings() {
+    Fixture f;
+    QVERIFY(f.settings->WriteString(cfg::kVoltageColor, "0000ff"));  // red, in blue-green-red order
+    CMeterDeskDlg w(*f.settings, Simulated());
+    QVERIFY(w.dashboard()->edit(CDashboardDlg::kVoltageEdit)->styleSheet().contains("#ff0000"));
+    QVERIFY(w.dashboard()->edit(CDashboardDlg::kCurrentEdit)->styleSheet().contains("#50ffff"));
+  }
+
+  void minimumSizeHolds() {
+    Fixture f;
+    CMeterDeskDlg w(*f.settings, Simulated());
+    QCOMPARE(w.minimumSize(), QSize(918, 709));
+    w.show();
+    w.resize(900, 600);
+    QVERIFY(w.width() >= 918);
+    QVERIFY(w.height() >= 709);
+  }
+
+  void pageSlotsAreReplaceable() {
+    Fixture f;
+    CMeterDeskDlg w(*f.settings, Simulated());
+    QCOMPARE(w.pageTabs()->count(), 2);
+    QCOMPARE(w.pageTabs()->tabText(0), QString("控制板"));
+    QCOMPARE(w.pageTabs()->tabText(1), QString("测试工具"));
+    QPointer<QWidget> old = w.controlPage();
+    auto* page = new QWidget;
+    w.SetControlPage(page);
+    QCOMPARE(w.controlPage(), page);
+    QCOMPARE(w.pageTabs()->tabText(0), QString("控制板"));
+    QVERIFY(old.isNull());
+    QCOMPARE(w.pageTabs()->count(), 2);
+  }
+
+  void timerAdapterRoutesOtherIds() {
+    Fixture f;
+    CMeterDeskDlg w(*f.settings, Simulated());
+    int fired = 0;
+    w.SetTimerHandler(kTimerRefresh, [&] {
+      if (++fired == 3) w.timers().Stop(kTimerRefresh);
+    });
+    w.timers().Start(kTimerRefresh, 5);
+    QVERIFY(w.timers().IsRunning(kTimerRefresh));
+    QCOMPARE(w.timers().PeriodOf(kTimerRefresh), 5);
+    QVERIFY(QTest::qWaitFor([&] { return fired == 3; }, kWaitMs));
+    QVERIFY(!w.timers().IsRunning(kTimerRefresh));
+  }
+
+  void logMessageStampsLines() {
+    Fixture f;
+    CMeterDeskDlg w(*f.settings, Simulated());
+    w.LogMessage("通讯超时");
+    w.LogMessage("raw", false, false);
+    const QString text = w.logBox()->toPlainText();
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d 通讯超时\nraw$").match(text).hasMatch());
+  }
+
+  void versionLabel_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("four parts") << "1.2.4.0" << "Ver: 1.2.4";
+    QTest::newRow("three parts") << "1.0.0" << "Ver: 1.0.0";
+    QTest::newRow("low byte only") << "257.2.3" << "Ver: 1.2.3";
+  }
+  void versionLabel() {
+    QFETCH(QString, version);
+    QFETCH(QString, label);
+    QCOMPARE(FormatVersionLabel(version), label);
+  }
+
+  void shellArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("simulate");
+    QTest::addColumn<QString>("config");
+    QTest::newRow("none") << QStringList{} << true << false << "";
+    QTest::newRow("simulate") << QStringList{"--simulate"} << true << true << "";
+    QTest::newRow("simulate list") << QStringList{"--simulate=v=9,i=2"} << true << true << "";
+    QTest::newRow("bad list") << QStringList{"--simulate=bogus=1"} << false << true << "";
+    QTest::newRow("config") << QStringList{"--config", "/tmp/x.ini"} << true << false << "/tmp/x.ini";
+    QTest::newRow("config=") << QStringList{"--config=/tmp/y.ini"} << true << false << "/tmp/y.ini";
+    QTest::newRow("config without file") << QStringList{"--config"} << false << false << "";
+    QTest::newRow("unknown") << QStringList{"--frobnicate"} << false << false << "";
+  }
+  void shellArguments() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(bool, simulate);
+    QFETCH(QString, config);
+    std::vector<std::string> a;
+    for (const QString& s : args) a.push_back(s.toStdString());
+    ShellOptions o;
+    std::string error;
+    QCOMPARE(ParseShellArguments(a, o, error), ok);
+    QCOMPARE(error.empty(), ok);
+    if (!ok) return;
+    QCOMPARE(o.simulate, simulate);
+    QCOMPARE(QString::fromStdString(o.configFile ? o.configFile->string() : std::string()), config);
+    if (args.value(0) == "--simulate=v=9,i=2") {
+      QCOMPARE(o.scenario.voltage, 9.0);
+      QCOMPARE(o.scenario.current, 2.0);
+    }
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

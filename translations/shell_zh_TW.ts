@@ -1,0 +1,69 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>关于 VOLTARC</source>
+        <translation>關於 VOLTARC</translation>
+    </message>
+    <message>
+        <source>VOLTARC USB仪表上位机</source>
+        <translation>VOLTARC USB儀表上位機</translation>
+    </message>
+</context>
+<context>
+    <name>CDashboardDlg</name>
+    <message>
+        <source>仪表核温:</source>
+        <translation>儀表核溫:</translation>
+    </message>
+    <message>
+        <source>协议预测:</source>
+        <translation>協議預測:</translation>
+    </message>
+</context>
+<context>
+    <name>CMeterDeskDlg</name>
+    <message>
+        <source>关于 VOLTARC(&amp;A)...</source>
+        <translation>關於 VOLTARC(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>软件设置</source>
+        <translation>App設定</translation>
+    </message>
+    <message>
+        <source>仪表设置</source>
+        <translation>儀表設定</translation>
+    </message>
+    <message>
+        <source>仪表校准</source>
+        <translation>儀表校準</translation>
+    </message>
+    <message>
+        <source>固件升级</source>
+        <translation>韌體升級</translation>
+    </message>
+    <message>
+        <source>PD</source>
+        <translation>PD</translation>
+    </message>
+    <message>
+        <source>曲线图</source>
+        <translation>曲線圖</translation>
+    </message>
+    <message>
+        <source>设备连接状态:</source>
+        <translation>设备连接状态:</translation>
+    </message>
+    <message>
+        <source>博客 blog</source>
+        <translation>博客 blog</translation>
+    </message>
+    <message>
+        <source>点击下载最新固件及应用软件</source>
+        <translation>点击下载最新固件及应用软件</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,18 @@
+#include "ui/app/log_box.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace voltarc::ui {
+
+void LogBoxSink::Append(const std::string& text) {
+  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  box_->moveCursor(QTextCursor::End);
+  box_->insertPlainText(s);
+  box_->verticalScrollBar()->setValue(box_->verticalScrollBar()->maximum());
+}
+
+void LogBoxSink::Clear() { box_->clear(); }
+
+}  // namespace voltarc::ui

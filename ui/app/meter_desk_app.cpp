@@ -1,0 +1,53 @@
+#include "ui/app/meter_desk_app.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/config/paths.h"
+#include "ui/app/languages.h"
+#include "ui/app/meter_desk_dlg.h"
+
+namespace voltarc::ui {
+
+CMeterDeskApp::CMeterDeskApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("voltarc"));
+  setApplicationVersion(QStringLiteral(VOLTARC_VERSION));
+}
+
+CMeterDeskApp::~CMeterDeskApp() = default;
+
+int CMeterDeskApp::Run() {
+  std::vector<std::string> args;
+  const QStringList all = arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+  ShellOptions options;
+  std::string error;
+  if (!ParseShellArguments(args, options, error)) {
+    std::fprintf(stderr, "voltarc: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kShellUsage, stdout);
+    return 0;
+  }
+
+  const std::filesystem::path programDir = applicationDirPath().toStdString();
+  const PathEnvironment env = PathEnvironment::System();
+  settings_ = std::make_unique<AppSettings>(ResolveConfigPath(programDir, options.configFile, env),
+                                            ResolveDataDir(programDir, env));
+
+  // The language is fixed for the whole run: a change in the settings restarts the program.
+  InstallTranslators(*this, LanguageSuffix(settings_->Language()));
+  InstallFontSubstitutes();
+
+  CMeterDeskDlg window(*settings_, options);
+  mainWindow_ = &window;
+  window.show();
+  const int rc = exec();
+  window.ShutdownLink();
+  mainWindow_ = nullptr;
+  return rc;
+}
+
+}  // namespace voltarc::ui

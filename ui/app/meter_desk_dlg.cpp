@@ -1,0 +1,354 @@
+#include "ui/app/meter_desk_dlg.h"
+
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QUrl>
+#include <qcustomplot.h>
+
+#include "ui/app/about_dlg.h"
+#include "ui/app/program_version.h"
+#include "ui/app/sleep_watcher.h"
+#include "ui/view/dashboard_dlg.h"
+
+namespace voltarc::ui {
+
+namespace {
+
+// Texts the lifecycle puts into the status label (fixed, in every language).
+const char kStatusConnected[] = "已连接";
+const char kStatusDisconnected[] = "未连接";
+
+const QColor kColorDisconnected(200, 128, 0);
+const QColor kColorApplication(0, 200, 45);
+const QColor kColorBootloader(0, 200, 250);
+const QColor kStatusTextBackground(20, 20, 20);
+
+// Widths and heights of the fixed parts, from the 514 x 355 dialog-unit resource at
+// 1.75 x 1.875 pixels per unit.
+constexpr int kRightColumnWidth = 233;
+constexpr int kBottomRowHeight = 109;
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The English resource breaks "Meter \rSeting" over two lines; a one-line button shows
+// it without the carriage return.
+QString ButtonText(QString text) { return text.remove(QLatin1Char('\r')); }
+
+QLabel* MakeLink(const QString& text, const QString& url, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::RichText);
+  l->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration: underline;\">%2</a>")
+                 .arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
+  l->setOpenExternalLinks(false);
+  l->setToolTip(url);
+  QObject::connect(l, &QLabel::linkActivated, l, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+  return l;
+}
+
+}  // namespace
+
+CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), options_(options), timers_(this) {
+  if (options_.simulate) {
+    auto sim = std::make_unique<sim::SimTransport>(options_.scenario);
+    sim_ = sim.get();
+    transport_ = std::move(sim);
+  } else {
+    transport_ = MakeHidapiTransport();
+  }
+  link_ = std::make_unique<CHidDevice>(*transport_);
+
+  BuildUi();
+
+  session_ = std::make_unique<MeterSession>(*link_, timers_, logSink_, clock_, *this);
+  session_->receivers.dashboard = dashboard_;
+  session_->SetAutoUpdate(settings_.AutoUpdateAtStartup());
+  timers_.SetHandler([this](int id) { OnTimer(id); });
+
+  HostEvents ev;
+  ev.arrival = [this](const std::string& p) { Arrival(p); };
+  ev.removal = [this](const std::string& p) { Removal(p); };
+  ev.suspend = [this] { Suspend(); };
+  ev.resume = [this] { Resume(); };
+  hotplug_ = std::make_unique<HotplugWatcher>(*transport_, ev, sim_);
+  connect(&hotplugTimer_, &QTimer::timeout, this, [this] { hotplug_->Poll(); });
+}
+
+CMeterDeskDlg::~CMeterDeskDlg() { ShutdownLink(); }
+
+void CMeterDeskDlg::BuildUi() {
+  setWindowTitle(QString::fromLatin1(kMainTitle));
+  setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+  resize(kMinWindowWidth, kMinWindowHeight);
+
+  const QString about = QCoreApplication::translate("CMeterDeskDlg", "关于 VOLTARC(&A)...");
+  if (!about.isEmpty()) menuBar()->addAction(about, this, &CMeterDeskDlg::showAbout);
+
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* grid = new QGridLayout(central);
+  grid->setContentsMargins(7, 5, 7, 5);
+  grid->setSpacing(5);
+
+  // Buttons along the top.
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setSpacing(5);
+  const std::pair<int, QString> buttons[] = {
+      {kAppSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "软件设置")},  {kMeterSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "仪表设置")},
+      {kCalibrationButton, QCoreApplication::translate("CMeterDeskDlg", "仪表校准")},  {kFirmwareUpdateButton, QCoreApplication::translate("CMeterDeskDlg", "固件升级")},
+      {kPdButton, QCoreApplication::translate("CMeterDeskDlg", "PD")},
+  };
+  for (const auto& [id, text] : buttons) {
+    auto* b = new QPushButton(ButtonText(text), central);
+    b->setObjectName(QStringLiteral("button%1").arg(id));
+    b->setMinimumWidth(96);
+    buttons_[id] = b;
+    buttonRow->addWidget(b);
+  }
+  buttonRow->addStretch(1);
+  for (int id : {kMeterSettingsButton, kCalibrationButton, kFirmwareUpdateButton, kPdButton})
+    buttons_[id]->setEnabled(false);  // until a meter is connected
+  grid->addLayout(buttonRow, 0, 0, 1, 2);
+
+  // Chart area: page 0 is the chart of the first curve page.
+  chartTabs_ = new QTabWidget(central);
+  chartTabs_->setObjectName(QStringLiteral("chartTabs1018"));
+  chartTabs_->setUsesScrollButtons(true);
+  chartTabs_->setDocumentMode(false);
+  auto* plot = new QCustomPlot(chartTabs_);
+  plot->setBackground(ToQColor(settings_.BackgroundColor()));
+  for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+    const QColor axes = ToQColor(settings_.AxesColor());
+    axis->setBasePen(QPen(axes));
+    axis->setTickPen(QPen(axes));
+    axis->setSubTickPen(QPen(axes));
+    axis->setTickLabelColor(ToQColor(settings_.LabelColor()));
+    axis->grid()->setPen(QPen(ToQColor(settings_.GridColor()), 0, Qt::DotLine));
+  }
+  chartTabs_->addTab(plot, QCoreApplication::translate("CMeterDeskDlg", "曲线图"));
+  grid->addWidget(chartTabs_, 1, 0);
+
+  // Right column: control page and test tools.
+  pageTabs_ = new QTabWidget(central);
+  pageTabs_->setObjectName(QStringLiteral("pageTabs1183"));
+  pageTabs_->setUsesScrollButtons(true);
+  pageTabs_->setFixedWidth(kRightColumnWidth);
+  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("控制板"));
+  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("测试工具"));
+  grid->addWidget(pageTabs_, 1, 1);
+
+  // Dashboard left of the log box, both at the same height.
+  dashboard_ = new CDashboardDlg(ToQColor(settings_.VoltageColor()), ToQColor(settings_.CurrentColor()), central);
+  dashboard_->setFixedHeight(kBottomRowHeight);
+  grid->addWidget(dashboard_, 2, 0);
+  logBox_ = new QPlainTextEdit(central);
+  logBox_->setObjectName(QStringLiteral("logBox1000"));
+  logBox_->setReadOnly(true);
+  logBox_->setFixedSize(kRightColumnWidth, kBottomRowHeight);
+  logBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  logSink_ = LogBoxSink(logBox_);
+  grid->addWidget(logBox_, 2, 1);
+
+  // Status band along the bottom.
+  auto* band = new QFrame(central);
+  band->setObjectName(QStringLiteral("statusBand1202"));
+  band->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(band);
+  row->setContentsMargins(6, 3, 6, 3);
+  row->setSpacing(5);
+  auto* caption = new QLabel(QCoreApplication::translate("CMeterDeskDlg", "设备连接状态:"), band);
+  auto* status = new QLabel(QStringLiteral("状态:"), band);
+  QFont statusFont(QStringLiteral("黑体"));
+  statusFont.setPointSize(12);
+  status->setFont(statusFont);
+  status->setMinimumWidth(80);
+  status->setAlignment(Qt::AlignCenter);
+  auto* device = new QLabel(QStringLiteral("Device:"), band);
+  device->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QString blogUrl = Q(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
+  const QString downloadUrl = Q(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
+  auto* blog = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "博客 blog"), blogUrl, band);
+  auto* download = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "点击下载最新固件及应用软件"), downloadUrl, band);
+  auto* version = new QLabel(ProgramVersionText(), band);
+  row->addWidget(caption);
+  row->addWidget(status);
+  row->addSpacing(10);
+  row->addWidget(device, 1);
+  row->addWidget(blog);
+  row->addWidget(download);
+  row->addWidget(version);
+  grid->addWidget(band, 3, 0, 1, 2);
+  labels_ = {{kStatusCaption, caption}, {kStatusLabel, status}, {kDeviceInfoLabel, device},
+             {kBlogLink, blog},         {kDownloadLink, download}, {kVersionLabel, version}};
+
+  grid->setColumnStretch(0, 1);
+  grid->setRowStretch(1, 1);
+
+  connected_ = false;
+  RefreshStatusColor();
+}
+
+// --- MainView ---
+
+void CMeterDeskDlg::SetConnectedStatus(bool connected) {
+  connected_ = connected;
+  labels_[kStatusLabel]->setText(QString::fromUtf8(connected ? kStatusConnected : kStatusDisconnected));
+  RefreshStatusColor();
+}
+
+void CMeterDeskDlg::RefreshStatusColor() {
+  const QColor c = !connected_ ? kColorDisconnected
+                   : (session_ && session_->bootloaderMode()) ? kColorBootloader
+                                                              : kColorApplication;
+  labels_[kStatusLabel]->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; "
+                                                      "border: 3px solid black; padding: 0 6px; }")
+                                           .arg(c.name(), kStatusTextBackground.name()));
+}
+
+void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Q(text)); }
+
+void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
+  if (QPushButton* b = this->button(int(button))) b->setEnabled(enabled);
+}
+
+void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+
+void CMeterDeskDlg::StartUpdateCheck() {
+  if (updateCheck_) updateCheck_();
+}
+
+// --- Link ---
+
+void CMeterDeskDlg::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The link starts once, at the first showing; later showings (restore from minimised)
+  // must not open it again.
+  StartLink();
+}
+
+void CMeterDeskDlg::StartLink() {
+  if (linkStarted_) return;
+  linkStarted_ = true;
+  link_->SetReportSink([this](const proto::InReport& r, int n) {
+    liveStore_.OnReport(r);
+    session_->PostReport(r, n);
+  });
+  // Reader thread: wake the UI thread once per batch of queued reports.
+  session_->SetReportNotifier([this] {
+    if (drainQueued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          drainQueued_.store(false);
+          session_->DrainReports();
+        },
+        Qt::QueuedConnection);
+  });
+  link_->StartThreads();
+  hotplug_->Prime();
+  session_->Start();
+  RefreshStatusColor();
+  hotplugTimer_.start(hotplug_->PeriodMs());
+  sleep_ = new SleepWatcher([this] { Suspend(); }, [this] { Resume(); }, this);
+  linkRunning_ = true;
+}
+
+void CMeterDeskDlg::ShutdownLink() {
+  if (!linkRunning_) return;
+  linkRunning_ = false;
+  hotplugTimer_.stop();
+  delete sleep_;
+  sleep_ = nullptr;
+  session_->Shutdown();
+  timers_.StopAll();
+  link_->StopThreads();
+  session_->SetReportNotifier({});
+  link_->SetReportSink({});
+}
+
+void CMeterDeskDlg::closeEvent(QCloseEvent* event) {
+  ShutdownLink();
+  QMainWindow::closeEvent(event);
+}
+
+void CMeterDeskDlg::OnTimer(int id) {
+  if (id == kTimerIdentify || id == kTimerPoll) {
+    session_->OnTimer(id);
+    return;
+  }
+  auto it = timerHandlers_.find(id);
+  if (it != timerHandlers_.end() && it->second) it->second();
+}
+
+void CMeterDeskDlg::SetTimerHandler(int id, std::function<void()> handler) { timerHandlers_[id] = std::move(handler); }
+
+void CMeterDeskDlg::Arrival(const std::string& path) {
+  session_->OnDeviceArrival(path);
+  RefreshStatusColor();
+}
+
+void CMeterDeskDlg::Removal(const std::string& path) {
+  session_->OnDeviceRemoval(path);
+  RefreshStatusColor();
+}
+
+void CMeterDeskDlg::Suspend() { session_->OnSuspend(); }
+
+void CMeterDeskDlg::Resume() {
+  session_->OnResume();
+  RefreshStatusColor();
+}
+
+void CMeterDeskDlg::LogMessage(const std::string& text, bool withTime, bool withLineEnd) {
+  voltarc::LogMessage(logSink_, clock_, text, withTime, withLineEnd);
+}
+
+// --- Pages ---
+
+void CMeterDeskDlg::ReplacePage(int index, QWidget* page, const QString& title) {
+  QWidget* old = pageTabs_->widget(index);
+  const bool wasCurrent = pageTabs_->currentIndex() == index;
+  pageTabs_->removeTab(index);
+  delete old;
+  pageTabs_->insertTab(index, page, title);
+  if (wasCurrent) pageTabs_->setCurrentIndex(index);
+}
+
+void CMeterDeskDlg::SetControlPage(QWidget* page) { ReplacePage(kControlPageIndex, page, QStringLiteral("控制板")); }
+
+void CMeterDeskDlg::SetTestToolsPage(QWidget* page) {
+  ReplacePage(kTestToolsPageIndex, page, QStringLiteral("测试工具"));
+}
+
+QWidget* CMeterDeskDlg::controlPage() const { return pageTabs_->widget(kControlPageIndex); }
+QWidget* CMeterDeskDlg::testToolsPage() const { return pageTabs_->widget(kTestToolsPageIndex); }
+
+QPushButton* CMeterDeskDlg::button(int id) const {
+  auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+QLabel* CMeterDeskDlg::label(int id) const {
+  auto it = labels_.find(id);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+void CMeterDeskDlg::showAbout() {
+  emit aboutRequested();
+  CAboutDlg dlg(this);
+  dlg.exec();
+}
+
+}  // namespace voltarc::ui

@@ -1,0 +1,175 @@
+// CMeterDeskDlg (dialog 102): the main window and the hub of the program. It owns the
+// link to the meter (transport, CHidDevice, LiveStore), the connection lifecycle
+// (MeterSession), the window's numbered timers, the chart tab area, the page tabs on the
+// right, the dashboard, the log box and the status line.
+//
+// Threads: the link's reader thread decodes into the LiveStore and queues each report in
+// the session; a queued call then drains the queue on the UI thread. No widget is ever
+// touched from the reader thread.
+#pragma once
+#include <QMainWindow>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/config/settings.h"
+#include "core/link/hid_device.h"
+#include "core/link/live.h"
+#include "core/link/ports.h"
+#include "core/link/receivers.h"
+#include "core/link/session.h"
+#include "core/sim/sim_meter.h"
+#include "platform/hotplug.h"
+#include "ui/app/log_box.h"
+#include "ui/app/qt_timers.h"
+#include "ui/app/shell_options.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace voltarc::ui {
+
+class CDashboardDlg;
+class SleepWatcher;
+
+// Read-only keys for the two links of the status line (section LINK); missing keys give
+// these defaults. Nothing writes them.
+inline constexpr char kLinkSection[] = "LINK";
+inline constexpr char kBlogUrlKey[] = "Blog";
+inline constexpr char kDownloadUrlKey[] = "Download";
+inline constexpr char kDefaultBlogUrl[] = "https://voltarc.example.com/blog";
+inline constexpr char kDefaultDownloadUrl[] = "https://voltarc.example.com/download";
+
+inline constexpr int kMinWindowWidth = 918;
+inline constexpr int kMinWindowHeight = 709;
+
+class CMeterDeskDlg : public QMainWindow, public MainView {
+  Q_OBJECT
+ public:
+  // Control ids of dialog 102.
+  enum ControlId {
+    kLogBox = 1000,
+    kAppSettingsButton = 1007,
+    kMeterSettingsButton = 1167,
+    kCalibrationButton = 1003,
+    kFirmwareUpdateButton = 1002,
+    kPdButton = 1004,
+    kStatusCaption = 1142,
+    kStatusLabel = 1040,
+    kDeviceInfoLabel = 1223,
+    kBlogLink = 1064,
+    kDownloadLink = 1062,
+    kVersionLabel = 1071,
+  };
+  enum PageIndex { kControlPageIndex = 0, kTestToolsPageIndex = 1 };
+
+  // `settings` must outlive the window. The link starts at the first showing.
+  CMeterDeskDlg(AppSettings& settings, const ShellOptions& options, QWidget* parent = nullptr);
+  ~CMeterDeskDlg() override;
+
+  // --- MainView (driven by the session) ---
+  void SetConnectedStatus(bool connected) override;
+  void SetDeviceInfo(const std::string& text) override;
+  void EnableButton(MainButton button, bool enabled) override;
+  void SetTitle(const std::string& title) override;
+  void StartUpdateCheck() override;
+
+  // --- The link and the lifecycle ---
+  MeterSession& session() { return *session_; }
+  CHidDevice& link() { return *link_; }
+  LiveStore& liveStore() { return liveStore_; }
+  Transport& transport() { return *transport_; }
+  sim::SimTransport* simTransport() { return sim_; }  // null unless --simulate
+  AppSettings& settings() { return settings_; }
+  const WallClock& clock() const { return clock_; }
+  // The window's numbered timers (kTimerIdentify .. kTimerOffline and any other id).
+  // Timers 0 and 1 go to the session; any other id to the handler set here.
+  QtTimerService& timers() { return timers_; }
+  void SetTimerHandler(int id, std::function<void()> handler);
+  // Called instead of the built-in nothing when an identification asks for the update check.
+  void SetUpdateCheckHandler(std::function<void()> handler) { updateCheck_ = std::move(handler); }
+
+  // --- Log box 1000 ---
+  LogSink& logSink() { return logSink_; }
+  void LogMessage(const std::string& text, bool withTime = true, bool withLineEnd = true);
+
+  // --- Pages, charts, dashboard ---
+  // The chart tab area; page 0 is "曲线图" (a placeholder chart until a curve page replaces it).
+  QTabWidget* chartTabs() const { return chartTabs_; }
+  // The right-hand tab control: page 0 control page, page 1 test tools.
+  QTabWidget* pageTabs() const { return pageTabs_; }
+  // Put `page` (ownership taken) in place of the control page or the test-tools page.
+  void SetControlPage(QWidget* page);
+  void SetTestToolsPage(QWidget* page);
+  QWidget* controlPage() const;
+  QWidget* testToolsPage() const;
+  CDashboardDlg* dashboard() const { return dashboard_; }
+
+  // --- Controls by id (for the dialogs that other parts hang on the buttons) ---
+  QPushButton* button(int id) const;
+  QLabel* label(int id) const;
+  QPlainTextEdit* logBox() const { return logBox_; }
+
+  // Whether the link was started (first showing) and not yet shut down.
+  bool linkRunning() const { return linkRunning_; }
+  // Closing: timers stopped, session shut down, link threads joined. Idempotent.
+  void ShutdownLink();
+
+ signals:
+  void aboutRequested();
+
+ public slots:
+  void showAbout();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildUi();
+  void StartLink();
+  void RefreshStatusColor();
+  void OnTimer(int id);
+  // Lifecycle entry points that also settle the status colour afterwards.
+  void Arrival(const std::string& path);
+  void Removal(const std::string& path);
+  void Suspend();
+  void Resume();
+  void ReplacePage(int index, QWidget* page, const QString& title);
+
+  AppSettings& settings_;
+  ShellOptions options_;
+  std::unique_ptr<Transport> transport_;
+  sim::SimTransport* sim_ = nullptr;
+  std::unique_ptr<CHidDevice> link_;
+  LiveStore liveStore_;
+  SystemWallClock clock_;
+  QtTimerService timers_;
+  std::map<int, std::function<void()>> timerHandlers_;
+  std::function<void()> updateCheck_;
+
+  // Widgets (owned by the window through Qt's parent chain).
+  QPlainTextEdit* logBox_ = nullptr;
+  LogBoxSink logSink_{nullptr};
+  QTabWidget* chartTabs_ = nullptr;
+  QTabWidget* pageTabs_ = nullptr;
+  CDashboardDlg* dashboard_ = nullptr;
+  std::map<int, QPushButton*> buttons_;
+  std::map<int, QLabel*> labels_;
+  bool connected_ = false;
+
+  std::unique_ptr<MeterSession> session_;
+  std::unique_ptr<HotplugWatcher> hotplug_;
+  QTimer hotplugTimer_;
+  SleepWatcher* sleep_ = nullptr;
+  std::atomic<bool> drainQueued_{false};
+  bool linkRunning_ = false;
+  bool linkStarted_ = false;
+};
+
+}  // namespace voltarc::ui

@@ -1,0 +1,29 @@
+// Command line of the GUI: the simulated meter (as in voltarc-cli) and the config file.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sim/scenario.h"
+
+namespace voltarc::ui {
+
+struct ShellOptions {
+  bool simulate = false;
+  sim::Scenario scenario;
+  std::optional<std::filesystem::path> configFile;  // --config FILE
+  bool help = false;
+};
+
+inline constexpr char kShellUsage[] =
+    "usage: voltarc [--simulate[=LIST]] [--config FILE]\n"
+    "  --simulate[=LIST]  use the simulated meter instead of a real one; LIST is\n"
+    "                     key=value,... as for voltarc-cli (see voltarc-cli --help)\n"
+    "  --config FILE      read and write the settings in FILE instead of config.ini\n";
+
+// `args` without the program name (Qt's own options already removed). Returns true
+// when the program may start; false with `error` set on a bad argument.
+bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out, std::string& error);
+
+}  // namespace voltarc::ui
