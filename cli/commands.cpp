@@ -256,10 +256,26 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
   if (command == "send") return CmdSend(args, global, out, err);
   if (command == "info") return CmdInfo(global, out, err);
   if (command == "live") return CmdLive(args, global, out, err);
+  if (command == "record") return CmdRecord(args, global, out, err);
+  if (command == "convert") return CmdConvert(args, err);
+  if (command == "import") return CmdImport(args, out, err);
   err << "voltarc-cli: unknown command " << command << " (see --help)\n";
   return 2;
 }
 
-std::string ExtraUsage() { return ""; }
+std::string ExtraUsage() {
+  return "  record --rate SPS --seconds S [--end-time H] [--end-voltage V] [--end-current A]\n"
+         "         [--abs-current on|off] [--third power|capacity|energy|temperature]\n"
+         "         [--osc FILE] [--csv FILE]\n"
+         "                                  record for S seconds at SPS samples per second\n"
+         "                                  (1, 10, 50, 100 or 1000); without files, print\n"
+         "                                  one CSV line per point on stdout: seconds, V, A,\n"
+         "                                  W, Ah, Wh, C; the readout strip goes to stderr.\n"
+         "                                  End voltage and current default to 0 (off); the\n"
+         "                                  end time defaults to just past S\n"
+         "  convert IN.osc OUT.csv          convert a recording file to the CSV form\n"
+         "  import IN.osc                   print the readout strip of a recording file\n";
+}
+
 
 }  // namespace voltarc::cli

@@ -8,6 +8,10 @@
 
 #include "cli/runtime.h"
 
+namespace voltarc {
+class SeriesStore;
+}
+
 namespace voltarc::cli {
 
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
@@ -34,6 +38,12 @@ int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err);
+int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
+// Writes a recording to .osc and/or CSV files (an empty path skips that file).
+int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, const std::string& csvPath,
+                        std::ostream& err);
+int CmdConvert(const std::vector<std::string>& args, std::ostream& err);
+int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 
 }  // namespace voltarc::cli

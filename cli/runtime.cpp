@@ -6,6 +6,10 @@ namespace voltarc::cli {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+constexpr int kHotplugTimerId = 100;  // the runtime's own timer, beside the main window's 0 to 3
+}
+
 void SteadyTimers::Start(int id, int periodMs) {
   std::lock_guard lk(mutex_);
   timers_[id] = {std::chrono::milliseconds(periodMs), Clock::now() + std::chrono::milliseconds(periodMs)};
@@ -126,10 +130,10 @@ void Runtime::Start() {
   link_->StartThreads();
   hotplug_->Prime();
   session_->Start();
-  timers_.Start(100, hotplug_->PeriodMs());  // hot-plug poll, owned by the runtime
+  timers_.Start(kHotplugTimerId, hotplug_->PeriodMs());
   timers_.SetHandler([this](int id) {
-    if (id == 100) hotplug_->Poll();
-    else session_->OnTimer(id);
+    if (id == kHotplugTimerId) hotplug_->Poll();
+    else if (!(timerHook_ && timerHook_(id))) session_->OnTimer(id);
   });
   started_ = true;
 }

@@ -95,6 +95,13 @@ class Runtime {
 
   // Starts threads and the lifecycle (find, open, identify).
   void Start();
+  // Lets a command take timers of its own (e.g. the recorder's refresh timer): the hook
+  // returns true for a timer it handled.
+  void SetTimerHook(std::function<bool(int id)> hook) { timerHook_ = std::move(hook); }
+  TimerService& timers() { return timers_; }
+  LogSink& log() { return log_; }
+  const WallClock& clock() const { return clock_; }
+
   // Runs the control loop until `done` returns true or `timeoutMs` passes; false on time-out.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs);
   void Stop();
@@ -116,6 +123,7 @@ class Runtime {
   std::condition_variable wakeCv_;
   bool wake_ = false;
   bool started_ = false;
+  std::function<bool(int)> timerHook_;
 };
 
 }  // namespace voltarc::cli

@@ -1,5 +1,6 @@
 #include "core/link/live.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace voltarc {
@@ -79,10 +80,15 @@ void LiveStore::OnReport(const InReport& report) {
   if (cmd != int(Cmd::BlockRead)) return;
   const std::uint16_t addr = U16(report.data() + kReplyAddrOffset);
   const int index = report[kReplyIndexOffset];
-  std::lock_guard lk(mutex_);
+  std::unique_lock lk(mutex_);
   if (addr == kAddrLive) {
-    if (index == int(LiveIndex::FastBlock)) DecodeFastBlock(report, m_);
-    else DecodeLive(report, index, m_);
+    if (index == int(LiveIndex::FastBlock)) {
+      DecodeFastBlock(report, m_);
+      lk.unlock();
+      fastBlockCv_.notify_all();
+      return;
+    }
+    DecodeLive(report, index, m_);
   } else if (addr == kAddrConfig && (index == 0 || index == 1)) {
     DecodeFastGains(report, m_);
   }
@@ -91,6 +97,12 @@ void LiveStore::OnReport(const InReport& report) {
 LiveMeasurement LiveStore::Snapshot() const {
   std::lock_guard lk(mutex_);
   return m_;
+}
+
+bool LiveStore::WaitForFastBlock(std::uint64_t afterSerial, int timeoutMs) const {
+  std::unique_lock lk(mutex_);
+  return fastBlockCv_.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                               [&] { return m_.fastBlockSerial > afterSerial; });
 }
 
 void LiveStore::SetFastBlockState(std::uint8_t state) {

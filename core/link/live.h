@@ -2,6 +2,7 @@
 // store that publishes them from the reader thread to every other thread untorn.
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -66,9 +67,12 @@ class LiveStore {
   LiveMeasurement Snapshot() const;
   // Lets the recorder mark the fast block as taken.
   void SetFastBlockState(std::uint8_t state);
+  // Waits up to `timeoutMs` for a fast block newer than `afterSerial`; true if one came.
+  bool WaitForFastBlock(std::uint64_t afterSerial, int timeoutMs) const;
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable fastBlockCv_;
   LiveMeasurement m_;
 };
 

@@ -1,4 +1,4 @@
-// Part 2.2: the sample-rate table, the control panel's settings and its validation rules
+// The sample-rate table, the control panel's settings and its validation rules
 // (CControlDlg's logic without its widgets), and the axis-ranging rules as pure functions.
 #pragma once
 
@@ -37,7 +37,7 @@ inline int ToggledRefreshPeriodMs(bool highRefresh) { return highRefresh ? 100 :
 
 enum class ThirdCurve : int { Power = 0, Capacity = 1, Energy = 2, Temperature = 3 };
 
-// Fields of CControlDlg (initial values per Part 2.2; end values from config.ini).
+// Fields of CControlDlg (end values from config.ini).
 struct PanelSettings {
   int rateIndex = 0;
   DisplayMode displayMode = DisplayMode::Static;

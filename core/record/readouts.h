@@ -1,4 +1,4 @@
-// Part 2.1: recording totals (capacity, energy) and the ten-slot readout strip texts.
+// Recording totals (capacity, energy) and the ten-slot readout strip texts.
 // Pure functions: the Qt ReadoutBar only draws the texts produced here.
 #pragma once
 
@@ -52,7 +52,7 @@ struct RecordingReadoutInputs {
   RecordingTotals totals;
 };
 
-// Fills the slots per Part 2.1 (steps 1-6); slots not written keep their previous text.
+// Fills the slots of a recording page; slots not written keep their previous text.
 void UpdateRecordingReadouts(ReadoutTexts& slots, const RecordingReadoutInputs& in);
 
 // Extremes of a whole page, as needed by the imported/offline page readouts.
@@ -65,9 +65,9 @@ struct PageExtents {
 // Scans a point source (time, voltage, current columns). Empty source: all zero.
 PageExtents ComputePageExtents(const PointSource& points);
 
-// Imported .osc page (Part 2.3 step 10): slots 0,1,2,4,5,8,9; `importMs` = stopwatch ms.
+// Imported .osc page: slots 0,1,2,4,5,8,9; `importMs` = stopwatch ms.
 void ImportedPageReadouts(ReadoutTexts& slots, const PageExtents& page, double importMs);
-// Offline record page (Part 2.4): slots 0,1,2,4,8,9.
+// Offline record page: slots 0,1,2,4,8,9.
 void OfflinePageReadouts(ReadoutTexts& slots, const PageExtents& page);
 
 }  // namespace voltarc

@@ -150,13 +150,17 @@ void Recorder::EndRecording() {
   const bool wasRecording = State() != RecorderState::Idle;
   if (wasRecording && page_) {
     TakePending();
+    std::size_t n = 0;
     for (const auto& chunk : taken_) {
       const std::size_t first = page_->store->Count();
       page_->store->Append(chunk.data(), chunk.size());
       handedOver_ += chunk.size();
+      n += chunk.size();
       d_.view.PointsAppended(*page_, first, chunk.size());
     }
     taken_.clear();
+    // The strip and the axes show the whole recording, last samples included.
+    if (n > 0) RefreshAfterHandOver();
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
   d_.view.NotifyPanel(6, 0);
@@ -370,6 +374,7 @@ void Recorder::Tick() {
     firstSample_ = true;
     timeBase_ = 0;
   }
+  if (rate == kFastRateIndex) d_.live.AwaitFastBlock(lastFastSerial_);
   const LiveMeasurement m = d_.live.Snapshot();
   RecordingPoint batch[kFastSamplesUsed];
   int n = 0;

@@ -1,4 +1,4 @@
-// Part 2.2: the real-time curve recorder (core model of the recorder in CMeterDeskDlg), its
+// The real-time curve recorder (core model of the recorder in CMeterDeskDlg), its
 // curve pages and the hand-over of samples from the sampling thread to a page's SeriesStore.
 //
 // Threads:
@@ -45,11 +45,20 @@ class LiveSource {
  public:
   virtual ~LiveSource() = default;
   virtual LiveMeasurement Snapshot() const = 0;
+  // Sampling thread at 1000 SPS: gives the reply to this tick's request a moment to arrive
+  // (never the UI thread: the reader thread delivers it).
+  virtual void AwaitFastBlock(std::uint64_t /*afterSerial*/) const {}
 };
+
+// Less than one tick at 1000 SPS, so a tick never runs into the next one.
+inline constexpr int kFastBlockWaitMs = 8;
 class LiveStoreSource final : public LiveSource {
  public:
   explicit LiveStoreSource(const LiveStore& store) : store_(store) {}
   LiveMeasurement Snapshot() const override { return store_.Snapshot(); }
+  void AwaitFastBlock(std::uint64_t afterSerial) const override {
+    store_.WaitForFastBlock(afterSerial, kFastBlockWaitMs);
+  }
 
  private:
   const LiveStore& store_;
@@ -59,7 +68,7 @@ class LiveStoreSource final : public LiveSource {
 struct CurvePage {
   int number = 0;          // page n lives in the tab with id n + 1
   std::string title;       // "曲线图" for page 0, "曲线图 N" after
-  bool offline = false;    // filled from offline records (Part 2.4)
+  bool offline = false;    // filled from offline records
   std::shared_ptr<SeriesStore> store;  // null for page 0 (no series)
   ReadoutTexts readouts{};
   ChartAxes axes{};
@@ -109,8 +118,8 @@ class RecorderView {
   virtual void SeriesChanged(CurvePage&) {}    // visibility, names, left-axis title
 };
 
-inline constexpr int kPollTimerId = 1;     // Part 1.3 timer 1, re-armed at 200 ms
-inline constexpr int kRefreshTimerId = 2;  // Part 2.1/2.2 timer 2
+inline constexpr int kPollTimerId = 1;     // poll timer, re-armed at 200 ms while recording
+inline constexpr int kRefreshTimerId = 2;  // readout refresh and hand-over
 inline constexpr int kRecordingPollMs = 200;
 
 inline constexpr const char* kPageLimitMessage = "创建曲线失败,超过了最大值,请退出软件再重新开始!";

@@ -145,14 +145,14 @@ struct ExportResult {
 // Writes <folder>/<stem>.osc and .csv from one pass over the source, reading it in blocks.
 ExportResult ExportPage(const ExportRequest& request);
 
-struct AxisRange {
+struct ValueRange {
     double lower = 0, upper = 0;
 };
 
 // Readout strip (slots 0..9) and axis ranges of an imported page.
 struct ImportReadouts {
     std::array<std::string, 10> slots;
-    AxisRange voltageAxis, currentAxis;   // set only when there are points
+    ValueRange voltageAxis, currentAxis;   // set only when there are points
     bool hasRanges = false;
 };
 

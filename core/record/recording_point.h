@@ -6,7 +6,7 @@
 
 namespace voltarc {
 
-// One point of a recording page, as the page's series hold it (Part 2.2 data model):
+// One point of a recording page, as the page's series hold it:
 // time in days since the first sample, voltage V, current A, power in units of 10 W
 // (V*I/10), capacity Ah, energy Wh, temperature in units of 10 deg C (deg C / 10).
 struct RecordingPoint {

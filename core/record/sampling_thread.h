@@ -12,7 +12,7 @@
 
 namespace voltarc {
 
-// What the recorder needs of its sampling timer (the multimedia timer of Part 1.3).
+// What the recorder needs of its sampling timer (a periodic 1 ms-resolution timer).
 class SamplingTimer {
  public:
   virtual ~SamplingTimer() = default;

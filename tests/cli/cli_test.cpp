@@ -116,3 +116,90 @@ TEST(Cli, SendTracesBothReports) {
 
 }  // namespace
 }  // namespace voltarc::cli
+
+namespace voltarc::cli {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(CliRecord, PointsOnStdoutWithoutGaps) {
+  const auto r = RunCli({"--simulate=v=5,i=2", "record", "--rate", "100", "--seconds", "0.5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::vector<double> times;
+  while (std::getline(lines, line)) {
+    double t, v, i, w, ah, wh, c;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf", &t, &v, &i, &w, &ah, &wh, &c), 7) << line;
+    EXPECT_DOUBLE_EQ(v, 5.0);
+    EXPECT_DOUBLE_EQ(i, 2.0);
+    EXPECT_DOUBLE_EQ(w, 10.0);
+    EXPECT_DOUBLE_EQ(c, 25.0);
+    times.push_back(t);
+  }
+  ASSERT_GE(times.size(), 40u);
+  EXPECT_EQ(times.front(), 0.0);
+  for (std::size_t k = 1; k < times.size(); ++k) EXPECT_NEAR(times[k] - times[k - 1], 0.01, 1e-9) << k;
+  EXPECT_NE(r.err.find("数据:"), std::string::npos);
+}
+
+TEST(CliRecord, RejectsBadOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"record", "--rate", "20", "--seconds", "1"}, "voltarc-cli record: --rate must be 1, 10, 50, 100 or 1000\n"},
+      {{"record", "--rate", "10", "--seconds", "x"}, "voltarc-cli record: --seconds must be a positive number\n"},
+      {{"record", "--rate", "10", "--seconds", "1", "--third", "volts"},
+       "voltarc-cli record: --third must be power, capacity, energy or temperature\n"},
+      {{"record", "--rate", "10", "--seconds", "1", "--abs-current", "yes"},
+       "voltarc-cli record: --abs-current must be on or off\n"},
+      {{"record", "--rate", "1000", "--seconds", "1", "--end-time", "2"},
+       "voltarc-cli record: 1000SPS采样请把最大记录时间设置低于1小时\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CliFiles, ConvertReproducesTheExportAndImportPrintsTheStrip) {
+  const auto dir = std::filesystem::temp_directory_path() / "voltarc-cli-files-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto osc = dir / "rec.osc", csv = dir / "rec.csv", again = dir / "again.csv";
+  auto r = RunCli({"--simulate=v=9,i=-1.5", "record", "--rate", "100", "--seconds", "0.3", "--abs-current", "off",
+                   "--osc", osc.string(), "--csv", csv.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunCli({"convert", osc.string(), again.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(csv), ReadAll(again));
+  EXPECT_NE(ReadAll(csv).find(",9.0000,-1.5000,-13.5000,"), std::string::npos);
+  r = RunCli({"import", osc.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("max:9.0000V"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("min:-1.5000A"), std::string::npos) << r.out;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CliFiles, UnreadableInputFailsClearly) {
+  const auto missing = (std::filesystem::temp_directory_path() / "voltarc-no-such-file.osc").string();
+  auto r = RunCli({"import", missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": 打开文件出错!\n");
+  r = RunCli({"convert", missing, "/tmp/voltarc-out.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("voltarc-cli convert: " + missing + ": ", 0), 0u) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("/tmp/voltarc-out.csv"));
+  r = RunCli({"convert", missing});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+}  // namespace voltarc::cli

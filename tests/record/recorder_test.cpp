@@ -144,6 +144,8 @@ TEST(Recorder, EndRecordingFlushesPendingAndNotifies) {
   EXPECT_EQ(r.view.panel.back(), (std::pair<int, int>{7, 4}));
   EXPECT_EQ(r.view.buttons.back(), true);
   EXPECT_EQ(r.log.lines.back(), "12:00:00 结束曲线绘制\r\n");
+  // The strip counts the samples flushed at the end too.
+  EXPECT_EQ(r.rec.RecordingPage()->readouts[2], "数据:000007个");
 }
 
 TEST(Recorder, HundredAndFirstPageRefused) {

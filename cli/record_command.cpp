@@ -1,0 +1,184 @@
+// voltarc-cli record: the recorder without a window.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "core/record/link_requester.h"
+#include "core/record/recorder.h"
+#include "core/record/sampling_thread.h"
+
+namespace voltarc::cli {
+namespace {
+
+constexpr int kIdentifyTimeoutMs = 3000;
+
+// What the recorder shows, printed on stderr.
+class HeadlessRecorderView final : public RecorderView {
+ public:
+  explicit HeadlessRecorderView(std::ostream& err) : err_(err) {}
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    err_ << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    messages.push_back(text);
+  }
+  void NotifyPanel(int, int) override {}
+  void EnableMaintenanceButtons(bool) override {}
+  std::vector<std::string> messages;
+
+ private:
+  std::ostream& err_;
+};
+
+bool ParseDoubleArg(const std::string& s, double& v) {
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+void AppendFixed(std::string& line, double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  line.append(buf, r.ptr);
+}
+
+}  // namespace
+
+int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third",
+                      "--osc", "--csv"},
+               {}, error)) {
+    err << "voltarc-cli record: " << error << "\n";
+    return 2;
+  }
+  auto fail = [&](const std::string& m) {
+    err << "voltarc-cli record: " << m << "\n";
+    return 2;
+  };
+  PanelSettings panel;
+  panel.displayMode = DisplayMode::Static;
+  panel.endVoltage = 0;  // without a window nothing ends a recording unless asked to
+  panel.endCurrent = 0;
+  unsigned long sps = 0;
+  if (!o.Has("--rate") || !ParseNumber(o.Get("--rate"), 1000, sps)) return fail("--rate must be 1, 10, 50, 100 or 1000");
+  panel.rateIndex = -1;
+  for (int i = 0; i < int(kSampleRates.size()); ++i)
+    if (std::string(kSampleRates[i].label) == std::to_string(sps) + "SPS") panel.rateIndex = i;
+  if (panel.rateIndex < 0) return fail("--rate must be 1, 10, 50, 100 or 1000");
+  double seconds = 0;
+  if (!o.Has("--seconds") || !ParseDoubleArg(o.Get("--seconds"), seconds) || seconds <= 0)
+    return fail("--seconds must be a positive number");
+  panel.endTimeHours = std::max(seconds / 3600.0 * 1.01, 0.1);
+  if (o.Has("--end-time") && (!ParseDoubleArg(o.Get("--end-time"), panel.endTimeHours) || panel.endTimeHours <= 0))
+    return fail("--end-time must be a positive number of hours");
+  if (o.Has("--end-voltage") && (!ParseDoubleArg(o.Get("--end-voltage"), panel.endVoltage) || panel.endVoltage < 0))
+    return fail("--end-voltage must be a number of volts, 0 or more");
+  if (o.Has("--end-current") && (!ParseDoubleArg(o.Get("--end-current"), panel.endCurrent) || panel.endCurrent < 0))
+    return fail("--end-current must be a number of amperes, 0 or more");
+  if (o.Has("--abs-current")) {
+    const std::string& v = o.Get("--abs-current");
+    if (v != "on" && v != "off") return fail("--abs-current must be on or off");
+    panel.absoluteCurrent = v == "on";
+  }
+  if (o.Has("--third")) {
+    const std::string& v = o.Get("--third");
+    const std::pair<const char*, ThirdCurve> kinds[] = {{"power", ThirdCurve::Power},
+                                                        {"capacity", ThirdCurve::Capacity},
+                                                        {"energy", ThirdCurve::Energy},
+                                                        {"temperature", ThirdCurve::Temperature}};
+    bool found = false;
+    for (auto [name, kind] : kinds)
+      if (v == name) panel.thirdKind = kind, found = true;
+    if (!found) return fail("--third must be power, capacity, energy or temperature");
+    panel.thirdOn = panel.rateIndex != kFastRateIndex;
+  }
+  if (auto message = CheckRunPause(panel)) return fail(*message);
+
+  Runtime rt(g);
+  if (!rt.OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return 1;
+  }
+  rt.Start();
+  if (!rt.link().connected()) {
+    err << "no meter found\n";
+    return 1;
+  }
+  // Identified, and a first live reading in (temperature comes only with live data).
+  if (!rt.RunUntil([&] { return rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0; },
+                   kIdentifyTimeoutMs)) {
+    err << "the meter did not answer the identification\n";
+    return 1;
+  }
+
+  LinkRequester requester(rt.link());
+  LiveStoreSource live(rt.liveStore());
+  HeadlessRecorderView view(err);
+  CurvePageBook pages;
+  Recorder* recorderPtr = nullptr;
+  SamplingThread sampling([&](SamplingThread::Clock::time_point) { recorderPtr->Tick(); });
+  Recorder recorder({requester, live, rt.timers(), sampling, view, rt.log(), rt.clock(), pages});
+  recorderPtr = &recorder;
+  rt.session().SetRecorder(&recorder);
+  rt.SetTimerHook([&](int id) {
+    if (id != kRefreshTimerId) return false;
+    recorder.OnRefreshTimer();
+    return true;
+  });
+  recorder.Panel() = panel;
+  recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
+  recorder.RunPause();
+  rt.RunUntil([&] { return recorder.State() == RecorderState::Idle; }, int(std::lround(seconds * 1000)));
+  if (recorder.State() != RecorderState::Idle) recorder.EndRecording();
+  rt.session().SetRecorder(nullptr);
+  rt.Stop();
+
+  CurvePage* page = recorder.RecordingPage();
+  if (!page) page = pages.Newest();
+  if (!page || !page->store) {
+    err << "no recording was made\n";
+    return 1;
+  }
+  const SeriesStore& store = *page->store;
+  const std::size_t n = store.Count();
+  if (!o.Has("--osc") && !o.Has("--csv")) {
+    std::vector<RecordingPoint> chunk(4096);
+    std::string text;
+    for (std::size_t first = 0; first < n; first += chunk.size()) {
+      const std::size_t count = std::min(chunk.size(), n - first);
+      store.Read(first, count, chunk.data());
+      text.clear();
+      for (std::size_t k = 0; k < count; ++k) {
+        const RecordingPoint& p = chunk[k];
+        // Time in seconds since the first sample; the store keeps power in tens of watts
+        // and temperature in tens of degrees for the chart's shared axis.
+        AppendFixed(text, p.time * 86400.0, 3);
+        text += ',';
+        AppendFixed(text, p.voltage, 6);
+        text += ',';
+        AppendFixed(text, p.current, 6);
+        text += ',';
+        AppendFixed(text, p.power * 10, 6);
+        text += ',';
+        AppendFixed(text, p.capacity, 9);
+        text += ',';
+        AppendFixed(text, p.energy, 9);
+        text += ',';
+        AppendFixed(text, p.temperature * 10, 1);
+        text += '\n';
+      }
+      out << text;
+    }
+  } else {
+    const int status = WriteRecordingFiles(store, o.Has("--osc") ? o.Get("--osc") : "", o.Has("--csv") ? o.Get("--csv") : "", err);
+    if (status != 0) return status;
+  }
+  for (const auto& slot : page->readouts)
+    if (!slot.empty()) err << slot << "\n";
+  return 0;
+}
+
+}  // namespace voltarc::cli
