@@ -1,0 +1,309 @@
+#include "ui/record/control_dlg.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QValidator>
+#include <optional>
+#include <QVBoxLayout>
+
+namespace voltarc::ui {
+
+namespace {
+
+QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+const QString kNoticeCaption = QStringLiteral("提示");
+
+// At most five characters typed; a longer value set by the program (e.g. "200.00") is
+// shown whole, as the dialog's edit limit applies to typing only.
+class TypedLengthLimit final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    return input.size() <= kMaxTyped ? Acceptable : Invalid;
+  }
+  static constexpr int kMaxTyped = 5;
+};
+
+QLineEdit* MakeEndEdit(QWidget* parent, QColor colour) {
+  auto* e = new QLineEdit(parent);
+  e->setValidator(new TypedLengthLimit(e));
+  QFont f(QStringLiteral("黑体"));
+  f.setPointSize(12);
+  e->setFont(f);
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Text, colour);
+  e->setPalette(pal);
+  return e;
+}
+
+}  // namespace
+
+CControlDlg::CControlDlg(PanelSettings& panel, AppSettings& settings, QWidget* parent)
+    : QWidget(parent), panel_(panel), settings_(settings) {
+  setObjectName(QStringLiteral("CControlDlg"));
+  LoadEndValues(settings_.EndTimeMilliHours(), settings_.EndVoltageMillivolts(),
+                settings_.EndCurrentMilliamps(), panel_);
+  message_ = [this](const QString& caption, const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox::warning(this, caption, shown);
+  };
+  buildUi();
+  retranslateUi();
+  refreshFromSettings();
+}
+
+void CControlDlg::buildUi() {
+  auto* outer = new QVBoxLayout(this);
+  group_ = new QGroupBox(this);
+  outer->addWidget(group_);
+  outer->addStretch(1);
+  auto* g = new QGridLayout(group_);
+
+  third_ = new QCheckBox(group_);
+  thirdKind_ = new QComboBox(group_);
+  thirdKind_->addItems({QString(), QString(), QString(), QString()});
+  rateLabel_ = new QLabel(group_);
+  rate_ = new QComboBox(group_);
+  for (const SampleRate& r : kSampleRates) rate_->addItem(QString::fromLatin1(r.label));
+  modeLabel_ = new QLabel(group_);
+  mode_ = new QComboBox(group_);
+  mode_->addItems({QString(), QString()});
+  endTimeLabel_ = new QLabel(group_);
+  endTime_ = MakeEndEdit(group_, QColor(80, 10, 155));
+  endVoltageLabel_ = new QLabel(group_);
+  endVoltage_ = MakeEndEdit(group_, QColor(200, 128, 45));
+  endCurrentLabel_ = new QLabel(group_);
+  endCurrent_ = MakeEndEdit(group_, QColor(0, 200, 45));
+  high_ = new QCheckBox(group_);
+  absolute_ = new QCheckBox(group_);
+  runPause_ = new QPushButton(group_);
+  end_ = new QPushButton(group_);
+  export_ = new QPushButton(group_);
+  import_ = new QPushButton(group_);
+  picture_ = new QPushButton(group_);
+
+  int row = 0;
+  g->addWidget(third_, row, 0);
+  g->addWidget(thirdKind_, row++, 1);
+  g->addWidget(rateLabel_, row, 0);
+  g->addWidget(rate_, row++, 1);
+  g->addWidget(modeLabel_, row, 0);
+  g->addWidget(mode_, row++, 1);
+  g->addWidget(endTimeLabel_, row, 0);
+  g->addWidget(endTime_, row++, 1);
+  g->addWidget(endVoltageLabel_, row, 0);
+  g->addWidget(endVoltage_, row++, 1);
+  g->addWidget(endCurrentLabel_, row, 0);
+  g->addWidget(endCurrent_, row++, 1);
+  g->addWidget(high_, row++, 0, 1, 2);
+  g->addWidget(absolute_, row++, 0, 1, 2);
+  g->addWidget(runPause_, row, 0);
+  g->addWidget(end_, row++, 1);
+  g->addWidget(export_, row++, 0, 1, 2);
+  g->addWidget(import_, row++, 0, 1, 2);
+  g->addWidget(picture_, row++, 0, 1, 2);
+
+  end_->setEnabled(false);  // no recording yet
+
+  for (QLineEdit* e : {endTime_, endVoltage_, endCurrent_}) e->installEventFilter(this);
+
+  connect(rate_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &CControlDlg::onRateChanged);
+  connect(mode_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    if (updating_ || i < 0) return;
+    panel_.displayMode = DisplayMode(i);
+    emit recordCommand(int(RecordCtrl::DisplayMode), i);
+  });
+  connect(thirdKind_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    if (updating_ || i < 0) return;
+    panel_.thirdKind = ThirdCurve(i);
+    emit thirdCurveChanged();
+  });
+  connect(third_, &QCheckBox::toggled, this, &CControlDlg::onThirdToggled);
+  connect(high_, &QCheckBox::toggled, this, [this](bool on) {
+    if (updating_) return;
+    panel_.highRefresh = on;
+    emit recordCommand(int(RecordCtrl::HighRefresh), on ? 100 : 1000);
+  });
+  connect(absolute_, &QCheckBox::toggled, this, [this](bool on) {
+    if (updating_) return;
+    panel_.absoluteCurrent = on;
+    emit recordCommand(int(RecordCtrl::AbsoluteCurrent), on ? 1 : 0);
+  });
+  connect(runPause_, &QPushButton::clicked, this, &CControlDlg::onRunPause);
+  connect(end_, &QPushButton::clicked, this, [this] { emit recordCommand(int(RecordCtrl::End), 0); });
+  connect(picture_, &QPushButton::clicked, this,
+          [this] { emit recordCommand(int(RecordCtrl::SavePicture), 0); });
+  connect(export_, &QPushButton::clicked, this,
+          [this] { emit recordCommand(int(RecordCtrl::Export), 0); });
+  connect(import_, &QPushButton::clicked, this,
+          [this] { emit recordCommand(int(RecordCtrl::Import), 0); });
+}
+
+void CControlDlg::retranslateUi() {
+  group_->setTitle(tr("实时曲线参数设置"));
+  third_->setText(tr("第三条曲线"));
+  const QString kinds[] = {tr("功率"), tr("容量"), tr("能量"), tr("温度")};
+  for (int i = 0; i < 4; ++i) thirdKind_->setItemText(i, kinds[i]);
+  rateLabel_->setText(tr("每秒采样次数"));
+  modeLabel_->setText(tr("波形显示类型"));
+  mode_->setItemText(0, tr("动态"));
+  mode_->setItemText(1, tr("静态"));
+  endTimeLabel_->setText(tr("终止时间 H"));
+  endVoltageLabel_->setText(tr("终止电压 <9V"));
+  endCurrentLabel_->setText(tr("终止电流 <2A"));
+  high_->setText(tr("开启高刷新率"));
+  absolute_->setText(tr("电流绝对值(反向电流正常绘制)"));
+  runPause_->setText(runState_ == 1   ? tr("状态:运行")
+                     : runState_ == 2 ? tr("状态:暂停")
+                                      : tr("运行/暂停"));
+  end_->setText(tr("结束记录"));
+  export_->setText(tr("导出数据 *.csv *.osc"));
+  import_->setText(tr("导入数据 *.osc"));
+  picture_->setText(tr("保存图片 *.png"));
+}
+
+void CControlDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslateUi();
+  QWidget::changeEvent(event);
+}
+
+void CControlDlg::refreshFromSettings() {
+  updating_ = true;
+  rate_->setCurrentIndex(ValidRateIndex(panel_.rateIndex) ? panel_.rateIndex : 0);
+  mode_->setCurrentIndex(int(panel_.displayMode));
+  thirdKind_->setCurrentIndex(int(panel_.thirdKind));
+  third_->setChecked(panel_.thirdOn);
+  high_->setChecked(panel_.highRefresh);
+  absolute_->setChecked(panel_.absoluteCurrent);
+  const bool slowRate = panel_.rateIndex != kFastRateIndex;
+  third_->setEnabled(slowRate);
+  high_->setEnabled(slowRate);
+  updating_ = false;
+  showEndValues();
+}
+
+void CControlDlg::showEndValues() {
+  endTime_->setText(U8(FormatEndValue(EndField::Time, panel_.endTimeHours)));
+  endVoltage_->setText(U8(FormatEndValue(EndField::Voltage, panel_.endVoltage)));
+  endCurrent_->setText(U8(FormatEndValue(EndField::Current, panel_.endCurrent)));
+}
+
+void CControlDlg::showMessage(const QString& caption, const QString& text) {
+  if (message_) message_(caption, text);
+}
+
+QLineEdit* CControlDlg::editFor(EndField field) {
+  switch (field) {
+    case EndField::Time: return endTime_;
+    case EndField::Voltage: return endVoltage_;
+    case EndField::Current: return endCurrent_;
+  }
+  return endTime_;
+}
+
+void CControlDlg::SetRateIndex(int rateIndex) {
+  if (!ValidRateIndex(rateIndex) || rateIndex == panel_.rateIndex) return;
+  panel_.rateIndex = rateIndex;
+  refreshFromSettings();
+}
+
+void CControlDlg::OnMeterEvent(int code, int arg) {
+  if (code == 6) {
+    if (arg == 3 || arg == 4) {
+      runPause_->setEnabled(arg == 3);
+      return;
+    }
+    runState_ = (arg == 1 || arg == 2) ? arg : 0;
+    runPause_->setText(runState_ == 1   ? tr("状态:运行")
+                       : runState_ == 2 ? tr("状态:暂停")
+                                        : tr("运行/暂停"));
+  } else if (code == 7 && (arg == 3 || arg == 4)) {
+    const bool recording = arg == 3;
+    end_->setEnabled(recording);
+    rate_->setEnabled(!recording);
+    mode_->setEnabled(!recording);
+    absolute_->setEnabled(!recording);
+  }
+}
+
+void CControlDlg::onRateChanged(int index) {
+  if (updating_ || index < 0) return;
+  panel_.rateIndex = index;
+  const RateChange rc = OnRateChanged(panel_);
+  updating_ = true;
+  third_->setChecked(panel_.thirdOn);
+  high_->setChecked(panel_.highRefresh);
+  third_->setEnabled(rc.thirdAndHighRefreshEnabled);
+  high_->setEnabled(rc.thirdAndHighRefreshEnabled);
+  updating_ = false;
+  if (rc.message) {
+    showEndValues();
+    showMessage(kNoticeCaption, U8(*rc.message));
+    return;
+  }
+  if (rc.writeRate) {
+    if (writeRate_) writeRate_(index);
+    emit recordCommand(int(RecordCtrl::RateChanged), index);
+  }
+}
+
+void CControlDlg::onThirdToggled(bool checked) {
+  if (updating_) return;
+  if (!OnThirdCurveChecked(panel_, checked)) {
+    updating_ = true;
+    third_->setChecked(panel_.thirdOn);
+    updating_ = false;
+  }
+  emit thirdCurveChanged();
+}
+
+void CControlDlg::onRunPause() {
+  if (auto msg = CheckRunPause(panel_)) {
+    showEndValues();
+    showMessage(kNoticeCaption, U8(*msg));
+    return;
+  }
+  emit recordCommand(int(RecordCtrl::RunPause), 0);
+}
+
+void CControlDlg::commitEndEdit(EndField field) {
+  QLineEdit* edit = editFor(field);
+  const QByteArray text = edit->text().toUtf8();
+  const EndEdit r = OnEndEdit(field, std::string_view(text.constData(), std::size_t(text.size())), panel_);
+  showEndValues();
+  if (!r.accepted) {
+    committing_ = true;
+    showMessage(QString::fromUtf8(kInputErrorCaption), U8(r.warning));
+    committing_ = false;
+    edit->setFocus();
+    edit->selectAll();
+  }
+  switch (field) {
+    case EndField::Time: settings_.SetEndTimeMilliHours(r.configValue); break;
+    case EndField::Voltage: settings_.SetEndVoltageMillivolts(r.configValue); break;
+    case EndField::Current: settings_.SetEndCurrentMilliamps(r.configValue); break;
+  }
+  emit endValuesChanged(panel_.endTimeHours, panel_.endVoltage, panel_.endCurrent);
+}
+
+bool CControlDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && !committing_) {
+    std::optional<EndField> field;
+    if (watched == endTime_) field = EndField::Time;
+    else if (watched == endVoltage_) field = EndField::Voltage;
+    else if (watched == endCurrent_) field = EndField::Current;
+    if (field) {
+      // Let the edit finish losing focus first, so the selection made for a retry stays.
+      static_cast<QLineEdit*>(watched)->event(event);
+      commitEndEdit(*field);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace voltarc::ui

@@ -1,0 +1,270 @@
+#include "ui/record/recording_controller.h"
+
+#include <QMessageBox>
+#include <QTabBar>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "core/link/commands.h"
+#include "core/record/sampling_thread.h"
+
+namespace voltarc::ui {
+
+namespace {
+QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+const QString kNoticeCaption = QStringLiteral("提示");
+std::string PathText(const std::filesystem::path& p) {
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+}  // namespace
+
+// Timer 2 (hand-over, readouts, auto end) runs here; timer 1 belongs to the main window.
+class RecordingController::Timers final : public TimerService {
+ public:
+  explicit Timers(RecordingController& c) : c_(c) {}
+  void Start(int id, int periodMs) override {
+    if (id == kRefreshTimerId)
+      c_.refresh_.start(periodMs);
+    else if (c_.mainTimers_)
+      c_.mainTimers_->Start(id, periodMs);
+  }
+  void Stop(int id) override {
+    if (id == kRefreshTimerId)
+      c_.refresh_.stop();
+    else if (c_.mainTimers_)
+      c_.mainTimers_->Stop(id);
+  }
+  bool IsRunning(int id) const override {
+    if (id == kRefreshTimerId) return c_.refresh_.isActive();
+    return c_.mainTimers_ && c_.mainTimers_->IsRunning(id);
+  }
+
+ private:
+  RecordingController& c_;
+};
+
+// Requests go straight to the link; SendCommand claims the one write slot atomically, so
+// the sampling thread never waits for the UI thread.
+class RecordingController::Requester final : public MeterRequester {
+ public:
+  explicit Requester(CHidDevice& link) : link_(link) {}
+  bool RequestLive(int index) override {
+    return RequestLiveBlock(link_, proto::LiveIndex(index)) != kSendRefused;
+  }
+  bool WriteRateIndex(int rateIndex) override {
+    const std::uint8_t v[] = {std::uint8_t(rateIndex)};
+    return WriteRegister(link_, proto::Reg::SampleRate, v) != kSendRefused;
+  }
+
+ private:
+  CHidDevice& link_;
+};
+
+RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& session,
+                                         CHidDevice& link, LiveStore& live,
+                                         AppSettings& settings, LogSink& log,
+                                         std::unique_ptr<SamplingTimer> sampling,
+                                         QObject* parent)
+    : QObject(parent),
+      tabs_(chartTabs),
+      session_(session),
+      link_(link),
+      settings_(settings),
+      log_(log),
+      style_(ChartStyle::Load(settings)),
+      pages_(tr("曲线图").toStdString()),
+      liveSource_(live),
+      requester_(std::make_unique<Requester>(link)),
+      timers_(std::make_unique<Timers>(*this)),
+      sampling_(std::move(sampling)) {
+  if (!sampling_)
+    sampling_ = std::make_unique<SamplingThread>(
+        [this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
+  recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_,
+                                                        *sampling_, *this, log_, *clock_,
+                                                        pages_});
+  connect(&refresh_, &QTimer::timeout, this, [this] { recorder_->OnRefreshTimer(); });
+
+  message_ = [this](const QString& caption, const QString& text) {
+    QWidget* owner = tabs_ ? tabs_->window() : nullptr;
+    QMessageBox::information(owner, caption, text);
+  };
+
+  panel_ = new CControlDlg(recorder_->Panel(), settings_);
+  panel_->setMessageSink([this](const QString& caption, const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    message_(caption, shown);
+  });
+  panel_->setRateWriter([this](int rateIndex) { requester_->WriteRateIndex(rateIndex); });
+  connect(panel_, &CControlDlg::recordCommand, this, &RecordingController::onRecordCommand);
+  connect(panel_, &CControlDlg::thirdCurveChanged, this, [this] { recorder_->UpdateThirdCurve(); });
+  connect(panel_, &CControlDlg::endValuesChanged, this,
+          [this](double h, double v, double a) { recorder_->SetEndValues(h, v, a); });
+  // The recorder takes its end values from the panel at each start; the panel loaded them.
+  const PanelSettings& p = recorder_->Panel();
+  recorder_->SetEndValues(p.endTimeHours, p.endVoltage, p.endCurrent);
+
+  if (tabs_) {
+    tabs_->setTabsClosable(true);
+    if (tabs_->count() == 0) {
+      if (voltarc::CurvePage* p0 = pages_.Find(0)) addPage(*p0);
+    }
+    // Page 0 has no close button.
+    tabs_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    tabs_->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int i) { closeTab(i); });
+  }
+
+  session_.SetRecorder(recorder_.get());
+  session_.receivers.controlPage = panel_;
+}
+
+RecordingController::~RecordingController() {
+  session_.SetRecorder(nullptr);
+  if (session_.receivers.controlPage == panel_.data()) session_.receivers.controlPage = nullptr;
+  refresh_.stop();
+  sampling_->Stop();
+  delete panel_.data();
+  for (auto& [n, w] : widgets_) delete w.data();
+}
+
+void RecordingController::setMessageSink(MessageSink sink) { message_ = std::move(sink); }
+
+CurvePage* RecordingController::pageWidget(int number) {
+  auto it = widgets_.find(number);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+CurvePage* RecordingController::activePage() {
+  return tabs_ ? qobject_cast<CurvePage*>(tabs_->currentWidget()) : nullptr;
+}
+
+CurvePage* RecordingController::newestPage() {
+  for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it)
+    if (it->second) return it->second.data();
+  return nullptr;
+}
+
+CurvePage* RecordingController::addPage(voltarc::CurvePage& model) {
+  // Title and widths as config.ini holds them now; colours as the main window holds them.
+  style_.title = U8(settings_.Title());
+  style_.voltageWidth = settings_.VoltageWidth();
+  style_.currentWidth = settings_.CurrentWidth();
+  auto* w = new CurvePage(model, style_);
+  widgets_[model.number] = w;
+  if (tabs_) {
+    const int i = tabs_->addTab(w, U8(model.title));
+    tabs_->setCurrentIndex(i);
+  }
+  return w;
+}
+
+bool RecordingController::closeTab(int tabIndex) {
+  if (!tabs_) return false;
+  auto* w = qobject_cast<CurvePage*>(tabs_->widget(tabIndex));
+  if (!w || pageWidget(w->number()) != w) return false;
+  const int n = w->number();
+  if (!pages_.CanClose(n, recorder_->State())) return false;
+  tabs_->removeTab(tabIndex);
+  widgets_.erase(n);
+  delete w;  // before its model
+  pages_.Close(n, recorder_->State());
+  return true;
+}
+
+QString RecordingController::takeSnapshot() {
+  namespace fs = std::filesystem;
+  CurvePage* page = activePage();
+  if (!page) return {};
+  std::error_code ec;
+  const std::string saved = settings_.SavePath();
+  fs::path dir = fs::path(std::u8string(saved.begin(), saved.end()));
+  if (!fs::is_directory(dir, ec)) {
+    dir = settings_.DefaultDataDir();
+    fs::create_directories(dir, ec);
+  }
+  const std::tm t = clock_->LocalNow();
+  char name[40];
+  std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
+  const fs::path file = dir / name;
+  const QString qfile = U8(PathText(file));
+  const PixelSize size = SnapshotPixelSize(settings_.ImageSize());
+  errno = 0;
+  if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
+    const int cause = errno;
+    message_(QStringLiteral("错误提示"), QStringLiteral("写入失败的原因是:%1").arg(cause));
+    return {};
+  }
+  LogMessage(log_, *clock_, "图片已保存在下面位置", false, true);
+  LogMessage(log_, *clock_, PathText(file), false, true);
+  emit snapshotSaved(qfile);
+  return qfile;
+}
+
+void RecordingController::applyColor(int code, const QColor& colour) {
+  const auto role = ColorRoleFromCurveColorCode(code);
+  if (!role) return;
+  style_.Set(*role, colour);
+  if (CurvePage* shown = activePage()) shown->applyAxesColor(*role, colour);
+  if (CurvePage* newest = newestPage()) newest->applySeriesColor(*role, colour);
+}
+
+void RecordingController::onRecordCommand(int code, int arg) {
+  switch (RecordCtrl(code)) {
+    case RecordCtrl::RateChanged:
+    case RecordCtrl::DisplayMode:
+      break;  // read from the panel whenever needed
+    case RecordCtrl::HighRefresh: recorder_->SetHighRefresh(arg == 100); break;
+    case RecordCtrl::AbsoluteCurrent: recorder_->SetAbsoluteCurrent(arg != 0); break;
+    case RecordCtrl::RunPause: recorder_->RunPause(); break;
+    case RecordCtrl::End: recorder_->EndRecording(); break;
+    case RecordCtrl::SavePicture: takeSnapshot(); break;
+    case RecordCtrl::Export: emit exportRequested(); break;
+    case RecordCtrl::Import: emit importRequested(); break;
+  }
+}
+
+// ---------------------------------------------------------------- RecorderView
+
+void RecordingController::ShowMessage(const std::string& text, const std::string& caption) {
+  message_(caption.empty() ? kNoticeCaption : U8(caption), U8(text));
+}
+
+void RecordingController::NotifyPanel(int code, int arg) {
+  if (panel_) panel_->OnMeterEvent(code, arg);
+}
+
+void RecordingController::EnableMaintenanceButtons(bool enabled) {
+  emit maintenanceButtonsEnabled(enabled);
+}
+
+void RecordingController::PanelChanged(const PanelSettings&) {
+  if (panel_) panel_->refreshFromSettings();
+}
+
+void RecordingController::PageCreated(voltarc::CurvePage& page) {
+  CurvePage* w = addPage(page);
+  w->setTimeAxisTitleVisible(false);  // a recording page
+}
+
+void RecordingController::PointsAppended(voltarc::CurvePage& page, std::size_t, std::size_t) {
+  if (CurvePage* w = pageWidget(page.number)) w->pointsAppended();
+}
+
+void RecordingController::AxesChanged(voltarc::CurvePage& page) {
+  if (CurvePage* w = pageWidget(page.number)) w->applyAxes();
+}
+
+void RecordingController::ReadoutsChanged(voltarc::CurvePage& page) {
+  if (CurvePage* w = pageWidget(page.number)) w->applyReadouts();
+}
+
+void RecordingController::SeriesChanged(voltarc::CurvePage& page) {
+  if (CurvePage* w = pageWidget(page.number)) w->applySeries();
+}
+
+}  // namespace voltarc::ui

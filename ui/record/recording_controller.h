@@ -1,0 +1,125 @@
+// The UI side of the real-time curve recorder: owns the Recorder, its sampling thread, the
+// control page CControlDlg and one chart widget per curve page, in the chart tab widget the
+// main window hands in.
+//
+// Wiring done here: the recorder is registered with the session (SetRecorder) and the
+// control page as its control-page receiver; both are unregistered on destruction.
+// The main window still routes: WM_CURVE_COLOR -> applyColor; maintenanceButtonsEnabled ->
+// its buttons 1167 and 1003; exportRequested / importRequested -> the file workers; and,
+// optionally, setMainTimers so a recording re-arms its poll timer at 200 ms.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/config/settings.h"
+#include "core/link/hid_device.h"
+#include "core/link/live.h"
+#include "core/link/ports.h"
+#include "core/link/session.h"
+#include "core/record/recorder.h"
+#include "ui/record/control_dlg.h"
+#include "ui/view/chart_style.h"
+#include "ui/view/curve_page.h"
+
+namespace voltarc::ui {
+
+class RecordingController : public QObject, public RecorderView {
+  Q_OBJECT
+ public:
+  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+
+  // All references must outlive the controller. `chartTabs` may already hold page 0 at
+  // index 0 (kept as it is); when empty, page 0 "曲线图" is created here.
+  // `sampling`: the sampling clock; null = a SamplingThread calling recorder().Tick()
+  // (tests pass a fake and call Tick themselves).
+  RecordingController(QTabWidget* chartTabs, MeterSession& session, CHidDevice& link,
+                      LiveStore& live, AppSettings& settings, LogSink& log,
+                      std::unique_ptr<SamplingTimer> sampling = nullptr,
+                      QObject* parent = nullptr);
+  ~RecordingController() override;
+
+  CControlDlg* controlPage() { return panel_; }
+  Recorder& recorder() { return *recorder_; }
+  CurvePageBook& pages() { return pages_; }
+  ChartStyle& style() { return style_; }
+
+  // Timer 1 of the main window (re-armed at 200 ms while recording). Optional.
+  void setMainTimers(TimerService* timers) { mainTimers_ = timers; }
+  // Replaces the modal boxes of the recorder and of the control page (tests).
+  void setMessageSink(MessageSink sink);
+  // Clock of the snapshot file names (tests); the system clock by default.
+  void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
+
+  // Chart widget of a page (null when closed / not a chart of this controller).
+  CurvePage* pageWidget(int number);
+  CurvePage* activePage();
+  CurvePage* newestPage();
+  // Adds a chart tab for a page created elsewhere (imported or offline pages) and makes it
+  // the active tab.
+  CurvePage* addPage(voltarc::CurvePage& model);
+  // The tab close button: page 0 never; the recording page not while recording.
+  bool closeTab(int tabIndex);
+
+  // Snapshot of the active tab's chart (code 8): PNG of the configured size in STRING/Path
+  // (or the default data folder when that does not exist). Returns the file, empty on failure.
+  QString takeSnapshot();
+
+ public slots:
+  // WM_CURVE_COLOR: code 1 to 6 (Part of the settings dialog), colour as red/green/blue.
+  void applyColor(int code, const QColor& colour);
+  // WM_RECORD_CTRL from the control page.
+  void onRecordCommand(int code, int arg);
+
+ signals:
+  void maintenanceButtonsEnabled(bool enabled);
+  void exportRequested();
+  void importRequested();
+  void snapshotSaved(const QString& file);
+
+ public:
+  // ---- RecorderView ----
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+  void NotifyPanel(int code, int arg) override;
+  void EnableMaintenanceButtons(bool enabled) override;
+  void PanelChanged(const PanelSettings&) override;
+  void PageCreated(voltarc::CurvePage& page) override;
+  void PointsAppended(voltarc::CurvePage& page, std::size_t first, std::size_t count) override;
+  void AxesChanged(voltarc::CurvePage& page) override;
+  void ReadoutsChanged(voltarc::CurvePage& page) override;
+  void SeriesChanged(voltarc::CurvePage& page) override;
+
+ private:
+  class Timers;
+  class Requester;
+
+  QTabWidget* tabs_;
+  MeterSession& session_;
+  CHidDevice& link_;
+  AppSettings& settings_;
+  LogSink& log_;
+  ChartStyle style_;
+  SystemWallClock systemClock_;
+  const WallClock* clock_ = &systemClock_;
+  TimerService* mainTimers_ = nullptr;
+  MessageSink message_;
+
+  CurvePageBook pages_;
+  LiveStoreSource liveSource_;
+  std::unique_ptr<Requester> requester_;
+  std::unique_ptr<Timers> timers_;
+  QTimer refresh_;
+  std::unique_ptr<SamplingTimer> sampling_;
+  std::unique_ptr<Recorder> recorder_;
+  // Placed by the main window in its side tabs; deleted with the controller (it edits the
+  // recorder's settings, so it must not outlive it).
+  QPointer<CControlDlg> panel_;
+  std::map<int, QPointer<CurvePage>> widgets_;
+};
+
+}  // namespace voltarc::ui
