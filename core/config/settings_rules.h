@@ -1,0 +1,128 @@
+// The rules behind the settings dialog (dialog 139) that are not widget code: which key
+// each control writes, how stored values map to list selections and back, and the checks
+// of the save folder. The dialog only shows and forwards; everything here is testable
+// without a window.
+#pragma once
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config/settings.h"
+
+namespace voltarc::setdlg {
+
+// Control ids of dialog 139.
+enum ControlId : int {
+  kPathEdit = 1059,
+  kBrowseButton = 1060,
+  kTitleEdit = 1156,
+  kVoltageColorButton = 1086,
+  kCurrentColorButton = 1087,
+  kBackgroundColorButton = 1089,
+  kGridColorButton = 1093,
+  kAxesColorButton = 1094,
+  kLabelColorButton = 1095,
+  kVoltageStyleList = 1034,
+  kCurrentStyleList = 1090,
+  kVoltageWidthList = 1091,
+  kCurrentWidthList = 1092,
+  kImageSizeList = 1036,
+  kLanguageList = 1157,
+};
+
+// The six colour buttons in dialog order; the role's value is the WM_CURVE_COLOR code.
+struct ColorButton {
+  int controlId;
+  ColorRole role;
+};
+inline constexpr std::array<ColorButton, 6> kColorButtons = {{
+    {kVoltageColorButton, ColorRole::Voltage},
+    {kCurrentColorButton, ColorRole::Current},
+    {kBackgroundColorButton, ColorRole::Background},
+    {kGridColorButton, ColorRole::Grid},
+    {kAxesColorButton, ColorRole::Axes},
+    {kLabelColorButton, ColorRole::Label},
+}};
+// The colour button's role; nullopt for any other id.
+std::optional<ColorRole> ColorRoleOfButton(int controlId);
+
+// The key a control writes; nullptr for controls that store nothing (the style lists,
+// whose choice lives only in the series they were applied to). The browse button writes
+// the path key, like the path edit.
+const ConfigKey* KeyOfControl(int controlId);
+
+// The two series whose pen the style and width lists change.
+enum class PenSeries : int { Voltage = 0, Current = 1 };
+
+// Style list items, index = pen style: 0 solid, 1 dashed, 2 dotted, 3 dash-dot,
+// 4 dash-dot-dot.
+enum class LineStyle : int { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4 };
+inline constexpr std::array<std::string_view, 5> kStyleItems = {"-", "-------", ".......", "_._._._",
+                                                                "_.._.._"};
+std::optional<LineStyle> LineStyleFromListIndex(int index);
+
+// Width list items: a blank first item, then "1" to "4" (item index = width).
+inline constexpr std::array<std::string_view, 5> kWidthItems = {" ", "1", "2", "3", "4"};
+inline constexpr int kMinLineWidth = 1;
+inline constexpr int kMaxLineWidth = 4;
+// The width a list index stands for. The blank item is no width: choosing it stores
+// nothing (a width of 0 is outside the key's 1 to 4).
+std::optional<int> WidthFromListIndex(int index);
+// The list index showing a stored width: the width itself for 1 to 4, else the blank.
+int WidthListIndex(int storedWidth);
+
+// Snapshot size list items (index = DATA/ImageSize).
+inline constexpr std::array<std::string_view, 5> kImageSizeItems = {"800X480", "720P", "1080P", "2K", "4K"};
+// The list index showing a stored size: 0 to 4 as stored; anything else shows the size
+// the snapshot really uses for it (index 1).
+int ImageSizeListIndex(int storedIndex);
+std::optional<int> ImageSizeFromListIndex(int index);
+
+// Language list: 0 automatic (system), 1 Simplified Chinese, 2 Traditional Chinese,
+// 3 English. A stored value outside 0 to 3 shows the automatic choice.
+inline constexpr int kLanguageCount = 4;
+int LanguageListIndex(int storedValue);
+std::optional<int> LanguageFromListIndex(int index);
+
+// --- Save folder (STRING/Path) ---
+
+// Fixed texts of the path checks, shown as they are in every language.
+inline constexpr std::string_view kEnterPathMessage = "Please enter a Path.";
+inline constexpr std::string_view kCreateFailedMessage = "创建失败!";
+
+enum class SavePathCheck {
+  Existing,      // a folder that exists: write the key
+  Created,       // the folder was missing and is now created: write the key
+  Empty,         // nothing (or only blanks) entered: tell the user, write nothing
+  CreateFailed,  // missing and could not be created: tell the user, write nothing
+};
+
+// The folder operations the check needs, injectable so tests control failures.
+struct FolderOps {
+  std::function<bool(const std::filesystem::path&)> isDirectory;
+  // Creates one folder level (its parent must exist); true when it now exists.
+  std::function<bool(const std::filesystem::path&)> createDirectory;
+  static FolderOps System();
+};
+
+// The check run when the path edit loses focus. `text` is UTF-8 as entered. Only one
+// level is created: a path whose parent is missing fails, as does a path naming a file.
+SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops);
+inline bool WritesPath(SavePathCheck r) { return r == SavePathCheck::Existing || r == SavePathCheck::Created; }
+// The message to show for a result; empty when there is none.
+std::string_view SavePathMessage(SavePathCheck r);
+
+// UTF-8 text to a path without re-encoding surprises on any platform.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// --- Language change ---
+
+// The arguments of the new instance started after a language change: the current
+// command line without the program itself, so options such as --config stay in force.
+std::vector<std::string> RestartArguments(const std::vector<std::string>& commandLine);
+
+}  // namespace voltarc::setdlg
