@@ -1,0 +1,347 @@
+// The settings dialog offscreen: every control writes its key in its form at once, the
+// save folder checks with their messages, the colour codes, and the restart on a
+// language change, all through hooks so nothing blocks.
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "core/config/profile.h"
+#include "core/config/settings.h"
+#include "ui/app/languages.h"
+#include "ui/view/CsetDlg.h"
+
+using namespace voltarc;
+using namespace voltarc::ui;
+
+namespace {
+
+struct Message {
+  QString title;
+  QString text;
+};
+
+struct Fixture {
+  QTemporaryDir dir;
+  std::filesystem::path ini;
+  std::unique_ptr<AppSettings> settings;
+  std::vector<Message> messages;
+  std::optional<QColor> nextColor;  // what the colour picker answers (nullopt: cancel)
+  QString nextFolder;               // what the folder picker answers (empty: cancel)
+  QString folderCaption;
+  QStringList startedWith;          // program followed by its arguments
+  bool startSucceeds = true;
+  int ends = 0;
+
+  Fixture() {
+    ini = std::filesystem::path(dir.path().toStdString()) / "config.ini";
+    settings = std::make_unique<AppSettings>(ini, std::filesystem::path(dir.path().toStdString()) / "data");
+  }
+  QString Raw(const char* section, const char* key) const {
+    PrivateProfile p(ini);  // read back from the file, not from the dialog
+    auto v = p.Find(section, key);
+    return v ? QString::fromStdString(*v) : QStringLiteral("<missing>");
+  }
+  // A dialog whose hooks record instead of blocking; the real program file and
+  // command line stay, so the restart arguments are the real ones.
+  std::unique_ptr<CsetDlg> Make(std::optional<QString> title = QStringLiteral("VOLTARC")) {
+    auto dlg = std::make_unique<CsetDlg>(*settings, CsetDlg::ColorsFromSettings(*settings), title);
+    auto& h = dlg->hooks();
+    h.pickColor = [this](QWidget*, const QColor&) { return nextColor.value_or(QColor()); };
+    h.pickFolder = [this](QWidget*, const QString& caption, const QString&) {
+      folderCaption = caption;
+      return nextFolder;
+    };
+    h.showMessage = [this](QWidget*, const QString& t, const QString& m) { messages.push_back({t, m}); };
+    h.startProgram = [this](const QString& program, const QStringList& args) {
+      startedWith = QStringList{program} + args;
+      return startSucceeds;
+    };
+    h.endProgram = [this] { ++ends; };
+    return dlg;
+  }
+};
+
+// Shows the dialog and makes it the active window, so focus changes happen as for a user.
+void ShowActive(CsetDlg& dlg) {
+  dlg.show();
+  dlg.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+}
+
+// Types `text` into `edit` as a user would, then moves the focus away (the edit loses it).
+void EnterText(CsetDlg& dlg, QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  edit->insert(text);  // typed input, also for texts beyond Latin-1
+  QWidget* other = edit == dlg.pathEdit() ? static_cast<QWidget*>(dlg.titleEdit()) : dlg.pathEdit();
+  other->setFocus();
+  QCoreApplication::processEvents();
+}
+
+QString Native(const QString& p) { return QDir::toNativeSeparators(p); }
+
+}  // namespace
+
+class SetDlgTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InstallFontSubstitutes(); }
+
+  void opensWithTheStoredValues() {
+    Fixture f;
+    {
+      auto dlg = f.Make();
+      QCOMPARE(dlg->pathEdit()->text(), QString::fromStdString((std::filesystem::path(f.dir.path().toStdString()) / "data").string()));
+      QCOMPARE(dlg->titleEdit()->text(), QStringLiteral("VOLTARC"));
+      QCOMPARE(dlg->list(1091)->currentIndex(), 1);
+      QCOMPARE(dlg->list(1092)->currentIndex(), 1);
+      QCOMPARE(dlg->list(1036)->currentText(), QStringLiteral("720P"));
+      QCOMPARE(dlg->list(1157)->currentIndex(), 0);
+      QCOMPARE(dlg->list(1034)->currentIndex(), 0);
+      QCOMPARE(dlg->list(1090)->currentIndex(), 0);
+      QCOMPARE(dlg->colorButton(1)->color(), QColor(255, 255, 80));   // yellow
+      QCOMPARE(dlg->colorButton(2)->color(), QColor(80, 255, 255));   // light cyan
+      QCOMPARE(dlg->colorButton(3)->color(), QColor(60, 60, 60));     // dark grey
+    }
+    QVERIFY(!std::filesystem::exists(f.ini));  // opening writes nothing
+
+    f.settings->SetVoltageWidth(3);
+    f.settings->SetCurrentWidth(7);  // out of range: the blank item
+    f.settings->SetImageSize(9);     // counts as 720P
+    f.settings->SetLanguage(2);
+    f.settings->SetSavePath("/somewhere/else");
+    auto dlg = f.Make(std::nullopt);
+    QCOMPARE(dlg->list(1091)->currentIndex(), 3);
+    QCOMPARE(dlg->list(1092)->currentIndex(), 0);
+    QCOMPARE(dlg->list(1036)->currentIndex(), 1);
+    QCOMPARE(dlg->list(1157)->currentIndex(), 2);
+    QCOMPARE(dlg->pathEdit()->text(), QStringLiteral("/somewhere/else"));
+    QCOMPARE(dlg->titleEdit()->text(), QString());  // no chart title handed in
+  }
+
+  void colourButtonsSendTheirCodeThenWriteTheKey_data() {
+    QTest::addColumn<int>("controlId");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("voltage") << 1086 << 1 << "Voltage";
+    QTest::newRow("current") << 1087 << 2 << "Current";
+    QTest::newRow("background") << 1089 << 3 << "Background";
+    QTest::newRow("grid") << 1093 << 4 << "Grid";
+    QTest::newRow("border") << 1094 << 5 << "Axes";
+    QTest::newRow("time") << 1095 << 6 << "Label";
+  }
+  void colourButtonsSendTheirCodeThenWriteTheKey() {
+    QFETCH(int, controlId);
+    QFETCH(int, code);
+    QFETCH(QString, key);
+    Fixture f;
+    auto dlg = f.Make();
+    QSignalSpy spy(dlg.get(), &CsetDlg::curveColorChanged);
+    // The key is still unwritten when the signal arrives (the colour goes out first).
+    QString keyAtSignal;
+    connect(dlg.get(), &CsetDlg::curveColorChanged, this,
+            [&] { keyAtSignal = f.Raw("COLOR", key.toUtf8().constData()); });
+    auto* button = qobject_cast<QPushButton*>(dlg->control(controlId));
+    QVERIFY(button);
+
+    f.nextColor = std::nullopt;  // cancelled: nothing happens
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!std::filesystem::exists(f.ini));
+
+    f.nextColor = QColor(0x12, 0x34, 0xAB);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy[0][0].toInt(), code);
+    QCOMPARE(spy[0][1].value<QColor>(), QColor(0x12, 0x34, 0xAB));
+    QCOMPARE(keyAtSignal, QStringLiteral("<missing>"));
+    QCOMPARE(f.Raw("COLOR", key.toUtf8().constData()), QStringLiteral("ab3412"));  // 0x00BBGGRR, "%06x"
+    QCOMPARE(dlg->colorButton(code)->color(), QColor(0x12, 0x34, 0xAB));
+  }
+
+  void stylesAreSignalledAndNotStored() {
+    Fixture f;
+    auto dlg = f.Make();
+    QSignalSpy spy(dlg.get(), &CsetDlg::penStyleChanged);
+    const Qt::PenStyle expected[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    for (int series = 0; series < 2; ++series) {
+      QComboBox* combo = dlg->list(series == 0 ? 1034 : 1090);
+      for (int i : {4, 3, 2, 1, 0}) combo->setCurrentIndex(i);
+    }
+    QCOMPARE(spy.count(), 10);
+    for (int k = 0; k < 10; ++k) {
+      QCOMPARE(spy[k][0].toInt(), k / 5);
+      QCOMPARE(spy[k][1].value<Qt::PenStyle>(), expected[4 - k % 5]);
+    }
+    QVERIFY(!std::filesystem::exists(f.ini));
+  }
+
+  void widthsAndSnapshotSizeAreWritten() {
+    Fixture f;
+    auto dlg = f.Make();
+    QSignalSpy spy(dlg.get(), &CsetDlg::lineWidthChanged);
+    dlg->list(1091)->setCurrentIndex(4);
+    dlg->list(1092)->setCurrentIndex(2);
+    QCOMPARE(f.Raw("WIDTH", "Voltage"), QStringLiteral("4"));
+    QCOMPARE(f.Raw("WIDTH", "Current"), QStringLiteral("2"));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy[0], (QList<QVariant>{0, 4}));
+    QCOMPARE(spy[1], (QList<QVariant>{1, 2}));
+
+    // The blank item is no width: nothing stored, the list shows the stored width again.
+    dlg->list(1091)->setCurrentIndex(0);
+    QCOMPARE(f.Raw("WIDTH", "Voltage"), QStringLiteral("4"));
+    QCOMPARE(dlg->list(1091)->currentIndex(), 4);
+    QCOMPARE(spy.count(), 2);
+
+    for (int i : {0, 4, 2}) {
+      dlg->list(1036)->setCurrentIndex(i);
+      QCOMPARE(f.Raw("DATA", "ImageSize"), QString::number(i));
+    }
+  }
+
+  void titleIsWrittenWhenTheEditLosesFocus() {
+    Fixture f;
+    auto dlg = f.Make(QStringLiteral("VOLTARC"));
+    ShowActive(*dlg);
+    QSignalSpy spy(dlg.get(), &CsetDlg::chartTitleChanged);
+    EnterText(*dlg, dlg->titleEdit(), QStringLiteral("充电器 65W"));
+    QCOMPARE(f.Raw("STRING", "Title"), QStringLiteral("充电器 65W"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy[0][0].toString(), QStringLiteral("充电器 65W"));
+    EnterText(*dlg, dlg->titleEdit(), QString());  // an empty title is stored too
+    QCOMPARE(f.Raw("STRING", "Title"), QString());
+    QCOMPARE(f.settings->Title(), std::string());
+
+    // With no chart title handed in the key is still written, no chart is told.
+    Fixture g;
+    auto other = g.Make(std::nullopt);
+    ShowActive(*other);
+    QSignalSpy none(other.get(), &CsetDlg::chartTitleChanged);
+    EnterText(*other, other->titleEdit(), QStringLiteral("Bench"));
+    QCOMPARE(g.Raw("STRING", "Title"), QStringLiteral("Bench"));
+    QCOMPARE(none.count(), 0);
+  }
+
+  void pathChecks_data() {
+    QTest::addColumn<QString>("relative");  // below the temporary folder; "" = empty edit
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("existsAfter");
+    QTest::newRow("existing") << "here" << true << "" << "" << true;
+    QTest::newRow("created, one level") << "new" << true << "" << "" << true;
+    QTest::newRow("two levels missing") << "a/b" << false << "错误提示" << "创建失败!" << false;
+    QTest::newRow("names a file") << "file.txt" << false << "错误提示" << "创建失败!" << true;
+    QTest::newRow("empty") << "" << false << "提示" << "Please enter a Path." << false;
+  }
+  void pathChecks() {
+    QFETCH(QString, relative);
+    QFETCH(bool, written);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(bool, existsAfter);
+    Fixture f;
+    QDir(f.dir.path()).mkdir(QStringLiteral("here"));
+    QFile file(f.dir.filePath(QStringLiteral("file.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.settings->SetSavePath("/previous");
+    auto dlg = f.Make();
+    ShowActive(*dlg);
+
+    const QString text = relative.isEmpty() ? QString() : f.dir.filePath(relative);
+    EnterText(*dlg, dlg->pathEdit(), text);
+    QCOMPARE(f.Raw("STRING", "Path"), written ? text : QStringLiteral("/previous"));
+    if (message.isEmpty()) {
+      QCOMPARE(f.messages.size(), std::size_t{0});
+    } else {
+      QCOMPARE(f.messages.size(), std::size_t{1});
+      QCOMPARE(f.messages[0].title, title);
+      QCOMPARE(f.messages[0].text, message);
+    }
+    if (!text.isEmpty()) QCOMPARE(QFileInfo::exists(text), existsAfter);
+  }
+
+  void browseWritesTheChosenFolder() {
+    Fixture f;
+    f.settings->SetSavePath("/previous");
+    auto dlg = f.Make();
+    f.nextFolder.clear();  // cancel
+    QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
+    QCOMPARE(f.folderCaption, QStringLiteral("Select folder"));
+    QCOMPARE(dlg->pathEdit()->text(), QStringLiteral("/previous"));
+    QCOMPARE(f.Raw("STRING", "Path"), QStringLiteral("/previous"));
+
+    f.nextFolder = f.dir.path();
+    QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
+    QCOMPARE(dlg->pathEdit()->text(), Native(f.dir.path()));
+    QCOMPARE(f.Raw("STRING", "Path"), Native(f.dir.path()));
+  }
+
+  void languageChangeWritesTheKeyAndRestarts() {
+    Fixture f;
+    auto dlg = f.Make();
+    ShowActive(*dlg);
+    QSignalSpy changed(dlg.get(), &CsetDlg::languageChanged);
+    dlg->list(1157)->setCurrentIndex(3);
+    QCOMPARE(f.Raw("LANGUAGE", "value"), QStringLiteral("3"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(f.startedWith,
+             QStringList{QCoreApplication::applicationFilePath()} + QCoreApplication::arguments().mid(1));
+    QCOMPARE(f.ends, 1);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+  }
+
+  void languageChangeKeepsRunningWhenTheNewInstanceFails() {
+    Fixture f;
+    f.startSucceeds = false;
+    auto dlg = f.Make();
+    dlg->hooks().programFile = [] { return QStringLiteral("/opt/voltarc/voltarc"); };
+    dlg->hooks().programArguments = [] { return QStringList{"--config", "/tmp/c.ini"}; };
+    dlg->list(1157)->setCurrentIndex(1);
+    QCOMPARE(f.Raw("LANGUAGE", "value"), QStringLiteral("1"));
+    QCOMPARE(f.startedWith, (QStringList{"/opt/voltarc/voltarc", "--config", "/tmp/c.ini"}));
+    QCOMPARE(f.ends, 0);
+  }
+
+  void textsInEveryLanguage_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::addColumn<QString>("browse");
+    QTest::addColumn<QString>("auto_");
+    QTest::newRow("zh_CN") << "zh_CN" << "软件设置" << "浏览..." << "自动";
+    QTest::newRow("zh_TW") << "zh_TW" << "軟體設定" << "瀏覽..." << "自動";
+    QTest::newRow("en") << "en" << "App Settings" << "Browse..." << "Auto";
+  }
+  void textsInEveryLanguage() {
+    QFETCH(QString, suffix);
+    QFETCH(QString, windowTitle);
+    QFETCH(QString, browse);
+    QFETCH(QString, auto_);
+    QTranslator t;
+    QVERIFY(t.load(QStringLiteral(":/i18n/set_%1.qm").arg(suffix)));
+    QCoreApplication::installTranslator(&t);
+    Fixture f;
+    auto dlg = f.Make();
+    QCoreApplication::removeTranslator(&t);
+    QCOMPARE(dlg->windowTitle(), windowTitle);
+    QCOMPARE(dlg->browseButton()->text(), browse);
+    QCOMPARE(dlg->list(1157)->itemText(0), auto_);
+    QCOMPARE(dlg->list(1157)->itemText(3), QStringLiteral("English"));
+    QCOMPARE(dlg->list(1034)->itemText(4), QStringLiteral("_.._.._"));
+  }
+};
+
+QTEST_MAIN(SetDlgTest)
+#include "setdlg_test.moc"

@@ -1,0 +1,87 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>CsetDlg</name>
+    <message>
+        <source>软件设置</source>
+        <translation>软件设置</translation>
+    </message>
+    <message>
+        <source>文件保存路径</source>
+        <translation>文件保存路径</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>浏览...</translation>
+    </message>
+    <message>
+        <source>曲 线 标 题</source>
+        <translation>曲 线 标 题</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>电压</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>电流</translation>
+    </message>
+    <message>
+        <source>背景</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>网格</source>
+        <translation>网格</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>边框</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>绘线样式</source>
+        <translation>绘线样式</translation>
+    </message>
+    <message>
+        <source>样式(V)</source>
+        <translation>样式(V)</translation>
+    </message>
+    <message>
+        <source>样式(A)</source>
+        <translation>样式(A)</translation>
+    </message>
+    <message>
+        <source>线宽(V)</source>
+        <translation>线宽(V)</translation>
+    </message>
+    <message>
+        <source>线宽(A)</source>
+        <translation>线宽(A)</translation>
+    </message>
+    <message>
+        <source>绘图时请使用默认样式,会影响绘图性能</source>
+        <translation>绘图时请使用默认样式,会影响绘图性能</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>分辨率</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>自动</translation>
+    </message>
+</context>
+</TS>

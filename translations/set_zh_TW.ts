@@ -1,0 +1,87 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>CsetDlg</name>
+    <message>
+        <source>软件设置</source>
+        <translation>軟體設定</translation>
+    </message>
+    <message>
+        <source>文件保存路径</source>
+        <translation>檔案儲存路徑</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>瀏覽...</translation>
+    </message>
+    <message>
+        <source>曲 线 标 题</source>
+        <translation>曲 線 標 題</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>顏色</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>電壓</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>電流</translation>
+    </message>
+    <message>
+        <source>背景</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>网格</source>
+        <translation>網格</translation>
+    </message>
+    <message>
+        <source>边框</source>
+        <translation>邊框</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>绘线样式</source>
+        <translation>繪線樣式</translation>
+    </message>
+    <message>
+        <source>样式(V)</source>
+        <translation>樣式(V)</translation>
+    </message>
+    <message>
+        <source>样式(A)</source>
+        <translation>樣式(A)</translation>
+    </message>
+    <message>
+        <source>线宽(V)</source>
+        <translation>線寬(V)</translation>
+    </message>
+    <message>
+        <source>线宽(A)</source>
+        <translation>線寬(A)</translation>
+    </message>
+    <message>
+        <source>绘图时请使用默认样式,会影响绘图性能</source>
+        <translation>繪圖時請使用預設樣式,會影響繪圖效能</translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation>截圖</translation>
+    </message>
+    <message>
+        <source>分辨率</source>
+        <translation>解析度</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>自動</translation>
+    </message>
+</context>
+</TS>
