@@ -106,8 +106,10 @@ void CMeterDeskDlg::BuildUi() {
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(5);
   const std::pair<int, QString> buttons[] = {
-      {kAppSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "软件设置")},  {kMeterSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "仪表设置")},
-      {kCalibrationButton, QCoreApplication::translate("CMeterDeskDlg", "仪表校准")},  {kFirmwareUpdateButton, QCoreApplication::translate("CMeterDeskDlg", "固件升级")},
+      {kAppSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "软件设置")},
+      {kMeterSettingsButton, QCoreApplication::translate("CMeterDeskDlg", "仪表设置")},
+      {kCalibrationButton, QCoreApplication::translate("CMeterDeskDlg", "仪表校准")},
+      {kFirmwareUpdateButton, QCoreApplication::translate("CMeterDeskDlg", "固件升级")},
       {kPdButton, QCoreApplication::translate("CMeterDeskDlg", "PD")},
   };
   for (const auto& [id, text] : buttons) {
@@ -180,7 +182,8 @@ void CMeterDeskDlg::BuildUi() {
   const QString blogUrl = Q(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
   const QString downloadUrl = Q(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
   auto* blog = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "博客 blog"), blogUrl, band);
-  auto* download = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "点击下载最新固件及应用软件"), downloadUrl, band);
+  auto* download =
+      MakeLink(QCoreApplication::translate("CMeterDeskDlg", "点击下载最新固件及应用软件"), downloadUrl, band);
   auto* version = new QLabel(ProgramVersionText(), band);
   row->addWidget(caption);
   row->addWidget(status);
