@@ -36,7 +36,7 @@ struct Fixture {
   std::optional<QColor> nextColor;  // what the colour picker answers (nullopt: cancel)
   QString nextFolder;               // what the folder picker answers (empty: cancel)
   QString folderCaption;
-  QStringList startedWith;          // program followed by its arguments
+  QStringList startedWith;  // program followed by its arguments
   bool startSucceeds = true;
   int ends = 0;
 
@@ -100,7 +100,8 @@ class SetDlgTest : public QObject {
     Fixture f;
     {
       auto dlg = f.Make();
-      QCOMPARE(dlg->pathEdit()->text(), QString::fromStdString((std::filesystem::path(f.dir.path().toStdString()) / "data").string()));
+      QCOMPARE(dlg->pathEdit()->text(),
+               QString::fromStdString((std::filesystem::path(f.dir.path().toStdString()) / "data").string()));
       QCOMPARE(dlg->titleEdit()->text(), QStringLiteral("VOLTARC"));
       QCOMPARE(dlg->list(1091)->currentIndex(), 1);
       QCOMPARE(dlg->list(1092)->currentIndex(), 1);
@@ -108,9 +109,9 @@ class SetDlgTest : public QObject {
       QCOMPARE(dlg->list(1157)->currentIndex(), 0);
       QCOMPARE(dlg->list(1034)->currentIndex(), 0);
       QCOMPARE(dlg->list(1090)->currentIndex(), 0);
-      QCOMPARE(dlg->colorButton(1)->color(), QColor(255, 255, 80));   // yellow
-      QCOMPARE(dlg->colorButton(2)->color(), QColor(80, 255, 255));   // light cyan
-      QCOMPARE(dlg->colorButton(3)->color(), QColor(60, 60, 60));     // dark grey
+      QCOMPARE(dlg->colorButton(1)->color(), QColor(255, 255, 80));  // yellow
+      QCOMPARE(dlg->colorButton(2)->color(), QColor(80, 255, 255));  // light cyan
+      QCOMPARE(dlg->colorButton(3)->color(), QColor(60, 60, 60));    // dark grey
     }
     QVERIFY(!std::filesystem::exists(f.ini));  // opening writes nothing
 
@@ -172,7 +173,8 @@ class SetDlgTest : public QObject {
     Fixture f;
     auto dlg = f.Make();
     QSignalSpy spy(dlg.get(), &CsetDlg::penStyleChanged);
-    const Qt::PenStyle expected[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    const Qt::PenStyle expected[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                     Qt::DashDotDotLine};
     for (int series = 0; series < 2; ++series) {
       QComboBox* combo = dlg->list(series == 0 ? 1034 : 1090);
       for (int i : {4, 3, 2, 1, 0}) combo->setCurrentIndex(i);
@@ -238,11 +240,16 @@ class SetDlgTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("existsAfter");
-    QTest::newRow("existing") << "here" << true << "" << "" << true;
-    QTest::newRow("created, one level") << "new" << true << "" << "" << true;
-    QTest::newRow("two levels missing") << "a/b" << false << "错误提示" << "创建失败!" << false;
-    QTest::newRow("names a file") << "file.txt" << false << "错误提示" << "创建失败!" << true;
-    QTest::newRow("empty") << "" << false << "提示" << "Please enter a Path." << false;
+    QTest::newRow("existing") << "here" << true << ""
+                              << "" << true;
+    QTest::newRow("created, one level") << "new" << true << ""
+                                        << "" << true;
+    QTest::newRow("two levels missing") << "a/b" << false << "错误提示"
+                                        << "创建失败!" << false;
+    QTest::newRow("names a file") << "file.txt" << false << "错误提示"
+                                  << "创建失败!" << true;
+    QTest::newRow("empty") << "" << false << "提示"
+                           << "Please enter a Path." << false;
   }
   void pathChecks() {
     QFETCH(QString, relative);
@@ -320,9 +327,18 @@ class SetDlgTest : public QObject {
     QTest::addColumn<QString>("windowTitle");
     QTest::addColumn<QString>("browse");
     QTest::addColumn<QString>("auto_");
-    QTest::newRow("zh_CN") << "zh_CN" << "软件设置" << "浏览..." << "自动";
-    QTest::newRow("zh_TW") << "zh_TW" << "軟體設定" << "瀏覽..." << "自動";
-    QTest::newRow("en") << "en" << "App Settings" << "Browse..." << "Auto";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "软件设置"
+                           << "浏览..."
+                           << "自动";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "軟體設定"
+                           << "瀏覽..."
+                           << "自動";
+    QTest::newRow("en") << "en"
+                        << "App Settings"
+                        << "Browse..."
+                        << "Auto";
   }
   void textsInEveryLanguage() {
     QFETCH(QString, suffix);

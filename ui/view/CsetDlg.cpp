@@ -22,7 +22,6 @@
 namespace voltarc::ui {
 namespace {
 
-QString T(const char* source) { return QCoreApplication::translate("CsetDlg", source); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
@@ -31,11 +30,16 @@ Rgb FromQ(const QColor& c) {
 
 Qt::PenStyle ToPenStyle(setdlg::LineStyle s) {
   switch (s) {
-    case setdlg::LineStyle::Solid: return Qt::SolidLine;
-    case setdlg::LineStyle::Dash: return Qt::DashLine;
-    case setdlg::LineStyle::Dot: return Qt::DotLine;
-    case setdlg::LineStyle::DashDot: return Qt::DashDotLine;
-    case setdlg::LineStyle::DashDotDot: return Qt::DashDotDotLine;
+    case setdlg::LineStyle::Solid:
+      return Qt::SolidLine;
+    case setdlg::LineStyle::Dash:
+      return Qt::DashLine;
+    case setdlg::LineStyle::Dot:
+      return Qt::DotLine;
+    case setdlg::LineStyle::DashDot:
+      return Qt::DashDotLine;
+    case setdlg::LineStyle::DashDotDot:
+      return Qt::DashDotDotLine;
   }
   return Qt::SolidLine;
 }
@@ -104,7 +108,10 @@ CsetDlg::Hooks CsetDlg::DefaultHooks() {
 
 CsetDlg::CsetDlg(AppSettings& settings, const CurveColors& colors, std::optional<QString> chartTitle,
                  QWidget* parent)
-    : QDialog(parent), settings_(settings), colors_(colors), chartTitle_(std::move(chartTitle)),
+    : QDialog(parent),
+      settings_(settings),
+      colors_(colors),
+      chartTitle_(std::move(chartTitle)),
       hooks_(DefaultHooks()) {
   BuildUi();
   LoadValues();
@@ -130,7 +137,7 @@ CsetDlg::CsetDlg(AppSettings& settings, const CurveColors& colors, std::optional
 }
 
 void CsetDlg::BuildUi() {
-  setWindowTitle(T("软件设置"));
+  setWindowTitle(QCoreApplication::translate("CsetDlg", "软件设置"));
   auto* root = new QVBoxLayout(this);
 
   // Save folder and chart title.
@@ -138,32 +145,36 @@ void CsetDlg::BuildUi() {
   pathEdit_ = new QLineEdit(this);
   pathEdit_->setObjectName(QStringLiteral("1059"));
   pathEdit_->setMinimumWidth(300);
-  browse_ = new QPushButton(T("浏览..."), this);
+  browse_ = new QPushButton(QCoreApplication::translate("CsetDlg", "浏览..."), this);
   browse_->setObjectName(QStringLiteral("1060"));
   browse_->setAutoDefault(false);
   titleEdit_ = new QLineEdit(this);
   titleEdit_->setObjectName(QStringLiteral("1156"));
-  top->addWidget(new QLabel(T("文件保存路径"), this), 0, 0);
+  top->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "文件保存路径"), this), 0, 0);
   top->addWidget(pathEdit_, 0, 1);
   top->addWidget(browse_, 0, 2);
-  top->addWidget(new QLabel(T("曲 线 标 题"), this), 1, 0);
+  top->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "曲 线 标 题"), this), 1, 0);
   top->addWidget(titleEdit_, 1, 1, 1, 2);
   top->setColumnStretch(1, 1);
   root->addLayout(top);
 
   // Colours: two rows of three label + button pairs, in button order.
-  auto* colorBox = new QGroupBox(T("颜色"), this);
+  auto* colorBox = new QGroupBox(QCoreApplication::translate("CsetDlg", "颜色"), this);
   auto* colorGrid = new QGridLayout(colorBox);
-  const char* colorLabels[6] = {"电压", "电流", "背景", "网格", "边框", "时间"};
+  static const char* const colorLabels[6] = {
+      QT_TRANSLATE_NOOP("CsetDlg", "电压"), QT_TRANSLATE_NOOP("CsetDlg", "电流"),
+      QT_TRANSLATE_NOOP("CsetDlg", "背景"), QT_TRANSLATE_NOOP("CsetDlg", "网格"),
+      QT_TRANSLATE_NOOP("CsetDlg", "边框"), QT_TRANSLATE_NOOP("CsetDlg", "时间")};
   for (std::size_t i = 0; i < setdlg::kColorButtons.size(); ++i) {
     const auto& b = setdlg::kColorButtons[i];
     auto* button = new ColorSwatchButton(colors_[i], colorBox);
     button->setObjectName(QString::number(b.controlId));
     button->setAutoDefault(false);
-    button->setAccessibleName(T(colorLabels[i]));
+    button->setAccessibleName(QCoreApplication::translate("CsetDlg", colorLabels[i]));
     colorButtons_[i] = button;
     const int row = int(i) / 3, col = (int(i) % 3) * 2;
-    colorGrid->addWidget(new QLabel(T(colorLabels[i]), colorBox), row, col, Qt::AlignRight);
+    colorGrid->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", colorLabels[i]), colorBox), row,
+                         col, Qt::AlignRight);
     colorGrid->addWidget(button, row, col + 1);
   }
   root->addWidget(colorBox);
@@ -177,26 +188,31 @@ void CsetDlg::BuildUi() {
   };
 
   // Line styles and widths.
-  auto* penBox = new QGroupBox(T("绘线样式"), this);
+  auto* penBox = new QGroupBox(QCoreApplication::translate("CsetDlg", "绘线样式"), this);
   auto* penGrid = new QGridLayout(penBox);
-  penGrid->addWidget(new QLabel(T("样式(V)"), penBox), 0, 0, Qt::AlignRight);
+  penGrid->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "样式(V)"), penBox), 0, 0,
+                     Qt::AlignRight);
   penGrid->addWidget(makeList(setdlg::kVoltageStyleList, penBox, setdlg::kStyleItems), 0, 1);
-  penGrid->addWidget(new QLabel(T("样式(A)"), penBox), 0, 2, Qt::AlignRight);
+  penGrid->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "样式(A)"), penBox), 0, 2,
+                     Qt::AlignRight);
   penGrid->addWidget(makeList(setdlg::kCurrentStyleList, penBox, setdlg::kStyleItems), 0, 3);
-  penGrid->addWidget(new QLabel(T("线宽(V)"), penBox), 1, 0, Qt::AlignRight);
+  penGrid->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "线宽(V)"), penBox), 1, 0,
+                     Qt::AlignRight);
   penGrid->addWidget(makeList(setdlg::kVoltageWidthList, penBox, setdlg::kWidthItems), 1, 1);
-  penGrid->addWidget(new QLabel(T("线宽(A)"), penBox), 1, 2, Qt::AlignRight);
+  penGrid->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "线宽(A)"), penBox), 1, 2,
+                     Qt::AlignRight);
   penGrid->addWidget(makeList(setdlg::kCurrentWidthList, penBox, setdlg::kWidthItems), 1, 3);
-  auto* hint = new QLabel(T("绘图时请使用默认样式,会影响绘图性能"), penBox);
+  auto* hint =
+      new QLabel(QCoreApplication::translate("CsetDlg", "绘图时请使用默认样式,会影响绘图性能"), penBox);
   hint->setWordWrap(true);
   penGrid->addWidget(hint, 2, 0, 1, 4);
   root->addWidget(penBox);
 
   // Snapshot size and language side by side.
   auto* bottom = new QHBoxLayout;
-  auto* shotBox = new QGroupBox(T("截图"), this);
+  auto* shotBox = new QGroupBox(QCoreApplication::translate("CsetDlg", "截图"), this);
   auto* shotRow = new QHBoxLayout(shotBox);
-  shotRow->addWidget(new QLabel(T("分辨率"), shotBox));
+  shotRow->addWidget(new QLabel(QCoreApplication::translate("CsetDlg", "分辨率"), shotBox));
   shotRow->addWidget(makeList(setdlg::kImageSizeList, shotBox, setdlg::kImageSizeItems), 1);
   bottom->addWidget(shotBox, 1);
   auto* langBox = new QGroupBox(QStringLiteral("Language"), this);
@@ -204,7 +220,8 @@ void CsetDlg::BuildUi() {
   auto* language = new QComboBox(langBox);
   language->setObjectName(QString::number(setdlg::kLanguageList));
   // The language names stay as they are in every language, so each can be found.
-  language->addItems({T("自动"), QStringLiteral("简体中文"), QStringLiteral("繁体中文"), QStringLiteral("English")});
+  language->addItems({QCoreApplication::translate("CsetDlg", "自动"), QStringLiteral("简体中文"),
+                      QStringLiteral("繁体中文"), QStringLiteral("English")});
   lists_[setdlg::kLanguageList] = language;
   langRow->addWidget(language, 1);
   bottom->addWidget(langBox, 1);
@@ -262,7 +279,8 @@ void CsetDlg::OnColorClicked(ColorRole role) {
 }
 
 void CsetDlg::OnStyleChanged(setdlg::PenSeries series, int index) {
-  if (auto style = setdlg::LineStyleFromListIndex(index)) emit penStyleChanged(int(series), ToPenStyle(*style));
+  if (auto style = setdlg::LineStyleFromListIndex(index))
+    emit penStyleChanged(int(series), ToPenStyle(*style));
 }
 
 void CsetDlg::OnWidthChanged(setdlg::PenSeries series, int index) {
@@ -272,7 +290,8 @@ void CsetDlg::OnWidthChanged(setdlg::PenSeries series, int index) {
     // The blank item is no width: show the stored one again.
     QComboBox* combo = list(voltage ? setdlg::kVoltageWidthList : setdlg::kCurrentWidthList);
     const QSignalBlocker block(combo);
-    combo->setCurrentIndex(setdlg::WidthListIndex(voltage ? settings_.VoltageWidth() : settings_.CurrentWidth()));
+    combo->setCurrentIndex(
+        setdlg::WidthListIndex(voltage ? settings_.VoltageWidth() : settings_.CurrentWidth()));
     return;
   }
   if (voltage) {
