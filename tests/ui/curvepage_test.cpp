@@ -278,6 +278,8 @@ class CurvePageTest : public QObject {
     QCOMPARE(tabs_->count(), 1);
     QVERIFY(!ctl_->pages().Find(1));
     QVERIFY(!ctl_->pageWidget(1));
+    ctl_->onRecordCommand(7, 0);  // end again with the page gone: nothing to do
+    QCOMPARE(rec.State(), RecorderState::Idle);
   }
 
   void pageLimit() {

@@ -169,6 +169,7 @@ bool RecordingController::closeTab(int tabIndex) {
   if (!w || pageWidget(w->number()) != w) return false;
   const int n = w->number();
   if (!pages_.CanClose(n, recorder_->State())) return false;
+  if (pages_.Find(n) == recorder_->RecordingPage()) recordingPageClosed_ = true;
   tabs_->removeTab(tabIndex);
   widgets_.erase(n);
   delete w;  // before its model
@@ -221,7 +222,12 @@ void RecordingController::onRecordCommand(int code, int arg) {
     case RecordCtrl::HighRefresh: recorder_->SetHighRefresh(arg == 100); break;
     case RecordCtrl::AbsoluteCurrent: recorder_->SetAbsoluteCurrent(arg != 0); break;
     case RecordCtrl::RunPause: recorder_->RunPause(); break;
-    case RecordCtrl::End: recorder_->EndRecording(); break;
+    case RecordCtrl::End:
+      // With the last recording's page closed there is nothing left to end (and its
+      // final ranging must not touch the closed page).
+      if (recorder_->State() == RecorderState::Idle && recordingPageClosed_) break;
+      recorder_->EndRecording();
+      break;
     case RecordCtrl::SavePicture: takeSnapshot(); break;
     case RecordCtrl::Export: emit exportRequested(); break;
     case RecordCtrl::Import: emit importRequested(); break;
@@ -247,6 +253,7 @@ void RecordingController::PanelChanged(const PanelSettings&) {
 }
 
 void RecordingController::PageCreated(voltarc::CurvePage& page) {
+  recordingPageClosed_ = false;
   CurvePage* w = addPage(page);
   w->setTimeAxisTitleVisible(false);  // a recording page
 }

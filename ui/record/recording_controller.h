@@ -120,6 +120,7 @@ class RecordingController : public QObject, public RecorderView {
   // recorder's settings, so it must not outlive it).
   QPointer<CControlDlg> panel_;
   std::map<int, QPointer<CurvePage>> widgets_;
+  bool recordingPageClosed_ = false;  // the recorder's last page is gone
 };
 
 }  // namespace voltarc::ui
