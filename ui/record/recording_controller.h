@@ -71,7 +71,7 @@ class RecordingController : public QObject, public RecorderView {
   QString takeSnapshot();
 
  public slots:
-  // WM_CURVE_COLOR: code 1 to 6 (Part of the settings dialog), colour as red/green/blue.
+  // WM_CURVE_COLOR from the settings dialog: colour code 1 to 6 and the new colour.
   void applyColor(int code, const QColor& colour);
   // WM_RECORD_CTRL from the control page.
   void onRecordCommand(int code, int arg);
