@@ -98,6 +98,7 @@ void Recorder::RunPause() {
     return;
   }
   page_ = page;
+  pageNumber_ = page->number;
   d_.view.PageCreated(*page_);
   UpdateThirdCurve();
 
@@ -141,7 +142,14 @@ void Recorder::RunPause() {
   Log("创建新的曲线");
 }
 
+CurvePage* Recorder::RevalidatePage() {
+  // Page numbers are never given out twice, so a closed page is never found again.
+  if (page_ && d_.pages.Find(pageNumber_) != page_) page_ = nullptr;
+  return page_;
+}
+
 void Recorder::EndRecording() {
+  RevalidatePage();
   Log("结束曲线绘制");
   StopSampling();
   d_.timers.Stop(kRefreshTimerId);
@@ -190,6 +198,7 @@ void Recorder::SetEndValues(double hours, double volts, double amps) {
 }
 
 void Recorder::UpdateThirdCurve() {
+  RevalidatePage();
   CurvePage* page = d_.pages.Newest();
   if (!page || !page->store) return;
   for (int s = 2; s < kSeriesCount; ++s) page->visible[std::size_t(s)] = false;

@@ -155,7 +155,8 @@ class Recorder final : public RecorderPort {
   // re-ranges and refreshes the readouts. Returns the number of points handed over.
   std::size_t HandOver();
   void CheckAutoEnd();
-  CurvePage* RecordingPage() { return page_; }
+  // The page of the current or last recording; null once its tab was closed.
+  CurvePage* RecordingPage() { return RevalidatePage(); }
   RecordingTotals Totals() const;  // torn between two samples at worst, never lost
   int RateIndex() const { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
@@ -193,6 +194,9 @@ class Recorder final : public RecorderPort {
   PanelSettings panel_;
   std::atomic<RecorderState> state_{RecorderState::Idle};
   CurvePage* page_ = nullptr;
+  int pageNumber_ = -1;
+  // Drops page_ when the book no longer holds it (its tab was closed after the recording).
+  CurvePage* RevalidatePage();
   int rateIndex_ = 0;            // set only while the sampling thread is stopped
   std::atomic<bool> absoluteCurrent_{false};
   double endTime_ = 1, endVoltage_ = 0.1, endCurrent_ = 0.1;

@@ -148,6 +148,22 @@ TEST(Recorder, EndRecordingFlushesPendingAndNotifies) {
   EXPECT_EQ(r.rec.RecordingPage()->readouts[2], "数据:000007个");
 }
 
+TEST(Recorder, ClosedRecordingPageIsForgotten) {
+  Rig r;
+  r.live.Set(5, 1);
+  Start(r, 2);
+  r.rec.Tick();
+  r.rec.EndRecording();
+  const int number = r.rec.RecordingPage()->number;
+  ASSERT_TRUE(r.pages.Close(number, r.rec.State()));
+  EXPECT_EQ(r.rec.RecordingPage(), nullptr);
+  const std::size_t axesEvents = r.view.panel.size();
+  r.rec.EndRecording();  // a second Stop must not touch the freed page
+  r.rec.UpdateThirdCurve();
+  EXPECT_EQ(r.rec.State(), RecorderState::Idle);
+  EXPECT_GE(r.view.panel.size(), axesEvents);
+}
+
 TEST(Recorder, HundredAndFirstPageRefused) {
   Rig r;
   for (int k = 0; k < 100; ++k) {
