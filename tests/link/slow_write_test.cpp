@@ -46,7 +46,8 @@ class GatedTransport final : public Transport {
 
 TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
   ManualTimers timers;
-  sim::SimTransport meter(sim::Scenario{}, [&] { return timers.NowMs(); });
+  // The meter plays no timeline here; a fixed clock keeps the reader thread off the test clock.
+  sim::SimTransport meter(sim::Scenario{}, [] { return std::int64_t(0); });
   GatedTransport gate(meter);
   CHidDevice link(gate);
   RecordingLog log;
