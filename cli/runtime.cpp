@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/meter_transport.h"
+
 namespace voltarc::cli {
 
 using Clock = std::chrono::steady_clock;
@@ -85,13 +87,9 @@ WireTrace::~WireTrace() {
 }
 
 Runtime::Runtime(const GlobalOptions& options) : options_(options) {
-  if (options_.simulate) {
-    auto sim = std::make_unique<sim::SimTransport>(options_.scenario);
-    sim_ = sim.get();
-    transport_ = std::move(sim);
-  } else {
-    transport_ = MakeHidapiTransport();
-  }
+  MeterTransport t = MakeMeterTransport(options_.simulate, options_.scenario);
+  transport_ = std::move(t.transport);
+  sim_ = t.sim;
   link_ = std::make_unique<CHidDevice>(*transport_);
   session_ = std::make_unique<MeterSession>(*link_, timers_, log_, clock_, view_);
   timers_.SetHandler([this](int id) { session_->OnTimer(id); });

@@ -1,0 +1,28 @@
+// The transport a front end talks to: hidapi, or the simulated meter with `--simulate`.
+#pragma once
+#include <memory>
+
+#include "core/link/transport.h"
+#include "core/sim/scenario.h"
+#include "core/sim/sim_meter.h"
+
+namespace voltarc {
+
+struct MeterTransport {
+  std::unique_ptr<Transport> transport;
+  sim::SimTransport* sim = nullptr;  // the same object when simulating, else null
+};
+
+inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& scenario) {
+  MeterTransport t;
+  if (simulate) {
+    auto s = std::make_unique<sim::SimTransport>(scenario);
+    t.sim = s.get();
+    t.transport = std::move(s);
+  } else {
+    t.transport = MakeHidapiTransport();
+  }
+  return t;
+}
+
+}  // namespace voltarc
