@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -19,6 +20,10 @@
 #include "ui/app/about_dlg.h"
 #include "ui/app/program_version.h"
 #include "ui/app/sleep_watcher.h"
+#include "ui/record/recording_controller.h"
+#include "ui/record/recording_files.h"
+#include "ui/view/CsetDlg.h"
+#include "ui/view/curve_page.h"
 #include "ui/view/dashboard_dlg.h"
 
 namespace voltarc::ui {
@@ -39,7 +44,6 @@ const QColor kStatusTextBackground(20, 20, 20);
 constexpr int kRightColumnWidth = 233;
 constexpr int kBottomRowHeight = 109;
 
-QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The English resource breaks "Meter \rSeting" over two lines; a one-line button shows
@@ -84,9 +88,41 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   ev.resume = [this] { Resume(); };
   hotplug_ = std::make_unique<HotplugWatcher>(*transport_, ev, sim_);
   connect(&hotplugTimer_, &QTimer::timeout, this, [this] { hotplug_->Poll(); });
+
+  SetUpRecording();
+  connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
 }
 
-CMeterDeskDlg::~CMeterDeskDlg() { ShutdownLink(); }
+CMeterDeskDlg::~CMeterDeskDlg() {
+  ShutdownLink();
+  TearDownRecording();
+}
+
+void CMeterDeskDlg::SetUpRecording() {
+  // The controller keeps tab 0 as it is and adds the curve pages after it.
+  recording_ = std::make_unique<RecordingController>(chartTabs_, *session_, *link_, liveStore_, settings_,
+                                                     logSink_);
+  recording_->setMainTimers(&timers_);
+  SetControlPage(recording_->controlPage());
+  connect(recording_.get(), &RecordingController::maintenanceButtonsEnabled, this, [this](bool enabled) {
+    maintenanceAllowed_ = enabled;
+    ApplyMaintenanceButtons();
+  });
+  files_ = std::make_unique<RecordingFiles>(*recording_, settings_, logSink_, this);
+  connect(recording_.get(), &RecordingController::exportRequested, files_.get(), &RecordingFiles::startExport);
+  connect(recording_.get(), &RecordingController::importRequested, files_.get(), &RecordingFiles::startImport);
+}
+
+void CMeterDeskDlg::TearDownRecording() {
+  if (files_) files_->waitForWorker();  // a running export still reads a page
+  files_.reset();
+  recording_.reset();
+}
+
+void CMeterDeskDlg::ApplyMaintenanceButtons() {
+  for (int id : {kMeterSettingsButton, kCalibrationButton})
+    if (QPushButton* b = button(id)) b->setEnabled(lifecycleEnabled_[id] && maintenanceAllowed_);
+}
 
 void CMeterDeskDlg::BuildUi() {
   setWindowTitle(QString::fromLatin1(kMainTitle));
@@ -223,7 +259,15 @@ void CMeterDeskDlg::RefreshStatusColor() {
 void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Q(text)); }
 
 void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
-  if (QPushButton* b = this->button(int(button))) b->setEnabled(enabled);
+  const int id = int(button);
+  if (id == kMeterSettingsButton || id == kCalibrationButton) {
+    // A recording keeps them off whatever the link says; its end gives them back only
+    // when the link still allows them.
+    lifecycleEnabled_[id] = enabled;
+    ApplyMaintenanceButtons();
+    return;
+  }
+  if (QPushButton* b = this->button(id)) b->setEnabled(enabled);
 }
 
 void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
@@ -269,6 +313,8 @@ void CMeterDeskDlg::StartLink() {
 }
 
 void CMeterDeskDlg::ShutdownLink() {
+  // The recorder goes first: its sampling thread sends over the link.
+  TearDownRecording();
   if (!linkRunning_) return;
   linkRunning_ = false;
   hotplugTimer_.stop();
@@ -322,6 +368,9 @@ void CMeterDeskDlg::LogMessage(const std::string& text, bool withTime, bool with
 
 void CMeterDeskDlg::ReplacePage(int index, QWidget* page, const QString& title) {
   QWidget* old = pageTabs_->widget(index);
+  // The session must not keep calling a control page that is about to go.
+  if (session_ && old && session_->receivers.controlPage == dynamic_cast<ControlPageReceiver*>(old))
+    session_->receivers.controlPage = nullptr;
   const bool wasCurrent = pageTabs_->currentIndex() == index;
   pageTabs_->removeTab(index);
   delete old;
@@ -346,6 +395,50 @@ QPushButton* CMeterDeskDlg::button(int id) const {
 QLabel* CMeterDeskDlg::label(int id) const {
   auto it = labels_.find(id);
   return it == labels_.end() ? nullptr : it->second;
+}
+
+// --- Settings dialog ---
+
+void CMeterDeskDlg::OpenSettingsDialog() {
+  if (!recording_) return;
+  const ChartStyle& st = recording_->style();
+  const CsetDlg::CurveColors colors{st.voltage, st.current, st.background, st.grid, st.axes, st.label};
+  QPointer<CurvePage> shown = recording_->activePage();
+  std::optional<QString> title;
+  if (shown) title = shown->titleText();
+
+  CsetDlg dlg(settings_, colors, title, this);
+  dlg.hooks().endProgram = [this] { EndProgram(); };
+  connect(&dlg, &CsetDlg::curveColorChanged, this, [this](int code, const QColor& colour) {
+    if (recording_) recording_->applyColor(code, colour);
+  });
+  // Pen style and width go to the newest page's voltage (0) or current (1) series; each keeps
+  // what the other set.
+  auto newestGraph = [this](int series) -> std::pair<CurvePage*, Series> {
+    const Series s = series == 0 ? Series::Voltage : Series::Current;
+    CurvePage* page = recording_ ? recording_->newestPage() : nullptr;
+    return {page && page->graph(s) ? page : nullptr, s};
+  };
+  connect(&dlg, &CsetDlg::penStyleChanged, this, [newestGraph](int series, Qt::PenStyle style) {
+    auto [page, s] = newestGraph(series);
+    if (page) page->setSeriesPen(s, page->graph(s)->pen().width(), style);
+  });
+  connect(&dlg, &CsetDlg::lineWidthChanged, this, [newestGraph](int series, int width) {
+    auto [page, s] = newestGraph(series);
+    if (page) page->setSeriesPen(s, width, page->graph(s)->pen().style());
+  });
+  connect(&dlg, &CsetDlg::chartTitleChanged, this, [shown](const QString& text) {
+    if (shown) shown->setTitleText(text);
+  });
+  if (runSettings_)
+    runSettings_(dlg);
+  else
+    dlg.exec();
+}
+
+void CMeterDeskDlg::EndProgram() {
+  close();  // timers, recorder and link shut down in closeEvent
+  QCoreApplication::exit(0);
 }
 
 void CMeterDeskDlg::showAbout() {

@@ -35,6 +35,9 @@ class QTabWidget;
 namespace voltarc::ui {
 
 class CDashboardDlg;
+class CsetDlg;
+class RecordingController;
+class RecordingFiles;
 class SleepWatcher;
 
 // Read-only keys for the two links of the status line (section LINK); missing keys give
@@ -110,6 +113,19 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   QWidget* testToolsPage() const;
   CDashboardDlg* dashboard() const { return dashboard_; }
 
+  // --- Recorder, curve pages and their files ---
+  // Null once the window was closed (they go before the link shuts down).
+  RecordingController* recording() const { return recording_.get(); }
+  RecordingFiles* files() const { return files_.get(); }
+
+  // --- Settings dialog 139 (button 1007) ---
+  // Runs the dialog; the default is its modal exec. Tests replace it so nothing blocks.
+  using SettingsDialogRunner = std::function<void(CsetDlg& dialog)>;
+  void SetSettingsDialogRunner(SettingsDialogRunner runner) { runSettings_ = std::move(runner); }
+  void OpenSettingsDialog();
+  // The settings dialog's restart: closes this window (the link shuts down), then quits.
+  void EndProgram();
+
   // --- Controls by id (for the dialogs that other parts hang on the buttons) ---
   QPushButton* button(int id) const;
   QLabel* label(int id) const;
@@ -141,6 +157,9 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   void Suspend();
   void Resume();
   void ReplacePage(int index, QWidget* page, const QString& title);
+  void SetUpRecording();
+  void TearDownRecording();
+  void ApplyMaintenanceButtons();
 
   AppSettings& settings_;
   ShellOptions options_;
@@ -162,6 +181,11 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   std::map<int, QPushButton*> buttons_;
   std::map<int, QLabel*> labels_;
   bool connected_ = false;
+  // Buttons 1167 and 1003: what the connection lifecycle asks for, and whether the recorder
+  // allows them (not while recording).
+  std::map<int, bool> lifecycleEnabled_;
+  bool maintenanceAllowed_ = true;
+  SettingsDialogRunner runSettings_;
 
   std::unique_ptr<MeterSession> session_;
   std::unique_ptr<HotplugWatcher> hotplug_;
@@ -170,6 +194,11 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   std::atomic<bool> drainQueued_{false};
   bool linkRunning_ = false;
   bool linkStarted_ = false;
+
+  // Created after the session, destroyed before it shuts down (the controller unregisters
+  // itself from the session and stops its sampling thread).
+  std::unique_ptr<RecordingController> recording_;
+  std::unique_ptr<RecordingFiles> files_;
 };
 
 }  // namespace voltarc::ui

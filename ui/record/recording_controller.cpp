@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/link/commands.h"
+#include "core/record/link_requester.h"
 #include "core/record/sampling_thread.h"
 
 namespace voltarc::ui {
@@ -46,23 +47,6 @@ class RecordingController::Timers final : public TimerService {
   RecordingController& c_;
 };
 
-// Requests go straight to the link; SendCommand claims the one write slot atomically, so
-// the sampling thread never waits for the UI thread.
-class RecordingController::Requester final : public MeterRequester {
- public:
-  explicit Requester(CHidDevice& link) : link_(link) {}
-  bool RequestLive(int index) override {
-    return RequestLiveBlock(link_, proto::LiveIndex(index)) != kSendRefused;
-  }
-  bool WriteRateIndex(int rateIndex) override {
-    const std::uint8_t v[] = {std::uint8_t(rateIndex)};
-    return WriteRegister(link_, proto::Reg::SampleRate, v) != kSendRefused;
-  }
-
- private:
-  CHidDevice& link_;
-};
-
 RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& session,
                                          CHidDevice& link, LiveStore& live,
                                          AppSettings& settings, LogSink& log,
@@ -77,7 +61,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
       style_(ChartStyle::Load(settings)),
       pages_(tr("曲线图").toStdString()),
       liveSource_(live),
-      requester_(std::make_unique<Requester>(link)),
+      requester_(std::make_unique<LinkRequester>(link)),
       timers_(std::make_unique<Timers>(*this)),
       sampling_(std::move(sampling)) {
   if (!sampling_)

@@ -96,7 +96,6 @@ class RecordingController : public QObject, public RecorderView {
 
  private:
   class Timers;
-  class Requester;
 
   QTabWidget* tabs_;
   MeterSession& session_;
@@ -111,7 +110,7 @@ class RecordingController : public QObject, public RecorderView {
 
   CurvePageBook pages_;
   LiveStoreSource liveSource_;
-  std::unique_ptr<Requester> requester_;
+  std::unique_ptr<MeterRequester> requester_;
   std::unique_ptr<Timers> timers_;
   QTimer refresh_;
   std::unique_ptr<SamplingTimer> sampling_;

@@ -1,0 +1,92 @@
+// Export and import of curve pages from the control page's buttons 1082 and 1083.
+//
+// The export copies nothing and locks nothing: a page's SeriesStore gives readers a
+// consistent prefix while the hand-over keeps appending, so the worker writes exactly the
+// points that existed when the export started, and a recording in progress keeps sampling.
+// The import reads the file on a worker too and builds the new page on the UI thread.
+// One file job runs at a time; results and progress come back through queued calls.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/config/settings.h"
+#include "core/link/ports.h"
+// The import readouts have a field named `slots`, which Qt defines as a macro.
+#pragma push_macro("slots")
+#undef slots
+#include "core/record/recording_file.h"
+#pragma pop_macro("slots")
+#include "ui/record/CprogressDlg.h"
+
+class QWidget;
+
+namespace voltarc::ui {
+
+class CurvePage;
+class RecordingController;
+
+// Refusal of a second export while one is still being written (ours, not a system text).
+inline constexpr const char* kMsgExportBusy = "上一次导出尚未完成,请稍候 (an export is still running)";
+inline constexpr const char* kMsgImportBusy = "文件正在处理中,请稍候 (a file is still being processed)";
+
+class RecordingFiles : public QObject {
+  Q_OBJECT
+ public:
+  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+  // Asks for a .osc file to open, starting in `folder`; empty when cancelled.
+  using OpenFilePicker = std::function<QString(QWidget* parent, const QString& folder)>;
+
+  // All references must outlive this object. `window` parents the boxes and the progress window.
+  RecordingFiles(RecordingController& controller, AppSettings& settings, LogSink& log, QWidget* window);
+  ~RecordingFiles() override;  // waits for a running worker
+
+  void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
+  void setOpenFilePicker(OpenFilePicker picker) { pickFile_ = std::move(picker); }
+  void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
+
+  // Export of the page in the active curve tab. False when nothing was started (refused,
+  // no curve, empty page).
+  bool startExport();
+  // Import of a .osc file into a new page. False when nothing was started.
+  bool startImport();
+
+  bool busy() const { return worker_.joinable(); }
+  CprogressDlg* progressWindow() const { return progress_; }
+  // Outcome of the last finished job (for the caller's checks).
+  const ExportResult& lastExport() const { return lastExport_; }
+  const FileResult& lastImport() const { return lastImport_; }
+  // Waits for a running worker (shutdown); its result is dropped with this object.
+  void waitForWorker();
+
+ signals:
+  void exportFinished(bool ok);
+  void importFinished(bool ok);
+
+ private:
+  void finishExport(std::shared_ptr<ExportResult> result);
+  void finishImport(std::shared_ptr<ImportedPage> imported, QString file);
+  // Every message of the export and import goes through here; nothing for an empty page.
+  void showResult(const FileResult& result);
+  void showMessage(const QString& caption, const QString& text);
+  ProgressFn progressToUi();
+
+  RecordingController& controller_;
+  AppSettings& settings_;
+  LogSink& log_;
+  QWidget* window_;
+  SystemWallClock systemClock_;
+  const WallClock* clock_ = &systemClock_;
+  MessageSink message_;
+  OpenFilePicker pickFile_;
+  QPointer<CprogressDlg> progress_;
+  std::thread worker_;
+  ExportResult lastExport_;
+  FileResult lastImport_;
+};
+
+}  // namespace voltarc::ui
