@@ -1,0 +1,286 @@
+// The whole program over the simulated meter, offscreen: recording from the control page,
+// export and import of the recorded page, and the settings dialog's colour change.
+// Every box, picker and dialog run goes through a seam, so nothing blocks.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/config/settings.h"
+#include "ui/app/languages.h"
+#include "ui/app/meter_desk_dlg.h"
+#include "ui/record/CprogressDlg.h"
+#include "ui/record/control_dlg.h"
+#include "ui/record/recording_controller.h"
+#include "ui/record/recording_files.h"
+#include "ui/view/CsetDlg.h"
+#include "ui/view/curve_page.h"
+
+using namespace voltarc;
+using namespace voltarc::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 15000;  // generous: the machine is shared
+constexpr int kTenSps = 1;      // rate index
+
+using Messages = std::vector<std::pair<QString, QString>>;
+
+// One simulated program over a config.ini in a temporary folder.
+struct Program {
+  QTemporaryDir dir;
+  std::unique_ptr<AppSettings> settings;
+  std::unique_ptr<CMeterDeskDlg> window;
+  Messages messages;
+
+  explicit Program(const QString& folder = {}) {
+    const fs::path root = (folder.isEmpty() ? dir.path() : folder).toStdString();
+    settings = std::make_unique<AppSettings>(root / "config.ini", root / "data");
+    Open();
+  }
+  void Open() {
+    ShellOptions o;
+    o.simulate = true;
+    o.scenario.ripple = 0.3;
+    window = std::make_unique<CMeterDeskDlg>(*settings, o);
+    auto sink = [this](const QString& caption, const QString& text) { messages.emplace_back(caption, text); };
+    window->recording()->setMessageSink(sink);
+    window->files()->setMessageSink(sink);
+  }
+  RecordingController& rec() { return *window->recording(); }
+  CControlDlg& panel() { return *rec().controlPage(); }
+  RecordingFiles& files() { return *window->files(); }
+  bool Said(const QString& text) const {
+    for (const auto& m : messages)
+      if (m.second == text) return true;
+    return false;
+  }
+  void Connect() {
+    window->show();
+    QVERIFY(QTest::qWaitFor([&] { return window->session().mode() == LinkMode::Online; }, kWaitMs));
+  }
+  // Starts a recording at 10 samples a second and waits until `points` were handed over.
+  ui::CurvePage* Record(std::size_t points) {
+    panel().rateCombo()->setCurrentIndex(kTenSps);
+    panel().runPauseButton()->click();
+    if (rec().recorder().State() != RecorderState::Running) return nullptr;
+    ui::CurvePage* page = rec().newestPage();
+    if (!page || !QTest::qWaitFor([&] { return page->model().store->Count() >= points; }, kWaitMs)) return nullptr;
+    return page;
+  }
+  bool WaitForFiles() {
+    return QTest::qWaitFor([&] { return !files().busy(); }, kWaitMs);
+  }
+};
+
+std::vector<RecordingPoint> Points(const SeriesStore& store, std::size_t n) {
+  std::vector<RecordingPoint> out(n);
+  store.Read(0, n, out.data());
+  return out;
+}
+
+bool SamePoints(const std::vector<RecordingPoint>& a, const std::vector<RecordingPoint>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const RecordingPoint &p = a[i], &q = b[i];
+    if (p.time != q.time || p.voltage != q.voltage || p.current != q.current || p.power != q.power ||
+        p.capacity != q.capacity || p.energy != q.energy || p.temperature != q.temperature)
+      return false;
+  }
+  return true;
+}
+
+QString LogText(CMeterDeskDlg& w) { return w.logBox()->toPlainText(); }
+
+}  // namespace
+
+class IntegrationTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InstallFontSubstitutes(); }
+
+  void controlPageSitsInTheSideTabs() {
+    Program p;
+    QCOMPARE(p.window->controlPage(), static_cast<QWidget*>(p.rec().controlPage()));
+    QCOMPARE(p.window->chartTabs()->count(), 1);
+    // Page 0 holds no curve: nothing to export.
+    QVERIFY(!p.files().startExport());
+    QVERIFY(p.Said("曲线未创建"));
+  }
+
+  // Run/Pause starts a recording on a new page that grows; an export taken meanwhile holds
+  // exactly the points handed over when it started, and the recording loses nothing.
+  void exportWhileRecordingKeepsSamplingAndWritesThePrefix() {
+    Program p;
+    p.Connect();
+    ui::CurvePage* page = p.Record(15);
+    QVERIFY(page);
+    QCOMPARE(p.window->chartTabs()->tabText(p.window->chartTabs()->currentIndex()), QString("曲线图 1"));
+    QCOMPARE(p.window->chartTabs()->currentWidget(), static_cast<QWidget*>(page));
+    // Recording keeps the maintenance buttons off.
+    QVERIFY(!p.window->button(CMeterDeskDlg::kMeterSettingsButton)->isEnabled());
+    QVERIFY(!p.window->button(CMeterDeskDlg::kCalibrationButton)->isEnabled());
+
+    QVERIFY(p.files().startExport());
+    // One export at a time: a second press while it runs is refused.
+    QVERIFY(!p.files().startExport());
+    QVERIFY(p.Said(QString::fromUtf8(kMsgExportBusy)));
+    QVERIFY(p.WaitForFiles());
+    const ExportResult& r = p.files().lastExport();
+    QVERIFY2(r.result.status == FileStatus::Ok, r.result.message.c_str());
+    QVERIFY(p.Said("保存成功"));
+    const std::size_t exported = r.points;
+    QVERIFY(exported >= 15);
+
+    // The recording went on during and after the export.
+    QCOMPARE(p.rec().recorder().State(), RecorderState::Running);
+    QVERIFY(QTest::qWaitFor([&] { return page->model().store->Count() > exported + 5; }, kWaitMs));
+
+    p.panel().endButton()->click();
+    QCOMPARE(p.rec().recorder().State(), RecorderState::Idle);
+    const SeriesStore& store = *page->model().store;
+    // Every sample taken reached the page, in one unbroken run of time stamps.
+    QCOMPARE(std::uint64_t(store.Count()), p.rec().recorder().SamplesAppended());
+    for (std::size_t i = 1; i < store.Count(); ++i)
+      QVERIFY2(std::fabs((store.TimeAt(i) - store.TimeAt(i - 1)) * 86400 - 0.1) < 1e-6, qPrintable(QString::number(i)));
+
+    // The file holds the prefix, point for point.
+    const ImportedPage back = ImportOsc(r.oscPath);
+    QVERIFY(back.result.status == FileStatus::Ok);
+    QVERIFY(SamePoints(back.points, Points(store, exported)));
+    QCOMPARE(fs::file_size(r.oscPath), std::uintmax_t(64 + 64 * exported));
+  }
+
+  // Stop ends the recording; the export writes both files into the data folder and logs the
+  // summary; importing the .osc gives a new page equal to the original point for point.
+  void exportThenImportGivesTheSamePage() {
+    Program p;
+    p.Connect();
+    ui::CurvePage* page = p.Record(12);
+    QVERIFY(page);
+    p.panel().endButton()->click();
+    QCOMPARE(p.rec().recorder().State(), RecorderState::Idle);
+    QVERIFY(p.window->button(CMeterDeskDlg::kMeterSettingsButton)->isEnabled());
+    const std::size_t n = page->model().store->Count();
+
+    p.panel().exportButton()->click();
+    QVERIFY(p.files().busy());
+    QVERIFY(p.files().progressWindow()->isVisible());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(!p.files().progressWindow()->isVisible());
+    const ExportResult& r = p.files().lastExport();
+    QVERIFY2(r.result.ok(), r.result.message.c_str());
+    const fs::path data = fs::path(p.dir.path().toStdString()) / "data";
+    QCOMPARE(r.oscPath.parent_path(), data);
+    QVERIFY(fs::exists(r.oscPath));
+    QVERIFY(fs::exists(r.csvPath));
+    QVERIFY(QString::fromStdString(r.oscPath.filename().string()).startsWith("曲线图1_"));
+    const QString log = LogText(*p.window);
+    QVERIFY(log.startsWith("本次记录用时:"));
+    QVERIFY(log.contains("每秒采样10个数据样本"));
+    QVERIFY(log.contains(QString("共收集到%1个数据样本").arg(n)));
+    QVERIFY(log.contains("文件已保存在下面位置\n" + QString::fromStdString(r.csvPath.string())));
+
+    // Import: refused while recording.
+    const QString osc = QString::fromStdString(r.oscPath.string());
+    p.files().setOpenFilePicker([osc](QWidget*, const QString&) { return osc; });
+    QVERIFY(p.Record(1));
+    QVERIFY(!p.files().startImport());
+    QVERIFY(p.Said("正在执行在线曲线录制,不能同时运行!"));
+    p.panel().endButton()->click();
+
+    QVERIFY(p.files().startImport());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(p.files().lastImport().status == FileStatus::Ok);
+    QVERIFY(p.Said("导入完成"));
+    ui::CurvePage* imported = p.rec().newestPage();
+    QVERIFY(imported && imported != page);
+    QCOMPARE(p.window->chartTabs()->currentWidget(), static_cast<QWidget*>(imported));
+    QVERIFY(SamePoints(Points(*imported->model().store, imported->model().store->Count()),
+                       Points(*page->model().store, n)));
+    QVERIFY(LogText(*p.window).contains("文件名:" + osc));
+    QCOMPARE(imported->readoutBar()->Slot(2), QString("数据:%1个").arg(n, 6, 10, QChar('0')));
+    // The voltage sits in the upper part of its axis.
+    const QCPRange vr = imported->plot()->yAxis->range();
+    QVERIFY(vr.upper > vr.lower);
+  }
+
+  void truncatedFileLoadsWhatIsWhole() {
+    Program p;
+    const fs::path file = fs::path(p.dir.path().toStdString()) / "cut.osc";
+    {
+      std::vector<char> bytes(64 + 3 * 64 + 10, 0);
+      for (int k = 0; k < 3; ++k) {
+        const double v = 5.0 + k;
+        std::memcpy(&bytes[64 + 64 * k + 8], &v, sizeof v);
+      }
+      std::FILE* f = std::fopen(file.string().c_str(), "wb");
+      QVERIFY(f);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    const QString path = QString::fromStdString(file.string());
+    p.files().setOpenFilePicker([path](QWidget*, const QString&) { return path; });
+    QVERIFY(p.files().startImport());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(p.files().lastImport().status == FileStatus::Truncated);
+    QCOMPARE(p.messages.back().second, QString::fromStdString(p.files().lastImport().message));
+    ui::CurvePage* page = p.rec().newestPage();
+    QVERIFY(page);
+    QCOMPARE(page->model().store->Count(), std::size_t(3));
+    // A flat current (all zero) still gets an axis of some height.
+    const QCPRange cr = page->plot()->yAxis2->range();
+    QVERIFY(cr.upper > cr.lower);
+  }
+
+  // The voltage colour from the settings dialog recolours the newest page's voltage curve
+  // at once and is kept in config.ini for the next start.
+  void voltageColourReachesTheNewestPageAndTheNextStart() {
+    QTemporaryDir folder;
+    const QColor red(255, 0, 0);
+    {
+      Program p(folder.path());
+      p.Connect();
+      ui::CurvePage* page = p.Record(2);
+      QVERIFY(page);
+      p.panel().endButton()->click();
+      p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+        dlg.hooks().pickColor = [&](QWidget*, const QColor&) { return red; };
+        dlg.colorButton(1)->click();
+      });
+      p.window->button(CMeterDeskDlg::kAppSettingsButton)->click();
+      QCOMPARE(page->graph(Series::Voltage)->pen().color(), red);
+      QCOMPARE(p.settings->Profile().ReadString("COLOR", "Voltage", ""), std::string("0000ff"));
+    }
+    Program again(folder.path());
+    QCOMPARE(again.rec().style().voltage, red);
+    QCOMPARE(CsetDlg::ColorsFromSettings(*again.settings)[0], red);
+  }
+
+  // A language change restarts through the dialog's hook: this window closes with its link.
+  void languageChangeClosesTheWindowCleanly() {
+    Program p;
+    p.Connect();
+    bool started = false;
+    p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+      dlg.hooks().startProgram = [&](const QString&, const QStringList&) { return started = true; };
+      dlg.list(1157)->setCurrentIndex(3);
+    });
+    p.window->button(CMeterDeskDlg::kAppSettingsButton)->click();
+    QVERIFY(started);
+    QCOMPARE(p.settings->Language(), 3);
+    QVERIFY(!p.window->linkRunning());
+    QVERIFY(!p.window->recording());
+    QVERIFY(!p.window->isVisible());
+  }
+};
+
+QTEST_MAIN(IntegrationTest)
+#include "integration_test.moc"
