@@ -379,12 +379,17 @@ void Recorder::Tick() {
     timeBase_ += sr.tickMs / 1000.0 / 86400;
     return;
   }
+  if (rate == kFastRateIndex) d_.live.AwaitFastBlock(lastFastSerial_);
+  const LiveMeasurement m = d_.live.Snapshot();
   if (!firstSample_) {
+    // The recording's time starts with its first real sample: before the meter has sent a
+    // reading (or, at 1000 SPS, a block) there is nothing to record, not a zero sample.
+    const bool haveData =
+        rate == kFastRateIndex ? m.fastBlockSerial != lastFastSerial_ : m.liveSerial != 0;
+    if (!haveData) return;
     firstSample_ = true;
     timeBase_ = 0;
   }
-  if (rate == kFastRateIndex) d_.live.AwaitFastBlock(lastFastSerial_);
-  const LiveMeasurement m = d_.live.Snapshot();
   RecordingPoint batch[kFastSamplesUsed];
   int n = 0;
   if (rate != kFastRateIndex) {

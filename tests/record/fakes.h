@@ -34,6 +34,7 @@ struct FakeLive : LiveSource {
     value.values.voltage = v;
     value.values.current = i;
     value.rawTemperature = rawTemp;
+    ++value.liveSerial;
   }
   void NewFastBlock(std::int16_t a, std::int16_t b) {
     std::lock_guard lk(m);

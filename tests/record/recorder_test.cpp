@@ -60,6 +60,21 @@ TEST(Recorder, SamplesAndHandOverInOrder) {
   EXPECT_EQ(r.rec.HandOver(), 0u);
 }
 
+TEST(Recorder, NothingRecordedBeforeTheFirstReading) {
+  Rig r;
+  Start(r, 1);  // the meter has not answered a live request yet
+  r.rec.Tick();
+  r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 0u);
+  r.live.Set(5, 1);
+  r.rec.Tick();
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 1u);
+  EXPECT_EQ(st.TimeAt(0), 0.0);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);  // no zero sample at the start
+}
+
 TEST(Recorder, AbsoluteCurrentFlag) {
   Rig r;
   r.rec.Panel().absoluteCurrent = false;
@@ -83,7 +98,7 @@ TEST(Recorder, FastRateWithoutNewBlockAdvancesTimeOnly) {
   r.rec.Tick();
   EXPECT_EQ(r.requester.live10.load(), 1);
   EXPECT_EQ(r.rec.SamplesAppended(), 0u);
-  EXPECT_NEAR(r.rec.TimeBase(), 0.01 / kDay, 1e-18);
+  EXPECT_EQ(r.rec.TimeBase(), 0.0);  // the recording's time starts with its first block
   r.live.NewFastBlock(4000, 4000);  // 5 V, 1 A
   r.rec.Tick();
   EXPECT_EQ(r.rec.SamplesAppended(), 10u);
@@ -98,11 +113,11 @@ TEST(Recorder, FastRateWithoutNewBlockAdvancesTimeOnly) {
   ASSERT_EQ(st.Count(), 20u);
   EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);
   EXPECT_DOUBLE_EQ(st.ValueAt(Series::Current, 0), 1.0);
-  // first block at t = 0 (time base reset at the first sample? no: the first sample flag is
-  // set by the first tick, which had no block), 1 ms apart; then 20 ms of time-only ticks.
-  EXPECT_NEAR(st.TimeAt(0), 0.01 / kDay, 1e-15);
-  EXPECT_NEAR(st.TimeAt(9), 0.019 / kDay, 1e-15);
-  EXPECT_NEAR(st.TimeAt(10), 0.040 / kDay, 1e-15);
+  // First block at t = 0, samples 1 ms apart; then two ticks without a block advance the
+  // time by 20 ms, so the second block starts at 30 ms.
+  EXPECT_EQ(st.TimeAt(0), 0.0);
+  EXPECT_NEAR(st.TimeAt(9), 0.009 / kDay, 1e-15);
+  EXPECT_NEAR(st.TimeAt(10), 0.030 / kDay, 1e-15);
   EXPECT_NEAR(r.rec.Totals().capacity, 20 * 0.001 / 3.6, 1e-12);
 }
 

@@ -107,6 +107,16 @@ class CurvePageTest : public QObject {
   NullView view_;
   std::unique_ptr<MeterSession> session_;
   LiveStore live_;
+
+  void FeedLiveReading(double volts, double amps) {
+    voltarc::proto::InReport r{};
+    r[0] = voltarc::proto::kAppReply;
+    r[2] = 0x22;
+    voltarc::proto::PutU16(r.data() + 3, voltarc::proto::kAddrLive);
+    voltarc::proto::PutU32(r.data() + 30, std::uint32_t(std::int32_t(volts * 1e6)));
+    voltarc::proto::PutU32(r.data() + 34, std::uint32_t(std::int32_t(amps * 1e6)));
+    live_.OnReport(r);
+  }
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<QTabWidget> tabs_;
   std::unique_ptr<ui::RecordingController> ctl_;
@@ -260,6 +270,7 @@ class CurvePageTest : public QObject {
     QCOMPARE(tabs_->tabText(1), QStringLiteral("曲线图 1"));
     QCOMPARE(ctl_->controlPage()->runPauseButton()->text(), QStringLiteral("状态:运行"));
     QVERIFY(ctl_->controlPage()->endButton()->isEnabled());
+    FeedLiveReading(5.0, 1.0);  // the recorder records once the meter has answered
     for (int i = 0; i < 5; ++i) rec.Tick();
     rec.OnRefreshTimer();
     ui::CurvePage* page = ctl_->pageWidget(1);
