@@ -500,8 +500,8 @@ ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double
     ImportReadouts r;
     char count[32];
     std::snprintf(count, sizeof count, "%06zu", points.size());
-    r.slots[2] = std::string("数据:") + count + "个";
-    r.slots[5] = "耗时:" + FormatFixed4(elapsedMs) + "mS";
+    r.texts[2] = std::string("数据:") + count + "个";
+    r.texts[5] = "耗时:" + FormatFixed4(elapsedMs) + "mS";
     if (points.empty()) return r;
 
     double vmin = points[0].voltage, vmax = vmin, imin = points[0].current, imax = imin;
@@ -513,11 +513,11 @@ ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double
         imax = std::max(imax, p.current);
         tmax = std::max(tmax, p.time);
     }
-    r.slots[0] = "max:" + FormatFixed4(vmax) + "V";
-    r.slots[1] = "min:" + FormatFixed4(vmin) + "V";
-    r.slots[8] = "max:" + FormatFixed4(imax) + "A";
-    r.slots[9] = "min:" + FormatFixed4(imin) + "A ";
-    r.slots[4] = "时间(Time) " + SummaryClock(tmax);
+    r.texts[0] = "max:" + FormatFixed4(vmax) + "V";
+    r.texts[1] = "min:" + FormatFixed4(vmin) + "V";
+    r.texts[8] = "max:" + FormatFixed4(imax) + "A";
+    r.texts[9] = "min:" + FormatFixed4(imin) + "A ";
+    r.texts[4] = "时间(Time) " + SummaryClock(tmax);
     // Voltage to the upper part of the chart, current to the lower part.
     const double vspan = vmax - vmin, ispan = imax - imin;
     r.voltageAxis = {vmin - 0.6 * vspan, vmax + 0.1 * vspan};
@@ -550,7 +550,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
         page.points.clear();
         return page;
     }
-    const std::size_t total = page.points.size();
+    const std::size_t total = static_cast<std::size_t>(reader.Records());
     if (options.progress) options.progress(0, total);
     FileResult error;
     for (;;) {
@@ -577,8 +577,8 @@ std::string FormatReadoutStrip(const ImportReadouts& r) {
             upper += '\t';
             lower += '\t';
         }
-        upper += r.slots[2 * column];
-        lower += r.slots[2 * column + 1];
+        upper += r.texts[2 * column];
+        lower += r.texts[2 * column + 1];
     }
     return upper + "\n" + lower + "\n";
 }

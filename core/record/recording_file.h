@@ -151,7 +151,7 @@ struct ValueRange {
 
 // Readout strip (slots 0..9) and axis ranges of an imported page.
 struct ImportReadouts {
-    std::array<std::string, 10> slots;
+    std::array<std::string, 10> texts;
     ValueRange voltageAxis, currentAxis;   // set only when there are points
     bool hasRanges = false;
 };

@@ -148,12 +148,17 @@ TEST_F(RecordingFileTest, ExportThenImportGivesBitIdenticalSeries) {
         ++clockCalls;
         return std::chrono::steady_clock::time_point(std::chrono::microseconds(clockCalls == 1 ? 0 : 1500));
     };
+    std::vector<std::pair<std::size_t, std::size_t>> importProgress;
+    opt.progress = [&](std::size_t done, std::size_t total) { importProgress.emplace_back(done, total); };
     const ImportedPage page = ImportOsc(ex.oscPath, opt);
+    ASSERT_FALSE(importProgress.empty());
+    EXPECT_EQ(importProgress.front(), std::make_pair(std::size_t{0}, pts.size()));  // the total is known at once
+    EXPECT_EQ(importProgress.back(), std::make_pair(pts.size(), pts.size()));
     ASSERT_EQ(page.result.status, FileStatus::Ok) << page.result.message;
     EXPECT_EQ(page.result.message, "导入完成");
     ASSERT_EQ(page.points.size(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) ASSERT_TRUE(BitEqual(page.points[i], pts[i])) << i;
-    EXPECT_EQ(page.readouts.slots[5], "耗时:1.5000mS");
+    EXPECT_EQ(page.readouts.texts[5], "耗时:1.5000mS");
 }
 
 TEST_F(RecordingFileTest, ImportOfShortAndRaggedFiles) {
@@ -191,7 +196,7 @@ TEST_F(RecordingFileTest, ImportOfShortAndRaggedFiles) {
         if (c.status == FileStatus::Truncated) {
             EXPECT_NE(page.result.message.find(std::to_string(c.ignored)), std::string::npos) << page.result.message;
         }
-        EXPECT_EQ(page.readouts.slots[2], "数据:00000" + std::to_string(c.points) + "个");
+        EXPECT_EQ(page.readouts.texts[2], "数据:00000" + std::to_string(c.points) + "个");
     }
 }
 
@@ -213,14 +218,14 @@ TEST_F(RecordingFileTest, ImportReadoutsAndAxisRanges) {
         {1 * kSecond, 4.5, 2.0, 0, 0, 0, 0},  // out of order: the largest time counts
     };
     const ImportReadouts r = MakeImportReadouts(pts, 12.345678);
-    EXPECT_EQ(r.slots[0], "max:5.5000V");
-    EXPECT_EQ(r.slots[1], "min:4.5000V");
-    EXPECT_EQ(r.slots[2], "数据:000003个");
-    EXPECT_EQ(r.slots[3], "");
-    EXPECT_EQ(r.slots[4], "时间(Time) 01:02:03.004");
-    EXPECT_EQ(r.slots[5], "耗时:12.3457mS");
-    EXPECT_EQ(r.slots[8], "max:3.0000A");
-    EXPECT_EQ(r.slots[9], "min:1.0000A ");
+    EXPECT_EQ(r.texts[0], "max:5.5000V");
+    EXPECT_EQ(r.texts[1], "min:4.5000V");
+    EXPECT_EQ(r.texts[2], "数据:000003个");
+    EXPECT_EQ(r.texts[3], "");
+    EXPECT_EQ(r.texts[4], "时间(Time) 01:02:03.004");
+    EXPECT_EQ(r.texts[5], "耗时:12.3457mS");
+    EXPECT_EQ(r.texts[8], "max:3.0000A");
+    EXPECT_EQ(r.texts[9], "min:1.0000A ");
     ASSERT_TRUE(r.hasRanges);
     EXPECT_DOUBLE_EQ(r.voltageAxis.lower, 4.5 - 0.6);
     EXPECT_DOUBLE_EQ(r.voltageAxis.upper, 5.5 + 0.1);

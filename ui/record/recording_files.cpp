@@ -220,10 +220,7 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QStrin
   if (!page) return done(MakeFileResult(FileStatus::NoPageLeft));
   page->offline = false;
   if (!imported->points.empty()) page->store->Append(imported->points.data(), imported->points.size());
-#pragma push_macro("slots")
-#undef slots
-  page->readouts = imported->readouts.slots;
-#pragma pop_macro("slots")
+  page->readouts = imported->readouts.texts;
   if (imported->readouts.hasRanges) {
     const RecordingPoint& first = imported->points.front();
     const RecordingPoint& last = imported->points.back();

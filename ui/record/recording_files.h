@@ -16,11 +16,7 @@
 
 #include "core/config/settings.h"
 #include "core/link/ports.h"
-// The import readouts have a field named `slots`, which Qt defines as a macro.
-#pragma push_macro("slots")
-#undef slots
 #include "core/record/recording_file.h"
-#pragma pop_macro("slots")
 #include "ui/record/CprogressDlg.h"
 
 class QWidget;
