@@ -164,6 +164,13 @@ void CControlDlg::retranslateUi() {
   export_->setText(tr("导出数据 *.csv *.osc"));
   import_->setText(tr("导入数据 *.osc"));
   picture_->setText(tr("保存图片 *.png"));
+  // The column is as narrow as the original dialog: longer texts wrap, and every text is
+  // also a tooltip, so nothing is ever lost to the width.
+  for (QLabel* l : {rateLabel_, modeLabel_, endTimeLabel_, endVoltageLabel_, endCurrentLabel_}) {
+    l->setWordWrap(true);
+    l->setToolTip(l->text());
+  }
+  for (QCheckBox* c : {third_, high_, absolute_}) c->setToolTip(c->text());
 }
 
 void CControlDlg::changeEvent(QEvent* event) {
