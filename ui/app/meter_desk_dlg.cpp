@@ -1,5 +1,7 @@
 #include "ui/app/meter_desk_dlg.h"
 
+#include "platform/meter_transport.h"
+
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -65,13 +67,9 @@ QLabel* MakeLink(const QString& text, const QString& url, QWidget* parent) {
 
 CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options, QWidget* parent)
     : QMainWindow(parent), settings_(settings), options_(options), timers_(this) {
-  if (options_.simulate) {
-    auto sim = std::make_unique<sim::SimTransport>(options_.scenario);
-    sim_ = sim.get();
-    transport_ = std::move(sim);
-  } else {
-    transport_ = MakeHidapiTransport();
-  }
+  MeterTransport meter = MakeMeterTransport(options_.simulate, options_.scenario);
+  transport_ = std::move(meter.transport);
+  sim_ = meter.sim;
   link_ = std::make_unique<CHidDevice>(*transport_);
 
   BuildUi();
