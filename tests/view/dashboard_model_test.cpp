@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuessCase{20.0, 0.0, 0.0, true, 3, false, "[ N/A ] | [ PD 4.0 ]", false},
         // strict comparisons at the 5 V window's edges
         GuessCase{4.5, 0.0, 0.0, false, 0, false, "[ N/A ]", false},
-        GuessCase{5.5, 0.0, 0.0, false, 0, false, "[ N/A ]", false}));
+        GuessCase{5.5, 0.0, 0.0, false, 0, false, "[ N/A ]", false}),
+    [](const ::testing::TestParamInfo<GuessCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(DashboardModel, TakesValuesOncePerRefresh) {
   DashboardModel m;
