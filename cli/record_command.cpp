@@ -155,19 +155,13 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
         const RecordingPoint& p = chunk[k];
         // Time in seconds since the first sample; the store keeps power in tens of watts
         // and temperature in tens of degrees for the chart's shared axis.
-        AppendFixed(text, p.time * 86400.0, 3);
-        text += ',';
-        AppendFixed(text, p.voltage, 6);
-        text += ',';
-        AppendFixed(text, p.current, 6);
-        text += ',';
-        AppendFixed(text, p.power * 10, 6);
-        text += ',';
-        AppendFixed(text, p.capacity, 9);
-        text += ',';
-        AppendFixed(text, p.energy, 9);
-        text += ',';
-        AppendFixed(text, p.temperature * 10, 1);
+        const double fields[] = {p.time * 86400.0, p.voltage,  p.current,         p.power * 10,
+                                 p.capacity,       p.energy,   p.temperature * 10};
+        constexpr int kDecimals[] = {3, 6, 6, 6, 9, 9, 1};
+        for (int f = 0; f < 7; ++f) {
+          if (f) text += ',';
+          AppendFixed(text, fields[f], kDecimals[f]);
+        }
         text += '\n';
       }
       out << text;
