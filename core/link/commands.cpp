@@ -13,7 +13,7 @@ std::uint16_t SendCommand(CHidDevice& link, std::uint8_t cmd, std::uint16_t addr
   if (!link.TryClaimWrite()) return kSendRefused;
   try {
     if (link.WriteReport(frame.report) == 0) return kSendRefused;
-  } catch (const LinkError&) {
+  } catch (const NoMeterError&) {
     return kSendRefused;  // closed between the check and the write: same as disconnected
   }
   return std::uint16_t(frame.len + 4);
@@ -26,7 +26,7 @@ std::uint16_t SendBootCommand(CHidDevice& link, std::uint8_t type, std::span<con
   if (!BuildBootFrame(type, payload, [] { return std::uint8_t(rng()); }, frame)) return 0;
   try {
     if (link.WriteReport(frame.report) == 0) return 0;
-  } catch (const LinkError&) {
+  } catch (const NoMeterError&) {
     return 0;
   }
   return std::uint16_t(frame.len + 6);

@@ -77,7 +77,7 @@ int CHidDevice::WriteReport(const proto::OutReport& data) {
     std::shared_lock io(ioMutex_);
     if (!transport_.IsOpen()) {
       writePending_.store(0, std::memory_order_release);
-      throw LinkError(kNoMeterError);
+      throw NoMeterError(kNoMeterError);
     }
   }
   writePending_.store(1, std::memory_order_release);

@@ -39,7 +39,7 @@ class CHidDevice {
   std::string GetManufacturerString();
 
   // Queues a copy of `data` for the write thread: 1 issued, 0 refused.
-  // Throws LinkError when no meter is open.
+  // Throws NoMeterError when no meter is open.
   int WriteReport(const proto::OutReport& data);
 
   // Claims the one write slot: false while a write is pending. A claimed slot must be

@@ -24,8 +24,8 @@ struct HidInterfaceInfo {
   std::string manufacturer;
 };
 
-// The one error raised at the link boundary.
-class LinkError : public std::runtime_error {
+// Raised by a write with no meter open (callers of the frame builders never see it).
+class NoMeterError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

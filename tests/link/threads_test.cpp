@@ -57,10 +57,10 @@ TEST(LinkThreads, RefusesWhileWritePendingOrClosed) {
   sim::SimTransport meter(sim::Scenario{});
   CHidDevice link(meter);
   EXPECT_EQ(RequestLiveBlock(link, proto::LiveIndex::Live), kSendRefused);  // not connected
-  EXPECT_THROW(link.WriteReport(proto::OutReport{}), LinkError);
+  EXPECT_THROW(link.WriteReport(proto::OutReport{}), NoMeterError);
   try {
     link.WriteReport(proto::OutReport{});
-  } catch (const LinkError& e) {
+  } catch (const NoMeterError& e) {
     EXPECT_STREQ(e.what(), "There is no VOLTHOUND connected to a USB port.");
   }
   ASSERT_TRUE(link.FindDevice());
