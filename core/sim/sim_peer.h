@@ -1,0 +1,32 @@
+// A part of the simulated meter's firmware beyond the basic application (bootloader, PD
+// partner, fast-charge charger, settings memory, offline groups). SimMeter offers every
+// request to its peers in order before answering it itself; peers may also send reports
+// on their own (PD capture frames) and follow the bus voltage.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/link/protocol.h"
+
+namespace voltarc::sim {
+
+// What a peer may see and change of the simulated meter's world.
+struct SimWorld {
+  std::function<double()> vbus;                 // V on the bus now
+  std::function<void(double volts)> setVbus;    // the supply moves the bus to this
+  std::function<double()> current;              // A through the meter now
+};
+
+class SimPeer {
+ public:
+  virtual ~SimPeer() = default;
+  // Offered every output report; true when this peer took it (its replies, if any, in `out`).
+  virtual bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) = 0;
+  // Reports the peer sends on its own by `nowMs` (called often; keep it cheap).
+  virtual void Poll(std::int64_t /*nowMs*/, std::vector<proto::InReport>& /*out*/) {}
+  // The meter lost power (unplugged): volatile state is gone.
+  virtual void OnPowerLoss() {}
+};
+
+}  // namespace voltarc::sim
