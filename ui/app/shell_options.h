@@ -20,7 +20,9 @@ inline constexpr char kShellUsage[] =
     "usage: voltarc [--simulate[=LIST]] [--config FILE]\n"
     "  --simulate[=LIST]  use the simulated meter instead of a real one; LIST is\n"
     "                     key=value,... as for voltarc-cli (see voltarc-cli --help)\n"
-    "  --config FILE      read and write the settings in FILE instead of config.ini\n";
+    "  --config FILE      read and write the settings in FILE instead of config.ini\n"
+    "  --help, -h         show this help (needs no display)\n"
+    "  --version          show the program version\n";
 
 // `args` without the program name (Qt's own options already removed). Returns true
 // when the program may start; false with `error` set on a bad argument.
