@@ -86,6 +86,12 @@ constexpr CorePhrase kPhrases[] = {
     {"大  小:", "大  小:", "Size: "},
     // Settings.
     {"创建失败!", "建立失敗!", "Creation failed!"},
+    // Fixed texts of the window's own file handling, shown the same way.
+    {"上一次导出尚未完成,请稍候 (an export is still running)", "上一次匯出尚未完成,請稍候 (an export is still running)",
+     "The previous export is still running, please wait"},
+    {"文件正在处理中,请稍候 (a file is still being processed)", "檔案正在處理中,請稍候 (a file is still being processed)",
+     "A file is still being processed, please wait"},
+    {"图片已保存在下面位置", "圖片已儲存在下面位置", "The picture was saved here:"},
 };
 
 std::string_view Column(const CorePhrase& p, UiLanguage language) {

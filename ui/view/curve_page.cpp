@@ -1,5 +1,7 @@
 #include "ui/view/curve_page.h"
 
+#include "ui/app/core_text.h"
+
 #include <QLinearGradient>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 constexpr double kSecond = 1.0 / 86400;
 constexpr int kScrollSteps = 10000;
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString FromUtf8(const std::string& s) { return CoreText(s); }  // the core names series and axes
 
 QFont LegendFont() {
   QFont f(QStringLiteral("Microsoft Sans Serif"));
