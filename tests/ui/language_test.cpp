@@ -242,6 +242,15 @@ class LanguageTest : public QObject {
     QTest::qWait(100);
     const QStringList cut = Clipped(p.window.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // The screenshots of the README: VOLTARC_SCREENSHOT_DIR=docs, run under xvfb-run.
+    const QString shots = qEnvironmentVariable("VOLTARC_SCREENSHOT_DIR");
+    const bool doubled = p.window->devicePixelRatio() > 1.5;
+    if (!shots.isEmpty() && (!doubled || language == 3)) {
+      QTest::qWait(300);  // a few live readings on the dashboard
+      const QString file = QStringLiteral("%1/main-window-%2%3.png")
+                               .arg(shots, LanguageSuffix(language), doubled ? QStringLiteral("-2x") : QString());
+      QVERIFY(p.window->grab().save(file));
+    }
   }
 };
 
