@@ -240,7 +240,16 @@ class LanguageTest : public QObject {
     QVERIFY(p.ConnectAndRecord());
     p.window->resize(p.window->minimumSize());
     QTest::qWait(100);
-    const QStringList cut = Clipped(p.window.get());
+    QStringList cut = Clipped(p.window.get());
+    // The settings dialog at the size it opens with.
+    p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+      dlg.show();
+      dlg.resize(dlg.minimumSizeHint().expandedTo(dlg.minimumSize()));
+      QTest::qWait(50);
+      cut += Clipped(&dlg);
+      dlg.hide();
+    });
+    p.window->OpenSettingsDialog();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     // The screenshots of the README: VOLTARC_SCREENSHOT_DIR=docs, run under xvfb-run.
     const QString shots = qEnvironmentVariable("VOLTARC_SCREENSHOT_DIR");
