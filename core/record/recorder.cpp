@@ -176,8 +176,7 @@ void Recorder::EndRecording() {
   if (wasRecording && page_) {
     page_->lostSamples = SamplesLost();
     if (page_->lostSamples > 0)
-      Log("丢失" + std::to_string(page_->lostSamples) + "个数据 (" + std::to_string(page_->lostSamples) +
-          " samples the meter did not deliver; the time axis skips them)");
+      Log("丢失" + std::to_string(page_->lostSamples) + "个数据");  // the time axis skips them
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
   d_.view.NotifyPanel(6, 0);

@@ -156,7 +156,7 @@ TEST(CliRecord, PointsOnStdoutWithoutGaps) {
   ASSERT_GE(times.size(), 40u);
   EXPECT_EQ(times.front(), 0.0);
   for (std::size_t k = 1; k < times.size(); ++k) EXPECT_NEAR(times[k] - times[k - 1], 0.01, 1e-9) << k;
-  EXPECT_NE(r.err.find("数据:"), std::string::npos);
+  EXPECT_NE(r.err.find("Data: "), std::string::npos) << r.err;
 }
 
 TEST(CliRecord, RejectsBadOptions) {
@@ -172,7 +172,7 @@ TEST(CliRecord, RejectsBadOptions) {
       {{"record", "--rate", "10", "--seconds", "1", "--abs-current", "yes"},
        "voltarc-cli record: --abs-current must be on or off\n"},
       {{"record", "--rate", "1000", "--seconds", "1", "--end-time", "2"},
-       "voltarc-cli record: 1000SPS采样请把最大记录时间设置低于1小时\n"},
+       "voltarc-cli record: At 1000SPS, set the maximum recording time below 1 hour\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args);
@@ -205,7 +205,7 @@ TEST(CliFiles, UnreadableInputFailsClearly) {
   const auto missing = (std::filesystem::temp_directory_path() / "voltarc-no-such-file.osc").string();
   auto r = RunCli({"import", missing});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": 打开文件出错!\n");
+  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": cannot open the file: No such file or directory\n");
   r = RunCli({"convert", missing, "/tmp/voltarc-out.csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("voltarc-cli convert: " + missing + ": ", 0), 0u) << r.err;

@@ -5,10 +5,12 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "ui/app/core_text.h"
+
 namespace voltarc::ui {
 
 void LogBoxSink::Append(const std::string& text) {
-  QString s = Utf8(text);
+  QString s = CoreText(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   box_->moveCursor(QTextCursor::End);
   box_->insertPlainText(s);

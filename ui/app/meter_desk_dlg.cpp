@@ -33,9 +33,11 @@ namespace voltarc::ui {
 
 namespace {
 
-// Texts the lifecycle puts into the status label (fixed, in every language).
-const char kStatusConnected[] = "已连接";
-const char kStatusDisconnected[] = "未连接";
+// Texts the lifecycle puts into the status label.
+const char kStatusConnected[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "已连接");
+const char kStatusDisconnected[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "未连接");
+const char kControlPageTitle[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "控制板");
+const char kTestToolsTitle[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "测试工具");
 
 const QColor kColorDisconnected(200, 128, 0);
 const QColor kColorApplication(0, 200, 45);
@@ -209,8 +211,8 @@ void CMeterDeskDlg::BuildUi() {
   pageTabs_->setObjectName(QStringLiteral("pageTabs1183"));
   pageTabs_->setUsesScrollButtons(true);
   pageTabs_->setFixedWidth(kRightColumnWidth);
-  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("控制板"));
-  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("测试工具"));
+  pageTabs_->addTab(new QWidget(pageTabs_), QCoreApplication::translate("CMeterDeskDlg", kControlPageTitle));
+  pageTabs_->addTab(new QWidget(pageTabs_), QCoreApplication::translate("CMeterDeskDlg", kTestToolsTitle));
   grid->addWidget(pageTabs_, 1, 1);
 
   // Dashboard left of the log box, both at the same height.
@@ -233,7 +235,7 @@ void CMeterDeskDlg::BuildUi() {
   row->setContentsMargins(6, 3, 6, 3);
   row->setSpacing(5);
   auto* caption = new QLabel(QCoreApplication::translate("CMeterDeskDlg", "设备连接状态:"), band);
-  auto* status = new QLabel(QStringLiteral("状态:"), band);
+  auto* status = new QLabel(QCoreApplication::translate("CMeterDeskDlg", "状态:"), band);
   QFont statusFont(QStringLiteral("黑体"));
   statusFont.setPointSize(12);
   status->setFont(statusFont);
@@ -270,7 +272,7 @@ void CMeterDeskDlg::BuildUi() {
 void CMeterDeskDlg::SetConnectedStatus(bool connected) {
   connected_ = connected;
   if (!connected) bootloader_ = false;
-  labels_[kStatusLabel]->setText(QString::fromUtf8(connected ? kStatusConnected : kStatusDisconnected));
+  labels_[kStatusLabel]->setText(QCoreApplication::translate("CMeterDeskDlg", connected ? kStatusConnected : kStatusDisconnected));
   RefreshStatusColor();
 }
 
@@ -367,10 +369,12 @@ void CMeterDeskDlg::ReplacePage(int index, QWidget* page, const QString& title) 
   if (wasCurrent) pageTabs_->setCurrentIndex(index);
 }
 
-void CMeterDeskDlg::SetControlPage(QWidget* page) { ReplacePage(kControlPageIndex, page, QStringLiteral("控制板")); }
+void CMeterDeskDlg::SetControlPage(QWidget* page) {
+  ReplacePage(kControlPageIndex, page, QCoreApplication::translate("CMeterDeskDlg", kControlPageTitle));
+}
 
 void CMeterDeskDlg::SetTestToolsPage(QWidget* page) {
-  ReplacePage(kTestToolsPageIndex, page, QStringLiteral("测试工具"));
+  ReplacePage(kTestToolsPageIndex, page, QCoreApplication::translate("CMeterDeskDlg", kTestToolsTitle));
 }
 
 QWidget* CMeterDeskDlg::controlPage() const { return pageTabs_->widget(kControlPageIndex); }

@@ -1,6 +1,9 @@
 #include "ui/record/control_dlg.h"
 #include "ui/widgets/qt_text.h"
 
+#include "ui/app/core_text.h"
+#include "ui/widgets/wrap_check_box.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -13,7 +16,6 @@ namespace voltarc::ui {
 namespace {
 
 
-const QString kNoticeCaption = QStringLiteral("提示");
 
 // At most five characters typed; a longer value set by the program (e.g. "200.00") is
 // shown whole, as the dialog's edit limit applies to typing only.
@@ -57,12 +59,16 @@ CControlDlg::CControlDlg(PanelSettings& panel, AppSettings& settings, QWidget* p
 
 void CControlDlg::buildUi() {
   auto* outer = new QVBoxLayout(this);
+  // The column is narrow and, in English, texts wrap onto more lines: no room is spared
+  // around the group, so everything fits at the window's minimum size.
+  outer->setContentsMargins(2, 2, 2, 2);
   group_ = new QGroupBox(this);
   outer->addWidget(group_);
   outer->addStretch(1);
   auto* g = new QGridLayout(group_);
+  g->setVerticalSpacing(4);
 
-  third_ = new QCheckBox(group_);
+  third_ = new WrapCheckBox(group_);
   thirdKind_ = new QComboBox(group_);
   thirdKind_->addItems({QString(), QString(), QString(), QString()});
   rateLabel_ = new QLabel(group_);
@@ -77,8 +83,8 @@ void CControlDlg::buildUi() {
   endVoltage_ = MakeEndEdit(group_, QColor(200, 128, 45));
   endCurrentLabel_ = new QLabel(group_);
   endCurrent_ = MakeEndEdit(group_, QColor(0, 200, 45));
-  high_ = new QCheckBox(group_);
-  absolute_ = new QCheckBox(group_);
+  high_ = new WrapCheckBox(group_);
+  absolute_ = new WrapCheckBox(group_);
   runPause_ = new QPushButton(group_);
   end_ = new QPushButton(group_);
   export_ = new QPushButton(group_);
@@ -249,7 +255,7 @@ void CControlDlg::onRateChanged(int index) {
   updating_ = false;
   if (rc.message) {
     showEndValues();
-    showMessage(kNoticeCaption, Utf8(*rc.message));
+    showMessage(NoticeCaption(), CoreText(*rc.message));
     return;
   }
   if (rc.writeRate) {
@@ -271,7 +277,7 @@ void CControlDlg::onThirdToggled(bool checked) {
 void CControlDlg::onRunPause() {
   if (auto msg = CheckRunPause(panel_)) {
     showEndValues();
-    showMessage(kNoticeCaption, Utf8(*msg));
+    showMessage(NoticeCaption(), CoreText(*msg));
     return;
   }
   emit recordCommand(int(RecordCtrl::RunPause), 0);
@@ -284,7 +290,7 @@ void CControlDlg::commitEndEdit(EndField field) {
   showEndValues();
   if (!r.accepted) {
     committing_ = true;
-    showMessage(QString::fromUtf8(kInputErrorCaption), Utf8(r.warning));
+    showMessage(CoreText(kInputErrorCaption), CoreText(r.warning));
     committing_ = false;
     edit->setFocus();
     edit->selectAll();

@@ -1,6 +1,8 @@
 #include "ui/record/recording_controller.h"
 #include "ui/widgets/qt_text.h"
 
+#include "ui/app/core_text.h"
+
 #include <QMessageBox>
 #include <QTabBar>
 #include <cerrno>
@@ -14,7 +16,6 @@
 namespace voltarc::ui {
 
 namespace {
-const QString kNoticeCaption = QStringLiteral("提示");
 std::string PathText(const std::filesystem::path& p) {
   const std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());
@@ -131,7 +132,7 @@ CurvePage* RecordingController::addPage(voltarc::CurvePage& model) {
   auto* w = new CurvePage(model, style_);
   widgets_[model.number] = w;
   if (tabs_) {
-    const int i = tabs_->addTab(w, Utf8(model.title));
+    const int i = tabs_->addTab(w, CoreText(model.title));
     tabs_->setCurrentIndex(i);
   }
   return w;
@@ -171,7 +172,7 @@ QString RecordingController::takeSnapshot() {
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
     const int cause = errno;
-    message_(QStringLiteral("错误提示"), QStringLiteral("写入失败的原因是:%1").arg(cause));
+    message_(ErrorCaption(), CoreText("写入失败的原因是:" + std::to_string(cause)));
     return {};
   }
   LogMessage(log_, *clock_, "图片已保存在下面位置", false, true);
@@ -211,7 +212,7 @@ void RecordingController::onRecordCommand(int code, int arg) {
 // ---------------------------------------------------------------- RecorderView
 
 void RecordingController::ShowMessage(const std::string& text, const std::string& caption) {
-  message_(caption.empty() ? kNoticeCaption : Utf8(caption), Utf8(text));
+  message_(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
 }
 
 void RecordingController::NotifyPanel(int code, int arg) {

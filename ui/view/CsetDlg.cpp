@@ -1,6 +1,8 @@
 #include "ui/view/CsetDlg.h"
 #include "ui/widgets/qt_text.h"
 
+#include "ui/app/core_text.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,8 +47,6 @@ Qt::PenStyle ToPenStyle(setdlg::LineStyle s) {
 }
 
 // Message titles of the system: notice and error notice.
-const char kNoticeTitle[] = "提示";
-const char kErrorTitle[] = "错误提示";
 
 }  // namespace
 
@@ -264,7 +264,7 @@ ColorSwatchButton* CsetDlg::colorButton(int code) const {
 }
 
 void CsetDlg::Message(const QString& title, std::string_view text) {
-  if (hooks_.showMessage) hooks_.showMessage(this, title, Utf8(text));
+  if (hooks_.showMessage) hooks_.showMessage(this, title, CoreText(text));
 }
 
 void CsetDlg::OnColorClicked(ColorRole role) {
@@ -324,7 +324,7 @@ void CsetDlg::OnPathFinished() {
   if (setdlg::WritesPath(result)) {
     settings_.SetSavePath(text);
   } else {
-    Message(result == setdlg::SavePathCheck::Empty ? Utf8(kNoticeTitle) : Utf8(kErrorTitle),
+    Message(result == setdlg::SavePathCheck::Empty ? NoticeCaption() : ErrorCaption(),
             setdlg::SavePathMessage(result));
   }
   checkingPath_ = false;
