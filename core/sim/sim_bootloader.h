@@ -61,6 +61,8 @@ class SimBootloader final : public SimPeer {
   // Writes the flash model to the store (done at phase ends and on power loss too).
   void Persist();
   int eraseRequests() const { return eraseRequests_; }
+  // Replies held back by the round-trip delay.
+  bool hasPendingReplies() const { return !pending_.empty(); }
 
  private:
   struct Reply {
