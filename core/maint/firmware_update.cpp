@@ -190,6 +190,21 @@ void FirmwareUpdate::Download() {
     view_.EnableDownload(false);
 }
 
+void FirmwareUpdate::InstallDownloaded(const std::filesystem::path& path) {
+  CheckHeader(path);
+  const bool loaded = LoadImage();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  image_.baseAddress = boot::kAppBaseAddress;
+  view_.EnableDownload(true);
+  state_ = UpdateState::Ready;
+  if (!loaded || image_.size < kMinImageSize) {
+    Finish(UpdateOutcome::NotLoaded);
+    return;
+  }
+  BeginVerify(false);
+}
+
 void FirmwareUpdate::SetPlan(std::uint32_t blockSize) {
   const boot::BlockPlan plan = boot::PlanBlocks(image_.size, blockSize);
   image_.count = std::uint16_t(plan.count);

@@ -191,6 +191,9 @@ class FirmwareUpdate {
   bool LoadImage();
   // Download: load, then verify-first (programming follows when a block differs).
   void Download();
+  // A firmware file fetched from the server: header check, load, and the verify-first run
+  // without further action. The file is deleted once read, loaded or not.
+  void InstallDownloaded(const std::filesystem::path& path);
   // Verify phase from block 0; programmed = 1 makes a mismatch final.
   void BeginVerify(bool programmed = false);
   // Closing the dialog: a meter left in its bootloader is started.
