@@ -19,9 +19,9 @@ namespace voltarc::testing {
 class LocalHttpServer {
  public:
   // Serves `root`; port() is 0 when the server did not come up.
-  explicit LocalHttpServer(const std::filesystem::path& root) {
+  explicit LocalHttpServer(const std::filesystem::path& root,
+                           const std::string& script = std::string(VOLTARC_TEST_DATA) + "/http_server.py") {
     portFile_ = root.parent_path() / ("port-" + std::to_string(::getpid()));
-    const std::string script = std::string(VOLTARC_TEST_DATA) + "/http_server.py";
     std::string a0 = "python3", a1 = script, a2 = portFile_.string(), a3 = root.string();
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     if (posix_spawnp(&pid_, "python3", nullptr, nullptr, argv, environ) != 0) {
