@@ -50,13 +50,14 @@ struct Scenario {
   std::optional<std::int64_t> suspendAtMs;
   std::optional<std::int64_t> resumeAtMs;
   std::int64_t lateMs = 0;                        // every reply delayed by this
+  bool denyOpen = false;                          // the meter is there but may not be opened
   std::string statePath;                          // state=PATH: non-volatile memory kept in this file
   SimBootFaults boot;
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
 // rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
-// (same|new), zero-read-at, suspend-at, resume-at, late, state, and the bootloader's
+// (same|new), zero-read-at, suspend-at, resume-at, late, deny-open, state, and the bootloader's
 // boot-refuse-erase, boot-refuse-erase-times, boot-silent, boot-zero-read, boot-unplug,
 // boot-rtt (PHASE: start, erase, write, verify or info). Times take "ms" or "s"
 // ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
