@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -10,6 +11,7 @@
 #include "core/base/atomic_file.h"
 #include "core/config/paths.h"
 #include "core/config/settings.h"
+#include "core/maint/bootloader_link.h"
 #include "core/maint/firmware_file.h"
 #include "core/maint/firmware_update.h"
 #include "core/maint/update_check.h"
@@ -256,15 +258,167 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   return 0;
 }
 
+// The update dialog on a terminal: status lines and messages on stderr, a progress bar that
+// redraws in place on a terminal.
+class TerminalUpdateView final : public FirmwareUpdateView {
+ public:
+  TerminalUpdateView(std::ostream& err, bool yes, std::filesystem::path file)
+      : err_(err), yes_(yes), file_(std::move(file)), tty_(::isatty(2) == 1) {}
+  void AppendLog(const std::string& text) override {
+    if (!quietLog) Line(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0 ? text.substr(0, text.size() - 2) : text);
+    Touch();
+  }
+  void ClearLog() override {}
+  void SetStatus(const std::string& line) override {
+    status_ = line;
+    if (line != lastPrinted_ && line != fwtext::kStatus) {
+      Line(line);
+      lastPrinted_ = line;
+    }
+    Touch();
+  }
+  void SetDeviceLine(const std::string&) override {}
+  void SetBootVersionLine(const std::string& line) override {
+    if (line.size() > std::string(fwtext::kBootVersion).size() && line != std::string(fwtext::kBootVersion) + "0")
+      Line(line);
+    Touch();
+  }
+  void EnableDownload(bool on) override { downloadEnabled = on; }
+  void SetProgressRange(int max) override { max_ = max; Bar(); }
+  void SetProgressPos(int pos) override { pos_ = pos; Bar(); }
+  void StepProgress() override { ++pos_; Bar(); }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    Line((caption.empty() ? std::string() : caption + ": ") + text);
+    ++messages;
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    Line(caption + ": " + text);
+    if (yes_) {
+      Line("(--yes: answered yes)");
+      return true;
+    }
+    if (::isatty(0) != 1) {
+      Line("(no terminal to ask: answered no; --yes answers yes)");
+      return false;
+    }
+    err_ << "yes/no? " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+  }
+  std::optional<std::filesystem::path> ChooseFile() override {
+    chosen = true;
+    return file_;
+  }
+  void Finished(UpdateOutcome o) override {
+    outcome = o;
+    Touch();
+  }
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  std::optional<UpdateOutcome> outcome;
+  bool chosen = false, downloadEnabled = false, quietLog = false;
+  int messages = 0;
+
+ private:
+  void Touch() { lastActivity = std::chrono::steady_clock::now(); }
+  void Line(const std::string& text) {
+    if (barShown_) err_ << "\n";
+    barShown_ = false;
+    std::string t = text;
+    for (std::size_t at; (at = t.find("\r\n")) != std::string::npos;) t.replace(at, 2, "\n");
+    err_ << t << "\n" << std::flush;
+  }
+  void Bar() {
+    Touch();
+    if (max_ <= 0) return;
+    const int percent = std::min(100, std::max(0, pos_ * 100 / max_));
+    if (!tty_) {
+      // One line per tenth on a log file.
+      if (percent / 10 == lastDecile_) return;
+      lastDecile_ = percent / 10;
+      err_ << percent << "%\n";
+      return;
+    }
+    const int width = 40, filled = percent * width / 100;
+    err_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(width - filled), ' ') << "] "
+         << percent << "% " << std::flush;
+    barShown_ = true;
+  }
+  std::ostream& err_;
+  bool yes_;
+  std::filesystem::path file_;
+  bool tty_;
+  std::string status_, lastPrinted_;
+  int max_ = 0, pos_ = 0, lastDecile_ = -1;
+  bool barShown_ = false;
+};
+
+constexpr int kConnectWaitMs = 3000;
+constexpr int kSwitchWaitMs = 5000;
+// The procedure's own time-outs end every phase but the wait after the last write block.
+constexpr auto kStallLimit = std::chrono::seconds(15);
+
+int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--key", "--config"}, {"--yes"}, error)) return Usage(err, error);
+  if (o.positional().size() != 1) return Usage(err, "flash needs one FILE.bin");
+  const std::filesystem::path file = o.positional()[0];
+  Runtime rt(g);
+  if (!rt.OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return 1;
+  }
+  rt.Start();
+  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
+  if (!rt.link().connected()) {
+    err << rt.NoMeterMessage() << "\n";
+    return 1;
+  }
+  TerminalUpdateView view(err, o.Has("--yes"), file);
+  view.quietLog = true;  // the dialog's instructions are for the GUI
+  DeviceBootWriter writer(rt.link());
+  std::unique_ptr<FirmwareUpdate> update;
+  auto timers = rt.MakeTimers([&](int id) { update->OnTimer(id); });
+  update = std::make_unique<FirmwareUpdate>(rt.link(), writer, *timers, view, KeyOf(o));
+  FirmwareLinkBridge bridge(*update, rt.link(), rt.session(), rt.router());
+  update->SetMeter(bridge.Current());
+  update->Shown();
+  view.quietLog = false;
+  update->OpenFile();  // in APP mode: restarts the meter into its bootloader first
+  if (!rt.RunUntil([&] { return view.chosen || view.messages > 0; }, kSwitchWaitMs) || !view.chosen) {
+    err << "voltarc-cli firmware: the meter did not come back in its bootloader\n";
+    return 1;
+  }
+  if (update->image().path == " ") {
+    err << "voltarc-cli firmware: the file was not accepted; nothing was sent\n";
+    return 1;
+  }
+  update->Download();
+  rt.RunUntil([&] { return view.outcome || std::chrono::steady_clock::now() - view.lastActivity > kStallLimit; }, -1);
+  if (!view.outcome) {
+    err << "voltarc-cli firmware: the meter stopped answering\n";
+    return 1;
+  }
+  // Let the meter leave its bootloader before the link closes; nothing more is sent now.
+  if (*view.outcome == UpdateOutcome::Programmed)
+    rt.RunUntil([&] { return update->meter().mode == kModeApplication; }, kSwitchWaitMs);
+  else
+    update->Close();
+  const bool ok = UpdateSucceeded(*view.outcome);
+  (ok ? out : err) << "firmware " << (ok ? "" : "update failed: ") << UpdateOutcomeName(*view.outcome) << "\n";
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int CmdFirmware(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
-  (void)g;
-  if (args.empty()) return Usage(err, "which firmware command: pack, info, check or download");
+  if (args.empty()) return Usage(err, "which firmware command: pack, info, flash, check or download");
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "pack") return CmdPack(rest, out, err);
   if (args[0] == "info") return CmdFirmwareInfo(rest, out, err);
   if (args[0] == "check") return CmdCheck(rest, out, err);
+  if (args[0] == "flash") return CmdFlash(rest, g, out, err);
   if (args[0] == "download") return CmdDownload(rest, out, err);
   return Usage(err, "unknown firmware command " + args[0]);
 }
@@ -276,6 +430,10 @@ std::string FirmwareUsage() {
          "                                  stored as GB18030 unless --utf8\n"
          "  firmware info FILE.bin [--key K] print the header texts and sizes and whether\n"
          "                                  the image decrypts (exit 1 when it does not)\n"
+         "  firmware flash FILE.bin [--yes] [--key K]\n"
+         "                                  update the meter: switch it to its bootloader,\n"
+         "                                  verify, erase, write, verify and start it; exit\n"
+         "                                  0 only when the flash holds the file's image\n"
          "  firmware check [--server URL] [--json] [--device NAME --fw VER --build N]\n"
          "                                  list the server's firmware; with a meter's\n"
          "                                  identity, say whether it should be updated\n"

@@ -242,14 +242,13 @@ void FirmwareUpdate::Close() {
   StopRetransmit();
   timers_.Stop(kTimerOpenFileBootWait);
   timers_.Stop(kTimerNetworkBootWait);
-  if (sender_.connected() && meter_.mode != kModeApplication)
-    (void)sender_.SendBootCommand(std::uint8_t(BootCmd::RunApplication), boot::RunPayload());
+  if (meter_.mode != kModeApplication) SendRunApplication();
 }
 
 // ---- sending and retransmission ----
 
 void FirmwareUpdate::SendNow(BootCmd type) {
-  // A refused write (no meter, or the write slot busy) is sent again by timer 9.
+  // Nothing goes out without a meter; timer 9 sends again.
   if (!sender_.connected()) return;
   const std::span<const std::uint8_t> image(image_.data.data(), image_.size);
   std::vector<std::uint8_t> payload;
@@ -263,7 +262,14 @@ void FirmwareUpdate::SendNow(BootCmd type) {
     case BootCmd::RunApplication: payload = boot::RunPayload(); break;
     case BootCmd::Information: payload = boot::InfoPayload(std::uint8_t(image_.index), random_()); break;
   }
-  (void)sender_.SendBootCommand(std::uint8_t(type), payload);
+  BuiltFrame frame;
+  if (BuildBootFrame(std::uint8_t(type), payload, random_, frame)) (void)writer_.WriteBootReport(frame);
+}
+
+void FirmwareUpdate::SendRunApplication() {
+  BuiltFrame frame;
+  if (sender_.connected() && BuildBootFrame(std::uint8_t(BootCmd::RunApplication), boot::RunPayload(), random_, frame))
+    (void)writer_.WriteBootReport(frame);
 }
 
 void FirmwareUpdate::Send(BootCmd type) {
@@ -367,8 +373,7 @@ void FirmwareUpdate::OnVerifyReply(std::uint8_t status) {
         Finish(UpdateOutcome::AlreadyCurrent);
       } else {
         // Once, not repeated: the bootloader leaves and does not answer.
-        if (sender_.connected())
-          (void)sender_.SendBootCommand(std::uint8_t(BootCmd::RunApplication), boot::RunPayload());
+        SendRunApplication();
         Finish(UpdateOutcome::Programmed);
       }
     }

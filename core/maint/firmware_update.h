@@ -165,6 +165,9 @@ struct MeterIdentity {
   std::string mode;        // manufacturer string: "APP", "BOOT", or empty when none is open
 };
 
+// Bootloader frames go out through the BootReportWriter (whole reports; the start frame needs
+// its filler); the MeterSender says whether a meter is there and carries the switch to the
+// bootloader (command 0x10).
 class FirmwareUpdate {
  public:
   using MonotonicMs = std::function<double()>;
@@ -220,6 +223,7 @@ class FirmwareUpdate {
   void ResetImage();
   void Send(boot::BootCmd type);
   void SendNow(boot::BootCmd type);
+  void SendRunApplication();
   void StopRetransmit();
   void Finish(UpdateOutcome o, UpdateState next = UpdateState::Ready);
   bool InPhase() const;

@@ -8,6 +8,7 @@
 
 #include "core/link/frame.h"
 #include "core/maint/bootloader_protocol.h"
+#include "core/sim/sim_meter.h"
 
 namespace voltarc::sim {
 
@@ -52,7 +53,17 @@ SimBootloader::SimBootloader(SimNvStore& nv, SimBootFaults faults, std::uint32_t
   active_ = !valid_;
 }
 
+SimBootloader::SimBootloader(std::shared_ptr<SimNvStore> nv, SimBootFaults faults, std::uint32_t appAreaBytes)
+    : SimBootloader(*nv, faults, appAreaBytes) {
+  ownedNv_ = std::move(nv);
+}
+
 SimBootloader::~SimBootloader() { Persist(); }
+
+void SimBootloader::Attach(SimWorld world) {
+  world_ = std::move(world);
+  if (auto app = application(); app && world_.setFirmwareIdentity) world_.setFirmwareIdentity(app->version, app->build);
+}
 
 void SimBootloader::Load() {
   if (auto f = nv_.Get(kNvFlash)) std::copy_n(f->begin(), std::min<std::size_t>(f->size(), flash_.size()), flash_.begin());
@@ -143,6 +154,8 @@ bool SimBootloader::Faulted(BootPhase phase) {
   if (faults_.silentIn == phase) silent_ = true;
   if (faults_.unplugIn == phase && !unplugPlayed_ && n >= faults_.unplugAfter) {
     unplugPlayed_ = unplug_ = true;
+    // Pulled out mid-phase; plugged in again later, when the bootloader starts (no valid image).
+    if (world_.restart) world_.restart(true, kSimFaultReplugMs);
     return true;
   }
   if (faults_.zeroReadIn == phase && !zeroReadPlayed_) {
@@ -153,10 +166,12 @@ bool SimBootloader::Faulted(BootPhase phase) {
 }
 
 bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) {
+  if (world_.inBootloader) active_ = world_.inBootloader();
   if (!active_) {
     const bool enterBoot = request[0] == proto::kAppRequest && request[2] == std::uint8_t(proto::Cmd::Identify) &&
                            request[3] == std::uint8_t(proto::IdentifyCode::EnterBootloader);
     if (!enterBoot) return false;
+    if (world_.restart) world_.restart(true, kSimRestartMs);
     active_ = true;
     restart_ = Restart::ToBootloader;
     return true;
@@ -175,6 +190,9 @@ bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, 
       // Never answered: the bootloader jumps to a complete application, else stays.
       if (request[3] == boot::kRunApplicationCode && valid_) {
         Persist();
+        if (auto app = application(); app && world_.setFirmwareIdentity)
+          world_.setFirmwareIdentity(app->version, app->build);
+        if (world_.restart) world_.restart(false, kSimRestartMs);
         active_ = false;
         unlocked_ = false;
         restart_ = Restart::ToApplication;
@@ -281,6 +299,20 @@ void SimBootloader::OnInfo(const proto::OutReport& r, std::int64_t now, std::vec
     std::copy_n(v.begin(), std::min<std::size_t>(v.size(), boot::kReplyTextMax), rep.begin() + boot::kReplyTextOffset);
   }
   Answer(type, 0, now, out, &rep);
+}
+
+std::shared_ptr<SimNvStore> OpenSimNvStore(const Scenario& scenario) {
+  return scenario.statePath.empty() ? std::make_shared<SimNvStore>() : std::make_shared<SimNvStore>(scenario.statePath);
+}
+
+SimBootloader& InstallBootloader(SimTransport& transport, const Scenario& scenario, std::shared_ptr<SimNvStore> nv) {
+  auto peer = std::make_unique<SimBootloader>(std::move(nv), scenario.boot);
+  SimBootloader& b = *peer;
+  if (scenario.bootloader) b.SetActive(true);
+  b.Attach(transport.World());
+  transport.EnterBootloader(b.active());
+  transport.AddPeer(std::move(peer));
+  return b;
 }
 
 }  // namespace voltarc::sim

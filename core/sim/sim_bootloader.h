@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ namespace voltarc::sim {
 
 inline constexpr std::uint32_t kSimAppAreaBytes = 248u << 10;  // 256 KiB flash less the bootloader
 inline constexpr char kSimBootVersion[] = "V1.03";
+// How long the meter is off the bus when it restarts, and after an unplug fault.
+inline constexpr std::int64_t kSimRestartMs = 300;
+inline constexpr std::int64_t kSimFaultReplugMs = 1000;
 // Non-volatile blobs of the bootloader.
 inline constexpr char kNvFlash[] = "boot.flash";  // application area, trailing erased bytes cut
 inline constexpr char kNvImage[] = "boot.image";  // "<valid 0|1> <size>": the last image written
@@ -36,7 +40,12 @@ class SimBootloader final : public SimPeer {
   enum class Restart { None, ToBootloader, ToApplication };
 
   SimBootloader(SimNvStore& nv, SimBootFaults faults, std::uint32_t appAreaBytes = kSimAppAreaBytes);
+  // Owns its store (shared with the meter's other peers).
+  SimBootloader(std::shared_ptr<SimNvStore> nv, SimBootFaults faults, std::uint32_t appAreaBytes = kSimAppAreaBytes);
   ~SimBootloader() override;
+  // Plays restarts and unplug faults on the simulated transport and reports the installed
+  // application's version to the meter's identification.
+  void Attach(SimWorld world);
 
   bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
   void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
@@ -79,7 +88,9 @@ class SimBootloader final : public SimPeer {
   void OnVerify(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out);
   void OnInfo(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out);
 
+  std::shared_ptr<SimNvStore> ownedNv_;
   SimNvStore& nv_;
+  SimWorld world_;
   SimBootFaults faults_;
   std::uint32_t areaBytes_;
   std::vector<std::uint8_t> flash_;
@@ -99,5 +110,12 @@ class SimBootloader final : public SimPeer {
   Restart restart_ = Restart::None;
   std::deque<Reply> pending_;
 };
+
+class SimTransport;
+// One non-volatile store per simulated meter: the state file of state=PATH, or memory only.
+std::shared_ptr<SimNvStore> OpenSimNvStore(const Scenario& scenario);
+// Gives the simulated meter its bootloader: the meter comes up in it when the scenario says
+// so or when its flash holds no complete application.
+SimBootloader& InstallBootloader(SimTransport& transport, const Scenario& scenario, std::shared_ptr<SimNvStore> nv);
 
 }  // namespace voltarc::sim
