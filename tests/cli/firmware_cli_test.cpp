@@ -94,3 +94,52 @@ TEST_F(FirmwareCli, CheckAndDownloadAgainstAServedList) {
 
 }  // namespace
 }  // namespace voltarc::cli
+
+namespace voltarc::cli {
+namespace {
+
+class FlashCli : public FirmwareCli {
+ protected:
+  std::string Sim(const std::string& extra = "") {
+    return "--simulate=state=" + (dir / "meter.state").string() + extra;
+  }
+};
+
+TEST_F(FlashCli, FlashesTheSimulatedMeterThenFindsItCurrent) {
+  const auto file = (dir / "fw.bin").string();
+  ASSERT_EQ(Pack(file).status, 0);
+  const auto f = Cli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_NE(f.err.find("状态: 擦除FLASH完成"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("状态: 应用程序校验成功."), std::string::npos);
+  EXPECT_EQ(f.out, "firmware Programmed\n");
+  const auto info = Cli({Sim(), "info"});
+  EXPECT_NE(info.out.find("FW:V1.2.7 build 190101"), std::string::npos) << info.out << info.err;
+  const auto again = Cli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("状态: 应用程序与文件校验相同,升级中断."), std::string::npos);
+  EXPECT_EQ(again.err.find("状态: 擦除FLASH"), std::string::npos);
+}
+
+TEST_F(FlashCli, UnplugWhileWritingFailsAndTheNextRunCompletes) {
+  const auto file = (dir / "fw.bin").string();
+  ASSERT_EQ(Pack(file).status, 0);
+  const auto cut = Cli({Sim(",boot-unplug=write:40"), "firmware", "flash", file, "--yes", "--key", kKey});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("状态: 通讯中断."), std::string::npos) << cut.err;
+  EXPECT_NE(Cli({Sim(), "info"}).out.find("Firmware mode: BOOT"), std::string::npos);
+  const auto next = Cli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
+  EXPECT_EQ(next.status, 0) << next.err;
+}
+
+TEST_F(FlashCli, UndecryptableFileSendsNothingAndFails) {
+  const auto file = (dir / "fw.bin").string();
+  ASSERT_EQ(Pack(file).status, 0);
+  const auto f = Cli({Sim(), "firmware", "flash", file, "--yes", "--key", "fedcba9876543210"});
+  EXPECT_EQ(f.status, 1);
+  EXPECT_NE(f.err.find("固件解密失败"), std::string::npos) << f.err;
+  EXPECT_NE(Cli({Sim(), "info"}).out.find("FW:V1.2.5"), std::string::npos);  // untouched
+}
+
+}  // namespace
+}  // namespace voltarc::cli
