@@ -22,6 +22,8 @@ namespace voltarc::cli {
 namespace {
 
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
+constexpr int kConnectWaitMs = 3000;
+constexpr int kSwitchWaitMs = 5000;
 
 std::filesystem::path ProgramDir() {
   std::error_code ec;
@@ -166,13 +168,28 @@ bool ParseMeterArgs(const CommandOptions& o, MeterArgs& m, std::string& error) {
   return true;
 }
 
-int CmdCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The connected meter's identity (application mode only: the bootloader does not identify).
+bool IdentifyMeter(const GlobalOptions& g, MeterArgs& m) {
+  Runtime rt(g);
+  rt.Start();
+  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
+  if (!rt.link().connected() || rt.session().bootloaderMode()) return false;
+  if (!rt.RunUntil([&] { return rt.session().meterIdentified() != 0; }, kConnectWaitMs)) return false;
+  m.given = true;
+  m.device = rt.link().GetProductString();
+  m.firmware = ClampMeterFirmware(rt.session().firmwareVersion(), rt.session().firmwareBuild());
+  return true;
+}
+
+int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
   std::string error;
   MeterArgs meter;
-  if (!o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json"}, error) ||
+  if (!o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json", "--no-meter"}, error) ||
       !ParseMeterArgs(o, meter, error))
     return Usage(err, error);
+  if (!meter.given && !o.Has("--no-meter") && !IdentifyMeter(g, meter))
+    err << "no identified meter: the list is not compared with its firmware\n";
   auto http = MakeCurlHttpClient();
   const auto fetch = FetchVersionList(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()));
   if (!fetch.http.ok()) {
@@ -353,8 +370,6 @@ class TerminalUpdateView final : public FirmwareUpdateView {
   bool barShown_ = false;
 };
 
-constexpr int kConnectWaitMs = 3000;
-constexpr int kSwitchWaitMs = 5000;
 // The procedure's own time-outs end every phase but the wait after the last write block.
 constexpr auto kStallLimit = std::chrono::seconds(15);
 
@@ -417,7 +432,7 @@ int CmdFirmware(const std::vector<std::string>& args, const GlobalOptions& g, st
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "pack") return CmdPack(rest, out, err);
   if (args[0] == "info") return CmdFirmwareInfo(rest, out, err);
-  if (args[0] == "check") return CmdCheck(rest, out, err);
+  if (args[0] == "check") return CmdCheck(rest, g, out, err);
   if (args[0] == "flash") return CmdFlash(rest, g, out, err);
   if (args[0] == "download") return CmdDownload(rest, out, err);
   return Usage(err, "unknown firmware command " + args[0]);
@@ -435,8 +450,9 @@ std::string FirmwareUsage() {
          "                                  verify, erase, write, verify and start it; exit\n"
          "                                  0 only when the flash holds the file's image\n"
          "  firmware check [--server URL] [--json] [--device NAME --fw VER --build N]\n"
-         "                                  list the server's firmware; with a meter's\n"
-         "                                  identity, say whether it should be updated\n"
+         "         [--no-meter]             list the server's firmware and say whether the\n"
+         "                                  meter (the connected one, or the identity\n"
+         "                                  given) should be updated\n"
          "  firmware download --model M [--server URL] [--key K] -o FILE.bin\n"
          "                                  fetch the model's firmware file and check it\n"
          "                                  decrypts before writing it\n"

@@ -75,7 +75,10 @@ TEST_F(FirmwareCli, CheckAndDownloadAgainstAServedList) {
   EXPECT_NE(c.out.find("QX572 V1.2.7 build 190101"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("meter QX572 V1.2.5 build 180101: update to QX572 V1.2.7 build 190101"), std::string::npos)
       << c.out;
-  const auto j = Cli({"firmware", "check", "--server", server.Url(), "--json"});
+  const auto j = Cli({"firmware", "check", "--server", server.Url(), "--json", "--no-meter"});
+  const auto sim = Cli({"--simulate=fw=125,build=180101", "firmware", "check", "--server", server.Url()});
+  EXPECT_NE(sim.out.find("meter QX572 V1.2.5 build 180101: update to QX572 V1.2.7 build 190101"), std::string::npos)
+      << sim.out << sim.err;
   EXPECT_EQ(j.out.rfind("{\"models\":[{\"name\":\"QX572\",\"fw_ver\":127,\"build\":190101,", 0), 0u) << j.out;
 
   const auto out = (dir / "got.bin").string();
@@ -86,7 +89,7 @@ TEST_F(FirmwareCli, CheckAndDownloadAgainstAServedList) {
   const auto missing = Cli({"firmware", "download", "--server", server.Url(), "--model", "QX572C", "-o", out + "2"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Please Check for update."), std::string::npos);
-  const auto down = Cli({"firmware", "check", "--server", "file:///etc"});
+  const auto down = Cli({"firmware", "check", "--server", "file:///etc", "--no-meter"});
   EXPECT_EQ(down.status, 1);
   EXPECT_NE(down.err.find("状态:通讯异常."), std::string::npos);
   unsetenv("XDG_CACHE_HOME");
