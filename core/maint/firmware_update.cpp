@@ -207,8 +207,8 @@ void FirmwareUpdate::InstallDownloaded(const std::filesystem::path& path) {
 
 void FirmwareUpdate::SetPlan(std::uint32_t blockSize) {
   const boot::BlockPlan plan = boot::PlanBlocks(image_.size, blockSize);
-  image_.count = std::uint16_t(plan.count);
-  image_.lastSize = std::uint16_t(plan.lastSize);
+  image_.count = plan.count;
+  image_.lastSize = plan.lastSize;
   view_.SetProgressRange(int(plan.count));
 }
 

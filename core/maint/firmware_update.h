@@ -90,8 +90,10 @@ struct FirmwareImage {
   std::uint32_t size = 0;
   std::uint32_t index = 0;     // page or block within the running phase
   std::uint32_t retries = 0;   // refusals counted in the erase phase
-  std::uint16_t count = 0;     // blocks of the running phase
-  std::uint16_t lastSize = 0;  // length of the phase's last block
+  // 32 bits, not the 16 of the original record: a 16-bit count wraps above 3.6 MB of image
+  // and would end a phase early.
+  std::uint32_t count = 0;     // blocks of the running phase
+  std::uint32_t lastSize = 0;  // length of the phase's last block
   std::uint32_t baseAddress = 0;
   std::string path = " ";      // a single blank: no file chosen
 };
