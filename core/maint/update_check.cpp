@@ -139,14 +139,14 @@ std::string VersionListUrl(std::string_view baseUrl) {
 }
 
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
-                                  const HttpLimits& limits) {
+                                  const HttpLimits& limits, const HttpProgress& progress) {
   VersionListFetch r;
   if (FileError e = EnsureFolder(folders.temp)) {
     r.http = {HttpFailure::File, 23, e.Message()};
     return r;
   }
   r.file = folders.temp / kVersionListName;
-  r.http = http.Download(VersionListUrl(baseUrl), r.file, limits);
+  r.http = http.Download(VersionListUrl(baseUrl), r.file, limits, progress);
   if (r.http.ok()) r.entries = ReadVersionList(r.file);
   return r;
 }

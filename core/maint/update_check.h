@@ -93,8 +93,9 @@ struct VersionListFetch {
   std::filesystem::path file;
   std::vector<VersionEntry> entries;
 };
+// `progress` only serves to stop the fetch (returning false), e.g. when its window closes.
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
-                                  const HttpLimits& limits = {kVersionListMaxBytes});
+                                  const HttpLimits& limits = {kVersionListMaxBytes}, const HttpProgress& progress = {});
 
 struct FirmwareFetch {
   HttpResult http;

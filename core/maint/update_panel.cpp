@@ -45,7 +45,8 @@ void UpdatePanel::Check() {
   const std::string base = baseUrl_;
   const UpdateFolders folders = folders_;
   const bool started = runner_.Start([this, cancelled, &http, &runner, base, folders] {
-    VersionListFetch r = FetchVersionList(http, base, folders);
+    VersionListFetch r = FetchVersionList(http, base, folders, {kVersionListMaxBytes},
+                                          [cancelled](std::uint64_t, std::uint64_t) { return !cancelled->load(); });
     if (!cancelled->load()) runner.Post([this, cancelled, r] {
         if (!cancelled->load()) Fetched(r);
       });

@@ -19,6 +19,7 @@ StartupUpdateCheck::StartupUpdateCheck(HttpClient& http, std::string serverUrl, 
 }
 
 StartupUpdateCheck::~StartupUpdateCheck() {
+  stopping_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
@@ -28,7 +29,8 @@ void StartupUpdateCheck::Run(const std::string& deviceName, std::uint32_t firmwa
   running_ = true;
   if (worker_.joinable()) worker_.join();
   worker_ = std::thread([this, deviceName, firmwareVersion, firmwareBuild] {
-    VersionListFetch r = FetchVersionList(http_, serverUrl_, folders_);
+    VersionListFetch r = FetchVersionList(http_, serverUrl_, folders_, {kVersionListMaxBytes},
+                                          [this](std::uint64_t, std::uint64_t) { return !stopping_.load(); });
     QMetaObject::invokeMethod(
         this,
         [this, r = std::move(r), deviceName, firmwareVersion, firmwareBuild] {

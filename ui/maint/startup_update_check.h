@@ -3,6 +3,7 @@
 // meter's model is offered, and Yes opens the update dialog.
 #pragma once
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -48,6 +49,7 @@ class StartupUpdateCheck : public QObject, private StartupOfferView {
   QWidget* parent_;
   Hooks hooks_;
   std::thread worker_;
+  std::atomic<bool> stopping_{false};  // the program ends: a running fetch gives up
   bool running_ = false;
 };
 
