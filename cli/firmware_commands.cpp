@@ -1,6 +1,7 @@
 // voltarc-cli firmware: pack, info, check and download.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -111,6 +112,10 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   out << o.Get("-o") << ": " << file.size() << " bytes, image " << image.bytes.size() << " bytes\n";
+  const std::string version = o.Get("--version");
+  if (std::search(image.bytes.begin(), image.bytes.end(), version.begin(), version.end()) == image.bytes.end())
+    err << "note: the image does not carry the text \"" << version
+        << "\"; a meter reports the version its image carries, not the header's\n";
   return 0;
 }
 
