@@ -76,6 +76,13 @@ int Dispatch(const CommandSpec& spec, const std::vector<std::string>& args, cons
   std::string error;
   const CommandCall call{spec, options, args, global, out, err};
   const std::string seeHelp = " (see " + std::string(kProgram) + " help " + std::string(spec.name) + ")";
+  if (spec.ownParser) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      PrintCommandHelp(spec, out);
+      return kExitOk;
+    }
+    return spec.run(call);
+  }
   if (!options.Parse(args, spec.valued, flags, error)) {
     // A request for help wins over whatever else is wrong on the line.
     for (const auto& a : args) {

@@ -49,6 +49,9 @@ struct CommandSpec {
   int minArgs = 0;               // positional arguments
   int maxArgs = 0;
   int (*run)(const CommandCall& call) = nullptr;
+  // A family of subcommands ("firmware flash ...") that parses its own arguments: the
+  // dispatcher only answers --help and -h given first.
+  bool ownParser = false;
 };
 
 // The registered commands, in the order `--help` lists them.

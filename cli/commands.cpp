@@ -307,6 +307,7 @@ const CommandSpec* const kCommandTable[] = {
     &kRecordCommand,
     &kConvertCommand,
     &kImportCommand,
+    &kFirmwareCommand,
     &kHelpCommand,
 };
 

@@ -28,6 +28,7 @@ extern const CommandSpec kLiveCommand;
 extern const CommandSpec kRecordCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImportCommand;
+extern const CommandSpec kFirmwareCommand;
 extern const CommandSpec kHelpCommand;
 
 // "--name value", "--name=value" and "--flag" options of one subcommand; after "--" every
@@ -61,6 +62,9 @@ int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, co
                         std::ostream& err);
 int CmdConvert(const std::vector<std::string>& args, std::ostream& err);
 int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// voltarc-cli firmware pack|info|check|download (cli/firmware_commands.cpp).
+int CmdFirmware(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
+std::string FirmwareUsage();
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 
 }  // namespace voltarc::cli

@@ -4,6 +4,7 @@
 
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
+#include "core/sim/sim_bootloader.h"
 #include "core/sim/sim_meter.h"
 
 namespace voltarc {
@@ -17,6 +18,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
+    sim::InstallBootloader(*s, scenario, sim::OpenSimNvStore(scenario));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

@@ -36,7 +36,24 @@ bool ParseTimeMs(std::string s, std::int64_t& ms) {
   return true;
 }
 
+bool ParsePhase(const std::string& s, BootPhase& p) {
+  for (BootPhase x : {BootPhase::Start, BootPhase::Erase, BootPhase::Write, BootPhase::Verify, BootPhase::Info})
+    if (s == BootPhaseName(x)) return p = x, true;
+  return false;
+}
+
 }  // namespace
+
+const char* BootPhaseName(BootPhase p) {
+  switch (p) {
+    case BootPhase::Start: return "start";
+    case BootPhase::Erase: return "erase";
+    case BootPhase::Write: return "write";
+    case BootPhase::Verify: return "verify";
+    case BootPhase::Info: return "info";
+  }
+  return "?";
+}
 
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
   std::stringstream ss(list);
@@ -78,6 +95,22 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "suspend-at") time(out.suspendAtMs);
     else if (key == "resume-at") time(out.resumeAtMs);
     else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
+    else if (key == "state") { ok = !val.empty(); out.statePath = val; }
+    else if (key == "boot-refuse-erase") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseAt = int(u); }
+    else if (key == "boot-refuse-erase-times") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseTimes = int(u); }
+    else if (key == "boot-silent") { BootPhase p; ok = ParsePhase(val, p); if (ok) out.boot.silentIn = p; }
+    else if (key == "boot-zero-read") { BootPhase p; ok = ParsePhase(val, p); if (ok) out.boot.zeroReadIn = p; }
+    else if (key == "boot-unplug") {
+      BootPhase p;
+      const auto colon = val.find(':');
+      ok = ParsePhase(val.substr(0, colon), p);
+      if (ok && colon != std::string::npos) ok = ParseUInt(val.substr(colon + 1), u) && u >= 1 && u <= 1000000;
+      if (ok) {
+        out.boot.unplugIn = p;
+        out.boot.unplugAfter = colon == std::string::npos ? 1 : int(u);
+      }
+    }
+    else if (key == "boot-rtt") { ok = ParseTimeMs(val, ms); out.boot.roundTripMs = ms; }
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
     else if (key == "deny-open") { ok = ParseUInt(val, u) && u <= 1; out.denyOpen = u == 1; }
     else {

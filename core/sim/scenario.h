@@ -6,6 +6,23 @@
 
 namespace voltarc::sim {
 
+// Phases of the bootloader, as its faults name them.
+enum class BootPhase { Start, Erase, Write, Verify, Info };
+const char* BootPhaseName(BootPhase p);
+
+// Faults of the simulated bootloader.
+struct SimBootFaults {
+  std::optional<int> refuseEraseAt;        // boot-refuse-erase=N: the N-th erase request (from 1) is refused
+  int refuseEraseTimes = 1;                // boot-refuse-erase-times=K: ... and so are the K-1 after it
+  std::optional<BootPhase> silentIn;       // boot-silent=PHASE: no reply from the first request of PHASE on
+  std::optional<BootPhase> zeroReadIn;     // boot-zero-read=PHASE: one read delivers no bytes instead of
+                                           // the reply to the first request of PHASE
+  std::optional<BootPhase> unplugIn;       // boot-unplug=PHASE[:N]: unplugged on the N-th request of
+  int unplugAfter = 1;                     // PHASE (default the first), before it is answered
+  std::int64_t roundTripMs = 0;            // boot-rtt=TIME: each bootloader reply is due this long
+                                           // after its request
+};
+
 struct Scenario {
   // The load the meter measures.
   double voltage = 5.0;      // V
@@ -34,11 +51,15 @@ struct Scenario {
   std::optional<std::int64_t> resumeAtMs;
   std::int64_t lateMs = 0;                        // every reply delayed by this
   bool denyOpen = false;                          // the meter is there but may not be opened
+  std::string statePath;                          // state=PATH: non-volatile memory kept in this file
+  SimBootFaults boot;
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
 // rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
-// (same|new), zero-read-at, suspend-at, resume-at, late. Times take "ms" or "s"
+// (same|new), zero-read-at, suspend-at, resume-at, late, deny-open, state, and the bootloader's
+// boot-refuse-erase, boot-refuse-erase-times, boot-silent, boot-zero-read, boot-unplug,
+// boot-rtt (PHASE: start, erase, write, verify or info). Times take "ms" or "s"
 // ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
 // on an unknown key or a bad value.
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error);

@@ -1,0 +1,252 @@
+#include "core/maint/firmware_file.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+#include <memory>
+
+namespace voltarc {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the valid UTF-8 sequence at `p` (shortest form, no surrogates), 0 when invalid.
+std::size_t Utf8SequenceLength(const std::uint8_t* p, std::size_t avail) {
+  const std::uint8_t c = p[0];
+  if (c < 0x80) return 1;
+  std::size_t n;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+  else return 0;
+  if (avail < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  return n;
+}
+
+bool IsValidUtf8(std::span<const std::uint8_t> b) {
+  for (std::size_t i = 0; i < b.size();) {
+    const std::size_t n = Utf8SequenceLength(b.data() + i, b.size() - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Character boundaries of UTF-8 text (an invalid byte counts as one character).
+std::vector<std::size_t> CharStarts(std::string_view s) {
+  std::vector<std::size_t> starts;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    starts.push_back(i);
+    const std::size_t n = Utf8SequenceLength(p + i, s.size() - i);
+    i += n ? n : 1;
+  }
+  return starts;
+}
+
+struct IconvCloser {
+  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
+// Converts with iconv; an unconvertible input byte is replaced by `replacement` and skipped.
+std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement, bool& clean) {
+  clean = true;
+  iconv_t raw = iconv_open(to, from);
+  if (raw == iconv_t(-1)) {
+    clean = false;
+    return {};
+  }
+  std::unique_ptr<void, IconvCloser> cd(raw);
+  std::string out;
+  char buf[256];
+  char* src = const_cast<char*>(in.data());
+  std::size_t left = in.size();
+  while (left > 0) {
+    char* dst = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(raw, &src, &left, &dst, &room);
+    out.append(buf, std::size_t(dst - buf));
+    if (r == std::size_t(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte.
+      clean = false;
+      out += replacement;
+      ++src;
+      --left;
+      iconv(raw, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+}  // namespace
+
+std::string DecodeHeaderText(std::span<const std::uint8_t> bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && bytes[n] != 0) ++n;
+  const auto text = bytes.first(n);
+  if (IsValidUtf8(text)) return std::string(text.begin(), text.end());
+  bool clean;
+  return Convert("UTF-8", "GB18030", {reinterpret_cast<const char*>(text.data()), text.size()}, kReplacement, clean);
+}
+
+std::string EncodeGb18030(std::string_view utf8) {
+  bool clean;
+  std::string out = Convert("GB18030", "UTF-8", utf8, "", clean);
+  return clean ? out : std::string();
+}
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string FirstChars(std::string_view utf8, std::size_t n) {
+  const auto starts = CharStarts(utf8);
+  if (starts.size() <= n) return std::string(utf8);
+  return std::string(utf8.substr(0, starts[n]));
+}
+
+std::string LastChars(std::string_view utf8, std::size_t n) {
+  const auto starts = CharStarts(utf8);
+  if (starts.size() <= n) return std::string(utf8);
+  return std::string(utf8.substr(starts[starts.size() - n]));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool FirmwareHeader::productMatches() const {
+  return EqualsIgnoringCase(FirstChars(text1, kFirmwareProductName.size()), kFirmwareProductName);
+}
+
+FirmwareHeader ParseFirmwareHeader(std::span<const std::uint8_t> header) {
+  FirmwareHeader h;
+  if (header.size() < kFirmwareHeaderSize) return h;
+  h.text1 = DecodeHeaderText(header.first(kFirmwareText1Size));
+  h.text2 = DecodeHeaderText(header.subspan(kFirmwareText1Size, kFirmwareText2Size));
+  h.deviceName = FirstChars(h.text2, kDeviceNameChars);
+  return h;
+}
+
+const char* DecryptErrorText(DecryptError e) {
+  switch (e) {
+    case DecryptError::None: return "decrypted";
+    case DecryptError::BadKey: return "the firmware key is not 16 ASCII characters";
+    case DecryptError::BadLength: return "the encrypted part is not a whole number of 16-byte blocks";
+    case DecryptError::BadPadding: return "the padding is wrong (damaged file or another firmware key)";
+    case DecryptError::Crypto: return "the cipher library failed";
+  }
+  return "";
+}
+
+bool ValidFirmwareKey(std::string_view key) {
+  if (key.size() != kFirmwareKeySize) return false;
+  for (char c : key)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
+DecryptResult DecryptPayload(std::span<const std::uint8_t> payload, std::string_view key) {
+  DecryptResult r;
+  if (!ValidFirmwareKey(key)) return r.error = DecryptError::BadKey, r;
+  if (payload.empty() || payload.size() % kAesBlockSize != 0) return r.error = DecryptError::BadLength, r;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
+    return r.error = DecryptError::Crypto, r;
+  r.image.resize(payload.size() + kAesBlockSize);
+  int n1 = 0, n2 = 0;
+  if (EVP_DecryptUpdate(ctx.get(), r.image.data(), &n1, payload.data(), int(payload.size())) != 1)
+    return r.image.clear(), r.error = DecryptError::Crypto, r;
+  if (EVP_DecryptFinal_ex(ctx.get(), r.image.data() + n1, &n2) != 1)
+    return r.image.clear(), r.error = DecryptError::BadPadding, r;
+  r.image.resize(std::size_t(n1 + n2));
+  return r;
+}
+
+std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, std::string_view key) {
+  if (!ValidFirmwareKey(key)) return {};
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
+    return {};
+  std::vector<std::uint8_t> out(image.size() + kAesBlockSize);
+  int n1 = 0, n2 = 0;
+  if (EVP_EncryptUpdate(ctx.get(), out.data(), &n1, image.data(), int(image.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
+    return {};
+  out.resize(std::size_t(n1 + n2));
+  return out;
+}
+
+bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
+                       std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error) {
+  if (!ValidFirmwareKey(key)) return error = DecryptErrorText(DecryptError::BadKey), false;
+  std::string t1(text1), t2(text2);
+  if (gb18030) {
+    t1 = EncodeGb18030(text1);
+    t2 = EncodeGb18030(text2);
+    if ((t1.empty() && !text1.empty()) || (t2.empty() && !text2.empty()))
+      return error = "a header text has characters GB18030 cannot hold", false;
+  }
+  // One zero byte must remain so readers find the end of each text.
+  if (t1.size() >= kFirmwareText1Size) return error = "text 1 is longer than 62 bytes", false;
+  if (t2.size() >= kFirmwareText2Size) return error = "text 2 is longer than 192 bytes", false;
+  const auto cipher = EncryptPayload(image, key);
+  if (cipher.empty()) return error = "encryption failed", false;
+  out.assign(kFirmwareHeaderSize, 0);
+  std::copy(t1.begin(), t1.end(), out.begin());
+  std::copy(t2.begin(), t2.end(), out.begin() + kFirmwareText1Size);
+  out.insert(out.end(), cipher.begin(), cipher.end());
+  return true;
+}
+
+FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  FileBytes r;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return r.error = errno, r;
+  r.opened = true;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
+  std::uint8_t buf[65536];
+  while (true) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    if (r.bytes.size() + n > maxBytes) {
+      r.bytes.clear();
+      return r.error = EFBIG, r;
+    }
+    r.bytes.insert(r.bytes.end(), buf, buf + n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(f)) {
+    r.bytes.clear();
+    r.error = EIO;
+  }
+  return r;
+}
+
+}  // namespace voltarc

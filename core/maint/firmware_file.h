@@ -1,0 +1,80 @@
+// The firmware file (.bin): two header texts and the image encrypted with AES-128 ECB and
+// PKCS#7 padding under the firmware key.
+//
+//   offset 0,   63 bytes: text 1, zero-padded; begins with the product name
+//   offset 63, 193 bytes: text 2, zero-padded; its first 16 characters are the device name
+//   offset 256: the encrypted image, a multiple of 16 bytes
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voltarc {
+
+inline constexpr std::size_t kFirmwareText1Size = 63;
+inline constexpr std::size_t kFirmwareText2Size = 193;
+inline constexpr std::size_t kFirmwareHeaderSize = 256;
+inline constexpr std::size_t kFirmwareMinFileSize = 272;  // header and one cipher block
+inline constexpr std::size_t kFirmwareKeySize = 16;
+inline constexpr std::size_t kDeviceNameChars = 16;
+inline constexpr std::string_view kFirmwareProductName = "VOLTARC";
+inline constexpr std::size_t kAesBlockSize = 16;
+
+// Header text bytes up to the first zero, as UTF-8: taken as they are when they are valid
+// UTF-8, else converted from GB18030 (the code page such files are written in). Bytes that
+// convert in neither become U+FFFD.
+std::string DecodeHeaderText(std::span<const std::uint8_t> bytes);
+// UTF-8 text to GB18030 (for writing headers in the code page readers expect); empty on failure.
+std::string EncodeGb18030(std::string_view utf8);
+// "\n" to "\r\n" (a "\r\n" already present stays).
+std::string WithCrLf(std::string_view text);
+// The first `n` characters of UTF-8 text (all of it when shorter).
+std::string FirstChars(std::string_view utf8, std::size_t n);
+// The last `n` characters of UTF-8 text (all of it when shorter).
+std::string LastChars(std::string_view utf8, std::size_t n);
+// ASCII case-insensitive comparison of UTF-8 texts.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+struct FirmwareHeader {
+  std::string text1;       // UTF-8, line ends as stored
+  std::string text2;
+  std::string deviceName;  // the first 16 characters of text 2
+  // Text 1 begins with the product name, ignoring case.
+  bool productMatches() const;
+};
+// `header` must hold kFirmwareHeaderSize bytes.
+FirmwareHeader ParseFirmwareHeader(std::span<const std::uint8_t> header);
+
+enum class DecryptError { None, BadKey, BadLength, BadPadding, Crypto };
+const char* DecryptErrorText(DecryptError e);
+
+struct DecryptResult {
+  DecryptError error = DecryptError::None;
+  std::vector<std::uint8_t> image;
+  bool ok() const { return error == DecryptError::None; }
+};
+// AES-128 ECB, PKCS#7 padding. The key must be 16 bytes.
+DecryptResult DecryptPayload(std::span<const std::uint8_t> payload, std::string_view key);
+std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, std::string_view key);
+
+// A key as the settings hold it: exactly 16 ASCII characters.
+bool ValidFirmwareKey(std::string_view key);
+
+// A complete firmware file. Texts are UTF-8; they are stored as GB18030 when `gb18030` is
+// set, else as UTF-8. False with `error` set when a text does not fit or the key is bad.
+bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
+                       std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error);
+
+// The whole file read in one go; `error` is the errno value when it could not be read.
+struct FileBytes {
+  bool opened = false;
+  int error = 0;
+  std::vector<std::uint8_t> bytes;
+};
+// Reads at most `maxBytes` (a larger file gives EFBIG).
+FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+}  // namespace voltarc

@@ -1,0 +1,128 @@
+// The update check: the server's version list (version.ini), the version text, the meter's
+// model key and index, the rule that offers an update, and the downloads of the list and of
+// a firmware file into the user's cache folder.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config/paths.h"
+#include "core/maint/http_client.h"
+
+namespace voltarc {
+
+inline constexpr char kVersionListName[] = "version.ini";
+inline constexpr std::uint64_t kVersionListMaxBytes = 64u << 10;
+inline constexpr std::uint64_t kFirmwareDownloadMaxBytes = 16u << 20;
+// More models than any list will name; a larger PRODUCT count is read as this many.
+inline constexpr int kMaxVersionEntries = 64;
+inline constexpr std::size_t kMaxDownloadNameBytes = 120;
+
+namespace updtext {
+inline constexpr char kCommError[] = "状态:通讯异常.";
+inline constexpr char kLatestFound[] = "状态:检测到最新固件.";
+inline constexpr char kPleaseCheck[] = "Please Check for update.";
+inline constexpr char kNoWorker[] = "Couldn't create worker thread!";
+inline constexpr char kOfferCaption[] = "Firmware upgrade message";
+inline constexpr char kOfferText[] = "发现新固件 是否更新?\r\nFind new firmware,whether to update?";
+inline constexpr char kDownloadFailed[] = "Download failed.  Error = 0x%08lX\n\n%s";
+inline constexpr char kNoMessage[] = "No message available.";
+inline constexpr char kDownloadedOf[] = "Downloaded %s of %s";
+inline constexpr char kDownloadedUnknown[] = "Downloaded %s (total size unknown)";
+}  // namespace updtext
+
+// One model of the version list.
+struct VersionEntry {
+  std::string name;       // NAMEi, also its section
+  int fwVer = 0;          // FW_VER: 121 = V1.2.1
+  int build = 0;          // BUILD_DATE
+  std::string url;        // URL
+  std::string log = "0";  // LOG
+};
+
+// Reads the list with the private-profile rules (missing keys take their defaults; a
+// missing or malformed file reads as no models).
+std::vector<VersionEntry> ReadVersionList(const std::filesystem::path& file);
+
+// "V%d.%d.%d build %d".
+std::string VersionText(int fwVer, int build);
+// The last six characters of the device name without trailing blanks ("QX572 " -> "QX572").
+std::string ModelKey(std::string_view deviceName);
+// 0 for a device name ending in "QX572 ", 1 for "QX572C", otherwise -1.
+int ModelIndex(std::string_view deviceName);
+
+// The meter's firmware as identification leaves it (outside 120..299: 110, build 170101).
+struct MeterFirmware {
+  std::uint32_t version = 0;
+  std::uint32_t build = 0;
+};
+MeterFirmware ClampMeterFirmware(std::uint32_t version, std::uint32_t build);
+
+// Entries for this model key (exact) that are newer: a higher build and a version not lower
+// (both compared unsigned). Every matching entry is examined.
+std::vector<VersionEntry> UpdateOffers(const std::vector<VersionEntry>& list, std::string_view modelKey,
+                                       const MeterFirmware& meter);
+// The Yes/No text of the start-up offer.
+std::string OfferMessage(std::string_view modelKey, const MeterFirmware& meter, const VersionEntry& entry);
+// The drop-down line of an entry: name, blank, version text.
+std::string ListLine(const VersionEntry& entry);
+
+// Where update files go: the user's cache, never the program's folder.
+struct UpdateFolders {
+  std::filesystem::path temp;      // <cache>/voltarc/tmp: the version list
+  std::filesystem::path download;  // <cache>/voltarc/update: firmware files
+};
+// $XDG_CACHE_HOME (absolute) or $HOME/.cache, then voltarc/...
+UpdateFolders ResolveUpdateFolders(const PathEnvironment& env);
+
+// A file name made from server text that cannot leave its folder: path separators, control
+// characters, ':' and ".." become '_', and so does a leading '.'; cut to a sane length on a UTF-8
+// boundary; empty text becomes "_".
+std::string SafeFileName(std::string_view name);
+// "<model> <version text>.bin", sanitised.
+std::string FirmwareDownloadName(const VersionEntry& entry);
+
+// The server's base URL + "/version.ini".
+std::string VersionListUrl(std::string_view baseUrl);
+
+struct VersionListFetch {
+  HttpResult http;
+  std::filesystem::path file;
+  std::vector<VersionEntry> entries;
+};
+// `progress` only serves to stop the fetch (returning false), e.g. when its window closes.
+VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
+                                  const HttpLimits& limits = {kVersionListMaxBytes}, const HttpProgress& progress = {});
+
+struct FirmwareFetch {
+  HttpResult http;
+  std::filesystem::path file;  // in folders.download; the caller deletes it after loading
+};
+FirmwareFetch DownloadFirmware(HttpClient& http, const VersionEntry& entry, const UpdateFolders& folders,
+                               const HttpProgress& progress = {},
+                               const HttpLimits& limits = {kFirmwareDownloadMaxBytes});
+
+// "Download failed.  Error = 0x%08lX\n\n<reason>".
+std::string DownloadFailedMessage(const HttpResult& r);
+// The system's short byte size: "512 bytes", "1.50 KB", "12.3 MB".
+std::string FormatByteSize(std::uint64_t bytes);
+// "Downloaded %s of %s" or "Downloaded %s (total size unknown)".
+std::string DownloadProgressText(std::uint64_t done, std::uint64_t total);
+int DownloadProgressPercent(std::uint64_t done, std::uint64_t total);
+
+// Deletes a file when it goes out of scope (a downloaded firmware file, loaded or not).
+class ScopedFileRemoval {
+ public:
+  explicit ScopedFileRemoval(std::filesystem::path p) : path_(std::move(p)) {}
+  ~ScopedFileRemoval();
+  ScopedFileRemoval(const ScopedFileRemoval&) = delete;
+  ScopedFileRemoval& operator=(const ScopedFileRemoval&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace voltarc

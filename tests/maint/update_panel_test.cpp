@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "core/maint/update_panel.h"
+#include "tests/config/temp_dir.h"
+#include "tests/maint/fakes.h"
+#include "tests/maint/sim_rig.h"
+
+namespace voltarc {
+namespace {
+
+// Serves preset bodies by URL; anything else is a 404.
+class FakeHttp final : public HttpClient {
+ public:
+  HttpResult Download(const std::string& url, const std::filesystem::path& target, const HttpLimits& limits,
+                      const HttpProgress& progress) override {
+    urls.push_back(url);
+    auto it = bodies.find(url);
+    if (it == bodies.end()) return {HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
+    if (it->second.size() > limits.maxBytes) return {HttpFailure::TooLarge, 63, "too large"};
+    if (progress && !progress(it->second.size() / 2, it->second.size())) return {HttpFailure::Aborted, 42, "stopped"};
+    if (progress) progress(it->second.size(), it->second.size());
+    test::WriteBytes(target, it->second);
+    return {};
+  }
+  std::map<std::string, std::string> bodies;
+  std::vector<std::string> urls;
+};
+
+// Work runs at once; posted results wait until the test drains them.
+class InlineRunner final : public TaskRunner {
+ public:
+  bool Start(std::function<void()> work) override {
+    if (refuse) return false;
+    work();
+    return true;
+  }
+  void Post(std::function<void()> f) override { posted.push_back(std::move(f)); }
+  void Drain() {
+    while (!posted.empty()) {
+      auto f = std::move(posted.front());
+      posted.pop_front();
+      f();
+    }
+  }
+  bool refuse = false;
+  std::deque<std::function<void()>> posted;
+};
+
+class FakePanelView final : public UpdatePanelView {
+ public:
+  void SetModels(const std::vector<std::string>& l, int s) override {
+    lines = l;
+    selected = s;
+  }
+  void EnableUpgrade(bool on) override { upgrade = on; }
+  void EnableOpenFile(bool on) override { openFile = on; }
+  void EnableCheck(bool on) override { check = on; }
+  void SetBusy(bool on) override { busy = on; }
+  void SetAutoCheck(bool on) override { autoCheck = on; }
+  std::vector<std::string> lines;
+  int selected = -2;
+  bool upgrade = true, openFile = true, check = true, busy = false, autoCheck = true;
+};
+
+constexpr char kServer[] = "http://updates.test";
+
+class PanelTest : public ::testing::Test {
+ protected:
+  PanelTest()
+      : settings(dir / "config.ini", dir / "data"),
+        panel(rig.update, rig.view, view, rig.sender, rig.timers, http, runner, settings, kServer,
+              {dir / "tmp", dir / "update"}) {
+    rig.timers.SetHandler([this](int id) {
+      rig.update.OnTimer(id);
+      panel.OnTimer(id);
+    });
+    rig.boot->SetActive(true);
+    rig.update.SetMeter(rig.Identity());
+  }
+  void ServeList(const std::string& text) { http.bodies[std::string(kServer) + "/version.ini"] = text; }
+
+  test::TempDir dir;
+  testing::SimRig rig;
+  FakeHttp http;
+  InlineRunner runner;
+  FakePanelView view;
+  AppSettings settings;
+  UpdatePanel panel;
+};
+
+TEST_F(PanelTest, CheckListsModelsSelectsTheMetersAndLogsItsNote) {
+  ServeList("[PRODUCT]\nPRODUCT=2\nNAME0=QX572\nNAME1=QX572C\n[QX572]\nFW_VER=121\nBUILD_DATE=180415\nLOG=notes\n");
+  panel.Check();
+  EXPECT_TRUE(view.busy);
+  runner.Drain();
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(rig.view.status(), "状态:检测到最新固件.");
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"QX572 V1.2.1 build 180415", "QX572C V0.0.0 build 0"}));
+  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(rig.view.log, "notes\r\n");
+  EXPECT_TRUE(view.upgrade);
+}
+
+TEST_F(PanelTest, CheckFailureAndEmptyList) {
+  panel.Check();
+  runner.Drain();
+  EXPECT_EQ(rig.view.status(), "状态:通讯异常.");
+  EXPECT_FALSE(view.upgrade);
+  ServeList("[PRODUCT]\nPRODUCT=0\n");
+  panel.Check();
+  runner.Drain();
+  EXPECT_TRUE(view.lines.empty());
+  EXPECT_TRUE(view.upgrade);
+  EXPECT_EQ(rig.view.log, "0\r\n");
+  panel.Upgrade(-1);
+  EXPECT_EQ(rig.view.messages.back(), "Please Check for update.");
+}
+
+TEST_F(PanelTest, CheckInApplicationModeWaitsForTheBootloader) {
+  rig.boot->SetActive(false);
+  rig.update.SetMeter(rig.Identity());
+  ServeList("[PRODUCT]\nPRODUCT=1\nNAME0=QX572\n");
+  panel.Check();
+  ASSERT_EQ(rig.sender.sent.size(), 1u);  // 0x10 code 1
+  EXPECT_EQ(rig.sender.sent[0][2], 0x10);
+  rig.Run();  // the meter comes back in BOOT
+  EXPECT_TRUE(view.lines.empty());
+  rig.timers.Advance(kNetworkBootWaitPeriodMs);  // the next tick checks again
+  runner.Drain();
+  EXPECT_EQ(rig.view.status(), "状态:检测到最新固件.");
+  EXPECT_EQ(view.lines.size(), 1u);
+}
+
+TEST_F(PanelTest, NoBootloaderAfterElevenTicksIsTheSwitchFailure) {
+  rig.boot->SetActive(false);
+  rig.update.SetMeter({});  // no meter: nothing is sent
+  rig.sender.isConnected = false;
+  panel.Check();
+  EXPECT_TRUE(rig.sender.sent.empty());
+  rig.timers.Advance(200 * 10);
+  EXPECT_TRUE(rig.view.messages.empty());
+  rig.timers.Advance(200);
+  EXPECT_EQ(rig.view.messages,
+            std::vector<std::string>{std::string(fwtext::kSwitchFailedCaption) + ": " + fwtext::kSwitchFailed});
+  EXPECT_TRUE(rig.view.downloadEnabled);
+  EXPECT_FALSE(rig.timers.IsRunning(kTimerNetworkBootWait));
+}
+
+TEST_F(PanelTest, UpgradeDownloadsInstallsAndDeletesTheFile) {
+  const auto image = testing::MakeImage(5000);
+  const auto file = testing::MakeFirmwareFile(image);
+  http.bodies["http://cdn.test/qx572.bin"] = std::string(file.begin(), file.end());
+  ServeList("[PRODUCT]\nPRODUCT=1\nNAME0=QX572\n[QX572]\nFW_VER=126\nBUILD_DATE=180415\nURL=http://cdn.test/qx572.bin\n");
+  panel.Check();
+  runner.Drain();
+  panel.Upgrade(0);
+  EXPECT_FALSE(view.openFile);
+  EXPECT_FALSE(view.check);
+  runner.Drain();
+  EXPECT_TRUE(view.openFile);
+  EXPECT_TRUE(view.check);
+  EXPECT_FALSE(view.upgrade);  // until the next check
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "update"));
+  const std::string half = "Downloaded 2.57 KB of 5.14 KB";  // 5264 bytes, half-way
+  EXPECT_NE(std::find(rig.view.statuses.begin(), rig.view.statuses.end(), half), rig.view.statuses.end());
+  EXPECT_EQ(file.size(), 5264u);
+  rig.Run();
+  EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Programmed});
+  EXPECT_EQ(rig.boot->Flash(0, 5000), image);
+}
+
+TEST_F(PanelTest, UpgradeOfAnotherModelAsksAndAnEntryWithoutUrlIsRefused) {
+  ServeList("[PRODUCT]\nPRODUCT=2\nNAME0=QX572\nNAME1=QX572C\n[QX572C]\nURL=http://cdn.test/c.bin\n");
+  panel.Check();
+  runner.Drain();
+  rig.view.answerYes = false;
+  panel.Upgrade(1);
+  EXPECT_EQ(rig.view.questions.back(), std::string(fwtext::kWrongHardware) + "QX572C");
+  EXPECT_EQ(http.urls.size(), 1u);  // the list only
+  panel.Upgrade(0);
+  EXPECT_EQ(rig.view.messages.back(), "Please Check for update.");
+  runner.refuse = true;
+  rig.view.answerYes = true;
+  panel.Upgrade(1);
+  EXPECT_EQ(rig.view.messages.back(), "Couldn't create worker thread!");
+}
+
+TEST_F(PanelTest, FailedDownloadShowsTheReason) {
+  ServeList("[PRODUCT]\nPRODUCT=1\nNAME0=QX572\n[QX572]\nURL=http://cdn.test/missing.bin\n");
+  panel.Check();
+  runner.Drain();
+  panel.Upgrade(0);
+  runner.Drain();
+  EXPECT_EQ(rig.view.messages.back(), "Download failed.  Error = 0x00000016\n\nthe server answered HTTP 404");
+  EXPECT_TRUE(rig.sender.sent.empty());
+}
+
+TEST_F(PanelTest, ClosedDialogIgnoresLateResults) {
+  ServeList("[PRODUCT]\nPRODUCT=1\nNAME0=QX572\n");
+  panel.Check();
+  panel.Cancel();
+  runner.Drain();
+  EXPECT_TRUE(view.lines.empty());
+}
+
+TEST_F(PanelTest, AutomaticCheckBoxReadsMissingAsOffAndWritesEachClick) {
+  panel.Init();
+  EXPECT_FALSE(view.autoCheck);
+  panel.OnAutoCheckClicked(true);
+  EXPECT_EQ(test::ReadBytes(dir / "config.ini"), "[DATA]\r\nATUOUPDATE=1\r\n");
+  panel.OnAutoCheckClicked(false);
+  EXPECT_EQ(settings.AutoUpdateAtStartup(), false);
+}
+
+class FakeOffer final : public StartupOfferView {
+ public:
+  bool AskOffer(const std::string& text, const std::string& caption) override {
+    asked.push_back(caption + "|" + text);
+    return yes;
+  }
+  void OpenUpdateDialog() override { ++opened; }
+  bool yes = true;
+  int opened = 0;
+  std::vector<std::string> asked;
+};
+
+TEST(StartupOffer, AsksForNewerBuildsAndNoClearsTheFlag) {
+  const std::vector<VersionEntry> list{{"QX572", 125, 180415, "u", "0"}, {"QX572C", 130, 190101, "u", "0"}};
+  FakeOffer view;
+  bool autoUpdate = true;
+  OfferUpdates(list, "VOLTHOUND QX572 ", 125, 180101, autoUpdate, view);
+  ASSERT_EQ(view.asked.size(), 1u);
+  EXPECT_EQ(view.asked[0].rfind("Firmware upgrade message|发现新固件 是否更新?", 0), 0u);
+  EXPECT_EQ(view.opened, 1);
+  EXPECT_TRUE(autoUpdate);
+  view.yes = false;
+  OfferUpdates(list, "VOLTHOUND QX572 ", 125, 180101, autoUpdate, view);
+  EXPECT_FALSE(autoUpdate);
+  EXPECT_EQ(view.opened, 1);
+  FakeOffer none;
+  bool flag = true;
+  OfferUpdates(list, "VOLTHOUND QX572 ", 125, 180415, flag, none);  // same build: nothing
+  EXPECT_TRUE(none.asked.empty());
+}
+
+}  // namespace
+}  // namespace voltarc

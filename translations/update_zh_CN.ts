@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
+<context>
+    <name>CupdataDlg</name>
+    <message>
+        <source>固件升级</source>
+        <translation>固件升级</translation>
+    </message>
+    <message>
+        <source>设备名称:</source>
+        <translation>设备名称:</translation>
+    </message>
+    <message>
+        <source>BOOT版本:</source>
+        <translation>BOOT版本:</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>状态:</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>升级固件</source>
+        <translation>升级固件</translation>
+    </message>
+    <message>
+        <source>本地升级</source>
+        <translation>本地升级</translation>
+    </message>
+    <message>
+        <source>联网升级</source>
+        <translation>联网升级</translation>
+    </message>
+    <message>
+        <source>检测最新固件</source>
+        <translation>检测最新固件</translation>
+    </message>
+    <message>
+        <source>升级到最新</source>
+        <translation>升级到最新</translation>
+    </message>
+    <message>
+        <source>程序启动时提示自动升级</source>
+        <translation>程序启动时提示自动升级</translation>
+    </message>
+</context>
+</TS>
