@@ -61,7 +61,7 @@ void MeterConnection::Stop() {
 
 void MeterConnection::Route(const QueuedReport& q) {
   if (q.report[0] == proto::kBootReply) {
-    router_.RouteBoot(BootReply{q.report[1], std::uint8_t(q.bytes == 0 ? 255 : q.report[2])});
+    router_.RouteBoot(BootReply{q.report[1], std::uint8_t(q.bytes == 0 ? 255 : q.report[2]), q.report, q.bytes});
   } else if (auto view = ReplyView::Parse(q.report)) {
     router_.Route(*view);
   }

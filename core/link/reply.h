@@ -15,6 +15,8 @@ namespace voltarc {
 struct BootReply {
   std::uint8_t code = 0;
   std::uint8_t status = 0;
+  proto::InReport raw{};  // the whole report (the bootloader's texts follow the status)
+  int bytes = 0;          // as read; 0 for a read that delivered nothing
 };
 
 class ReplyView {

@@ -311,12 +311,7 @@ void FirmwareUpdate::OnBootReport(const proto::InReport& report, int bytes) {
 }
 
 ReplyRouter::Registration FirmwareUpdate::RegisterReplies(ReplyRouter& router) {
-  return router.RegisterBoot("firmware-update", [this](const BootReply& r) {
-    boot::BootloaderReply reply;
-    reply.type = r.code;
-    reply.status = r.status;
-    OnBootReply(reply);
-  });
+  return router.RegisterBoot("firmware-update", [this](const BootReply& r) { OnBootReport(r.raw, r.bytes); });
 }
 
 void FirmwareUpdate::OnBootReply(const boot::BootloaderReply& r) {

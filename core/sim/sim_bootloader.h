@@ -60,7 +60,7 @@ class SimBootloader final : public SimPeer {
   // A fault asks for the meter to be unplugged now; taken once.
   bool TakeUnplug();
   // A fault asks that the next read deliver no bytes; taken once.
-  bool TakeZeroRead();
+  bool TakeZeroRead() override;
 
   // The installed application, when it is complete (written to the end) and carries a version.
   std::optional<SimAppIdentity> application() const;

@@ -336,6 +336,13 @@ int SimTransport::Read(InReport& report, int timeoutMs) {
       report.fill(0);
       return 0;
     }
+    for (auto& p : meter_.peers())
+      if (p->TakeZeroRead()) {
+        // A read that completes with no bytes; the bootloader's marker stays in place.
+        report.fill(0);
+        report[0] = kBootReply;
+        return 0;
+      }
     {
       std::vector<InReport> unsolicited;
       meter_.PollPeers(now, unsolicited);

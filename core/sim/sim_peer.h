@@ -35,6 +35,8 @@ class SimPeer {
   virtual void Poll(std::int64_t /*nowMs*/, std::vector<proto::InReport>& /*out*/) {}
   // The meter lost power (unplugged): volatile state is gone.
   virtual void OnPowerLoss() {}
+  // True once when the next read should deliver nothing (a fault the peer plays).
+  virtual bool TakeZeroRead() { return false; }
 };
 
 }  // namespace voltarc::sim

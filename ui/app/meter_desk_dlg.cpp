@@ -20,7 +20,12 @@
 #include <QUrl>
 #include <qcustomplot.h>
 
+#include "core/maint/bootloader_link.h"
+#include "core/maint/update_check.h"
+#include "core/maint/update_settings.h"
 #include "ui/app/about_dlg.h"
+#include "ui/maint/CupdataDlg.h"
+#include "ui/maint/startup_update_check.h"
 #include "ui/app/program_version.h"
 #include "ui/app/sleep_watcher.h"
 #include "ui/record/recording_controller.h"
@@ -120,6 +125,7 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
 
   SetUpRecording();
   connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
+  connect(buttons_[kFirmwareUpdateButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenUpdateDialog);
 }
 
 CMeterDeskDlg::~CMeterDeskDlg() {
@@ -307,7 +313,43 @@ void CMeterDeskDlg::OnMeterConnected(bool bootloader) {
 }
 
 void CMeterDeskDlg::StartUpdateCheck() {
-  if (updateCheck_) updateCheck_();
+  if (updateCheck_) {
+    updateCheck_();
+    return;
+  }
+  // The automatic check at identification: a background download of the version list that
+  // offers the update dialog when a newer build is listed.
+  if (!http_) http_ = MakeCurlHttpClient();
+  if (!startupCheck_) {
+    autoUpdate_ = settings_.AutoUpdateAtStartup();
+    startupCheck_ = std::make_unique<StartupUpdateCheck>(*http_, UpdateServerSetting(settings_),
+                                                         ResolveUpdateFolders(PathEnvironment::System()),
+                                                         autoUpdate_, this);
+    startupCheck_->hooks().openUpdateDialog = [this] { OpenUpdateDialog(); };
+  }
+  MeterSession& s = session();
+  startupCheck_->Run(link().GetProductString(), s.firmwareVersion(), s.firmwareBuild());
+}
+
+void CMeterDeskDlg::OpenUpdateDialog() {
+  if (!http_) http_ = MakeCurlHttpClient();
+  DeviceBootWriter writer(link());
+  UpdateDialogDeps deps;
+  deps.sender = &connection_->sender();
+  deps.writer = &writer;
+  deps.settings = &settings_;
+  deps.http = http_.get();
+  deps.firmwareKey = FirmwareKeySetting(settings_);
+  deps.serverUrl = UpdateServerSetting(settings_);
+  deps.folders = ResolveUpdateFolders(PathEnvironment::System());
+  if (link().connected()) deps.meter = {link().GetProductString(), link().GetManufacturerString()};
+  CupdataDlg dlg(deps, this);
+  // While the dialog runs it hears the bootloader's replies and the link's events.
+  FirmwareLinkBridge bridge(dlg.update(), link(), session(), router());
+  if (runUpdate_)
+    runUpdate_(dlg);
+  else
+    dlg.exec();
 }
 
 // --- Link ---

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/config/settings.h"
+#include "core/maint/http_client.h"
 #include "core/link/meter_connection.h"
 #include "core/link/ports.h"
 #include "core/link/receivers.h"
@@ -32,6 +33,8 @@ class QTabWidget;
 namespace voltarc::ui {
 
 class CDashboardDlg;
+class CupdataDlg;
+class StartupUpdateCheck;
 class CsetDlg;
 class RecordingController;
 class RecordingFiles;
@@ -124,6 +127,11 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   using SettingsDialogRunner = std::function<void(CsetDlg& dialog)>;
   void SetSettingsDialogRunner(SettingsDialogRunner runner) { runSettings_ = std::move(runner); }
   void OpenSettingsDialog();
+
+  // --- Firmware update dialog 130 (button 1002) ---
+  using UpdateDialogRunner = std::function<void(CupdataDlg& dialog)>;
+  void SetUpdateDialogRunner(UpdateDialogRunner runner) { runUpdate_ = std::move(runner); }
+  void OpenUpdateDialog();
   // The settings dialog's restart: closes this window (the link shuts down), then quits.
   void EndProgram();
 
@@ -180,6 +188,10 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   std::map<int, bool> lifecycleEnabled_;
   bool maintenanceAllowed_ = true;
   SettingsDialogRunner runSettings_;
+  UpdateDialogRunner runUpdate_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<StartupUpdateCheck> startupCheck_;
+  bool autoUpdate_ = false;
 
   std::unique_ptr<MeterConnection> connection_;
   ReplyRouter::Registration dashboardRoute_;
