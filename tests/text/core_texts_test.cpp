@@ -50,6 +50,12 @@ const Case kCases[] = {
      "At 1000SPS, set the maximum recording time below 1 hour"},
     {"WarningWithLimit", "自动结束电压输入格式错误。请重新输入。\r\n应大于0.50", UiLanguage::English,
      "The automatic end voltage is not a valid number. Please enter it again.\r\nIt must be more than 0.50"},
+    {"StatusWithElapsedTime", "状态: 应用程序校验成功. 耗时：812.4 ms", UiLanguage::English,
+     "Status: Application verified. Took: 812.4 ms"},
+    {"WarningFollowedByModel", "固件刷错导致黑屏\r\n确认硬件是否为QX572 ", UiLanguage::English,
+     "Flashing the wrong firmware leaves the screen black.\r\nConfirm that the hardware is QX572 "},
+    {"ErrorCodeNumberKept", "错误代码3!", UiLanguage::English, "Error code 3!"},
+    {"TraditionalStatus", "状态: 擦除FLASH完成", UiLanguage::TraditionalChinese, "狀態: 抹除FLASH完成"},
     {"Traditional", "设备已断开", UiLanguage::TraditionalChinese, "設備已斷開"},
     {"TraditionalTitleWithNumber", "曲线图 2", UiLanguage::TraditionalChinese, "曲線圖 2"},
     {"SimplifiedUnchanged", "设备已连接", UiLanguage::SimplifiedChinese, "设备已连接"},
@@ -102,7 +108,13 @@ TEST(CorePhraseTable, EveryChineseLiteralOfTheCoreTranslates) {
           if (close != std::string::npos) i = close;
           continue;
         }
-        if (ch == '"' && (!inString || line[i - 1] != '\\')) {
+        // Escapes decoded, so the literal is compared as the program holds it ("\r\n" as CR LF).
+        if (inString && ch == '\\' && i + 1 < line.size()) {
+          const char e = line[++i];
+          literal += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+          continue;
+        }
+        if (ch == '"') {
           if (inString && HasCjk(literal)) {
             ++literals;
             EXPECT_FALSE(HasCjk(TranslateCoreText(literal, UiLanguage::English)))
