@@ -1,0 +1,48 @@
+#include "core/pd/pd_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace voltarc::pd {
+
+std::string Fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  char b[64];
+  auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "?";
+  return std::string(b, r.ptr);
+}
+
+namespace {
+std::string Padded(const char* digits, std::size_t n, int width, bool negative) {
+  std::string s;
+  if (negative) s.push_back('-');
+  const int pad = width - int(n) - (negative ? 1 : 0);
+  if (pad > 0) s.append(std::size_t(pad), '0');
+  s.append(digits, n);
+  return s;
+}
+}  // namespace
+
+std::string Dec(long long value, int width) {
+  char b[32];
+  const bool neg = value < 0;
+  const unsigned long long mag = neg ? 0ull - (unsigned long long)value : (unsigned long long)value;
+  auto r = std::to_chars(b, b + sizeof b, mag);
+  return Padded(b, std::size_t(r.ptr - b), width, neg);
+}
+
+std::string HexLower(std::uint32_t value, int width) {
+  char b[16];
+  auto r = std::to_chars(b, b + sizeof b, value, 16);
+  return Padded(b, std::size_t(r.ptr - b), width, false);
+}
+
+std::string HexUpper(std::uint32_t value, int width) {
+  std::string s = HexLower(value, width);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace voltarc::pd
