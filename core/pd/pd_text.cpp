@@ -46,3 +46,38 @@ std::string HexUpper(std::uint32_t value, int width) {
 }
 
 }  // namespace voltarc::pd
+
+namespace voltarc::pd {
+
+bool ParseHexBytes(const std::string& text, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  int high = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r') {
+      if (high >= 0) return false;  // a lone digit
+      continue;
+    }
+    if (high < 0 && c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      ++i;
+      continue;
+    }
+    const int d = digit(c);
+    if (d < 0) return false;
+    if (high < 0) {
+      high = d;
+    } else {
+      bytes.push_back(std::uint8_t(high << 4 | d));
+      high = -1;
+    }
+  }
+  return high < 0;
+}
+
+}  // namespace voltarc::pd

@@ -17,3 +17,10 @@ std::string HexUpper(std::uint32_t value, int width);
 inline std::string Hex0x(std::uint32_t value, int width) { return "0x" + HexLower(value, width); }
 
 }  // namespace voltarc::pd
+
+#include <vector>
+namespace voltarc::pd {
+// Hex bytes as typed by a user: pairs of hex digits, blanks (and "0x" prefixes) allowed
+// between bytes. False on anything else or an odd digit count.
+bool ParseHexBytes(const std::string& text, std::vector<std::uint8_t>& bytes);
+}  // namespace voltarc::pd
