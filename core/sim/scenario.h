@@ -6,6 +6,9 @@
 
 namespace voltarc::sim {
 
+// The PD partner on the simulated meter's CC line.
+enum class PdPartner { None, Charger, Monitor, EMarker };
+
 struct Scenario {
   // The load the meter measures.
   double voltage = 5.0;      // V
@@ -22,6 +25,7 @@ struct Scenario {
   std::string manufacturer;         // overrides "APP"/"BOOT" when set
   std::optional<int> forcedRate;    // reports this sample-rate index whatever the client set
   bool pdPresent = false;
+  PdPartner pdPartner = PdPartner::None;  // pd=charger|monitor|emarker (implies PD present)
   int pdRevision = 2;               // 0 to 3: PD 1.0 to PD 4.0
   // Faults and events, in milliseconds from the start of the program.
   std::optional<std::int64_t> silentAfterMs;      // no reply at all from then on
@@ -36,7 +40,7 @@ struct Scenario {
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
-// rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
+// rate, pd (0, 1, charger, monitor, emarker), pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
 // (same|new), zero-read-at, suspend-at, resume-at, late. Times take "ms" or "s"
 // ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
 // on an unknown key or a bad value.
