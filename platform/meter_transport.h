@@ -5,6 +5,7 @@
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_meter.h"
+#include "core/sim/sim_pd_partner.h"
 
 namespace voltarc {
 
@@ -17,6 +18,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
+    if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

@@ -53,26 +53,25 @@ void PdAnalyser::OnIdentifyStep4(bool identified) {
   timers_.Start(kModeQueryTimer, kModeQueryDelayMs);
 }
 
+void PdAnalyser::OnIdentificationStep(int step, int meterIdentified) {
+  if (step == 3) OnMeterIdentified(meterIdentified != 0);
+  else if (step == 4) OnIdentifyStep4(meterIdentified != 0);
+}
+
 void PdAnalyser::OnTimer(int id) {
   if (id != kModeQueryTimer) return;
   timers_.Stop(kModeQueryTimer);
-  SendModeQuery();
+  static_cast<void>(QueryMode());
 }
 
-void PdAnalyser::SendModeQuery() {
+Result<int> PdAnalyser::QueryMode() {
   const std::uint8_t p[] = {kModeQueryOperation, 0x00};
-  static_cast<void>(sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess),
-                                        std::uint16_t(proto::Reg::AnalyserMode), p));
-}
-
-void PdAnalyser::WriteMode(PdMode mode) {
-  const std::uint8_t v[] = {std::uint8_t(mode)};
-  static_cast<void>(WriteRegister(sender_, proto::Reg::AnalyserMode, v));
+  return sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), std::uint16_t(proto::Reg::AnalyserMode), p);
 }
 
 void PdAnalyser::Log(const std::string& line) { LogMessage(log_, clock_, line, false, true); }
 
-void PdAnalyser::ChooseMode(PdMode mode) {
+Result<int> PdAnalyser::ChooseMode(PdMode mode) {
   mode_ = mode;
   switch (mode) {
     case PdMode::Idle:
@@ -99,7 +98,8 @@ void PdAnalyser::ChooseMode(PdMode mode) {
       view_.EnableControl(PdControl::EMarker, true);
       break;
   }
-  WriteMode(mode);
+  const std::uint8_t value[] = {std::uint8_t(mode)};
+  Result<int> sent = WriteRegister(sender_, proto::Reg::AnalyserMode, value);
   if (mode == PdMode::Monitor) {
     log_.Clear();
     Log(kMonitorHelp1);
@@ -108,6 +108,7 @@ void PdAnalyser::ChooseMode(PdMode mode) {
     log_.Clear();
     Log(kEMarkerHelp);
   }
+  return sent;
 }
 
 void PdAnalyser::OnModeReport(std::uint32_t value) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/link/ports.h"
+#include "core/link/receivers.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/pd/pd_decode.h"
@@ -80,7 +81,7 @@ class PdAnalyserView {
 // Seconds on a monotonic clock (the capture time base).
 using MonotonicSeconds = std::function<double()>;
 
-class PdAnalyser {
+class PdAnalyser final : public LinkListener {
  public:
   static constexpr int kModeQueryTimer = 2;  // one-shot: mode query 100 ms after identification
   static constexpr int kModeQueryDelayMs = 100;
@@ -95,14 +96,18 @@ class PdAnalyser {
   // answered or the analyser opened while identified (capture on, mode query 100 ms later).
   void OnMeterIdentified(bool identified);
   void OnIdentifyStep4(bool identified);
+  // The same two events as the lifecycle reports them (steps 3 and 4).
+  void OnIdentificationStep(int step, int meterIdentified) override;
   void OnTimer(int id);
 
   // Replies.
   void OnCaptureFrame(std::span<const std::uint8_t> frame);
   void OnModeReport(std::uint32_t value);  // reply bytes 5-8, little-endian
 
-  // User actions.
-  void ChooseMode(PdMode mode);
+  // User actions. The mode write and the query are sent once; a refused send (link busy
+  // or closed) is dropped, as the window does; the result says which.
+  Result<int> ChooseMode(PdMode mode);
+  Result<int> QueryMode();
   void Clear();
   void SetHideGoodCrc(bool hide);
   void DecodeRow(std::size_t row);
@@ -111,7 +116,7 @@ class PdAnalyser {
   void BeginImport() { Clear(); }
   void Import(const std::filesystem::path& path);
   // Close button: Idle is selected (and written); the window then only hides.
-  void Close() { ChooseMode(PdMode::Idle); }
+  void Close() { static_cast<void>(ChooseMode(PdMode::Idle)); }
 
   PdMode mode() const { return mode_; }
   bool captureEnabled() const { return captureEnabled_; }
@@ -119,8 +124,6 @@ class PdAnalyser {
   PdCaptureStore& store() { return store_; }
 
  private:
-  void WriteMode(PdMode mode);
-  void SendModeQuery();
   void Log(const std::string& line);
 
   MeterSender& sender_;

@@ -343,4 +343,9 @@ void SimPdPartner::OnPowerLoss() {
   sourceId_ = sinkId_ = portId_ = plugId_ = 0;
 }
 
+std::unique_ptr<SimPeer> MakePdPartner(const Scenario& scenario, SimWorld world) {
+  if (scenario.pdPartner == PdPartner::None) return nullptr;
+  return std::make_unique<SimPdPartner>(scenario.pdPartner, std::move(world));
+}
+
 }  // namespace voltarc::sim

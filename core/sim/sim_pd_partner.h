@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,5 +79,8 @@ class SimPdPartner final : public SimPeer {
   int sourceId_ = 0, sinkId_ = 0, portId_ = 0, plugId_ = 0;
   std::vector<std::uint32_t> offered_;  // the charger's current capabilities
 };
+
+// The PD partner the scenario asks for (pd=charger|monitor|emarker), or null.
+std::unique_ptr<SimPeer> MakePdPartner(const Scenario& scenario, SimWorld world);
 
 }  // namespace voltarc::sim

@@ -84,3 +84,32 @@ TEST(PdCli, BadInputIsOneLineWithStatusTwo) {
 
 }  // namespace
 }  // namespace voltarc::cli
+
+namespace voltarc::cli {
+namespace {
+
+TEST(PdCli, CaptureFromTheSimulatedChargerListsItsOffer) {
+  auto r = RunCli({"--simulate=pd=charger", "pd", "capture", "--count", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "01\tSRC|电源→SNK|终端\tSource Cap\t收到6个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:00.000\t0\n"
+            "02\tSRC|电源←SNK|终端\tGoodCRC\t接收端收到正确的数据并返回Good CRC\t5.00V/1.00A\t00:00:00.000\t0\n");
+  r = RunCli({"--simulate=pd=charger", "pd", "capture", "--json", "--count", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int v : {5, 9, 12, 15, 20})
+    EXPECT_NE(r.out.find("\"supply\":\"fixed\",\"voltage_v\":" + std::to_string(v) + ",\"max_current_a\":3"),
+              std::string::npos)
+        << v << r.out;
+  EXPECT_NE(r.out.find(R"("supply":"pps","min_voltage_v":3.3,"max_voltage_v":21,"max_current_a":3)"),
+            std::string::npos);
+}
+
+TEST(PdCli, ModeReportsWhatTheMeterSays) {
+  const auto r = RunCli({"--simulate=pd=emarker", "pd", "mode", "emarker"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "mode: emarker\n");
+  EXPECT_EQ(RunCli({"--simulate", "pd", "mode", "turbo"}).status, 2);
+}
+
+}  // namespace
+}  // namespace voltarc::cli

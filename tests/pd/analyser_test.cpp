@@ -91,7 +91,7 @@ TEST(Analyser, ModeChoicesWriteTheModeRegister) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.analyser.ChooseMode(c.mode);
+    EXPECT_TRUE(rig.analyser.ChooseMode(c.mode).ok());
     ASSERT_EQ(rig.sender.sent.size(), 1u);
     EXPECT_EQ(Head(rig.sender.sent[0], c.frame.size()), c.frame) << PdModeName(c.mode);
     EXPECT_EQ(rig.analyser.mode(), c.mode);
@@ -100,18 +100,18 @@ TEST(Analyser, ModeChoicesWriteTheModeRegister) {
 
 TEST(Analyser, ModeChoicesSetButtonsAndHelp) {
   Rig rig;
-  rig.analyser.ChooseMode(PdMode::Sniffer);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Sniffer).ok());
   EXPECT_TRUE(rig.view.enabled[PdControl::VdmReq]);
   EXPECT_TRUE(rig.view.enabled[PdControl::HardReset]);
   EXPECT_TRUE(rig.view.enabled[PdControl::AppleVdm]);
   EXPECT_FALSE(rig.view.enabled[PdControl::EMarker]);
-  rig.analyser.ChooseMode(PdMode::Monitor);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Monitor).ok());
   for (auto c : {PdControl::VdmReq, PdControl::GetSinkCap, PdControl::GetSourceCap, PdControl::SoftReset,
                  PdControl::HardReset, PdControl::EMarker, PdControl::AppleVdm, PdControl::PpsSlider,
                  PdControl::PpsScroll, PdControl::AutoTest})
     EXPECT_FALSE(rig.view.enabled[c]) << int(c);
   EXPECT_EQ(rig.log.text, std::string(kMonitorHelp1) + "\r\n" + kMonitorHelp2 + "\r\n");
-  rig.analyser.ChooseMode(PdMode::EMarker);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::EMarker).ok());
   EXPECT_TRUE(rig.view.enabled[PdControl::EMarker]);
   EXPECT_EQ(rig.log.text, std::string(kEMarkerHelp) + "\r\n");
 }
@@ -195,7 +195,7 @@ TEST(Analyser, DecodeRowUsesTheRowsOwnRecordAndEnablesSliderInSniffer) {
   Rig rig;
   rig.analyser.OnIdentifyStep4(true);
   rig.analyser.SetHideGoodCrc(true);
-  rig.analyser.ChooseMode(PdMode::Sniffer);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Sniffer).ok());
   rig.Feed({SrcMsg(1, {kFixed5V3A, kPps3v3To21V3A}), SnkMsg(1, {})});
   rig.Feed({SnkMsg(2, {0x1304B12C}), SrcMsg(1, {})});
   ASSERT_EQ(rig.analyser.store().rowCount(), 2u);
@@ -335,6 +335,36 @@ TEST(DataFile, FileName) {
   t.tm_min = 30;
   t.tm_sec = 5;
   EXPECT_EQ(DataFileName(t), "PD-24-05-17-09-30-05.data");
+}
+
+}  // namespace
+}  // namespace voltarc::pd
+
+namespace voltarc::pd {
+namespace {
+
+TEST(Analyser, RefusedModeWriteIsReportedAndNotRetried) {
+  Rig rig;
+  rig.sender.isConnected = false;
+  const Result<int> r = rig.analyser.ChooseMode(PdMode::Sniffer);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, LinkErrorKind::Closed);
+  EXPECT_EQ(rig.analyser.mode(), PdMode::Sniffer);  // the radio shows the choice
+  rig.timers.Advance(1000);
+  EXPECT_TRUE(rig.sender.sent.empty());
+}
+
+TEST(Analyser, LifecycleStepsDriveCapture) {
+  Rig rig;
+  LinkListener& l = rig.analyser;
+  l.OnIdentificationStep(3, 1);
+  EXPECT_TRUE(rig.analyser.captureEnabled());
+  l.OnIdentificationStep(3, 0);
+  EXPECT_FALSE(rig.analyser.captureEnabled());
+  l.OnIdentificationStep(4, 1);
+  EXPECT_TRUE(rig.analyser.captureEnabled());
+  rig.timers.Advance(100);
+  EXPECT_EQ(rig.sender.sent.size(), 1u);
 }
 
 }  // namespace

@@ -24,13 +24,17 @@ struct Bench {
   SimPdPartner peer;
   std::int64_t now = 0;
   std::vector<proto::InReport> frames;  // capture frames reported so far
-  explicit Bench(PdPartner p)
-      : peer(p, SimWorld{[this] { return vbus; },
-                         [this](double v) {
-                           vbus = v;
-                           moves.push_back(v);
-                         },
-                         [] { return 1.0; }}) {}
+  explicit Bench(PdPartner p) : peer(p, World()) {}
+  SimWorld World() {
+    SimWorld w;
+    w.vbus = [this] { return vbus; };
+    w.setVbus = [this](double v) {
+      vbus = v;
+      moves.push_back(v);
+    };
+    w.current = [] { return 1.0; };
+    return w;
+  }
   std::vector<proto::InReport> Request(std::uint16_t addr, std::vector<std::uint8_t> payload) {
     std::vector<proto::InReport> out;
     EXPECT_TRUE(peer.Handle(Frame(addr, std::move(payload)), now, out));
