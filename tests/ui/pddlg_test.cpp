@@ -14,6 +14,7 @@
 
 #include "core/link/router.h"
 #include "core/pd/pd_capture.h"
+#include "core/sim/sim_pd_partner.h"
 #include "tests/support/recording_sender.h"
 #include "ui/pd/CusbPdDlg.h"
 #include "ui/pd/pd_message_model.h"
@@ -50,6 +51,7 @@ struct Rig {
   QStringList messages;
   std::unique_ptr<CusbPdDlg> dlg;
   std::vector<ReplyRouter::Registration> regs;
+  double seconds = 100.0;  // the window's monotonic clock
 
   Rig() {
     CusbPdDlg::Hooks h;
@@ -66,6 +68,7 @@ struct Rig {
       t.tm_sec = 5;
       return t;
     };
+    h.monotonicSeconds = [this] { return seconds; };
     dlg = std::make_unique<CusbPdDlg>(sender, h);
     regs = dlg->analyser().RegisterReplies(router);
     dlg->ShowAnalyser(true);
@@ -172,6 +175,48 @@ class PdDlgTest : public QObject {
     rig.importFile.clear();
     qobject_cast<QPushButton*>(rig.dlg->control(1083))->click();
     QCOMPARE(rig.dlg->model()->rowCount(), 0);
+  }
+
+  // The simulated monitor negotiation through the window. With VOLTARC_PD_SCREENSHOT=FILE
+  // the window is also saved as a PNG (docs/pd-analyser.png comes from here).
+  void monitoredNegotiationListsWithColours() {
+    Rig rig;
+    double vbus = 5.0;
+    sim::SimWorld world;
+    world.vbus = [&] { return vbus; };
+    world.setVbus = [&](double v) { vbus = v; };
+    world.current = [] { return 1.2; };
+    sim::SimPdPartner partner(sim::PdPartner::Monitor, world);
+    qobject_cast<QRadioButton*>(rig.dlg->control(1056))->click();
+    std::vector<proto::InReport> out;
+    QVERIFY(partner.Handle(rig.sender.sent.back(), 0, out));
+    for (std::int64_t t = 0; t < 4000; ++t) {
+      out.clear();
+      partner.Poll(t, out);
+      rig.seconds = 100.0 + t / 1000.0;
+      for (const auto& r : out) rig.router.Route(*ReplyView::Parse(r));
+    }
+    rig.dlg->RepaintNow();
+    QCOMPARE(rig.dlg->model()->rowCount(), 33);
+    int ppsRow = -1, cableRow = -1;
+    for (int r = 0; r < rig.dlg->model()->rowCount(); ++r) {
+      if (rig.Cell(r, 3) == QStringLiteral("请求 8.000V 4.000A")) ppsRow = r;
+      if (rig.Cell(r, 3) == QStringLiteral("E-Marker数据线发来5个自定义数据包")) cableRow = r;
+    }
+    QVERIFY(ppsRow > 0);
+    QCOMPARE(rig.Colour(ppsRow, 3), QColor(255, 200, 200));
+    QCOMPARE(rig.Colour(cableRow, 1), QColor(80, 180, 200));
+    const QModelIndex cable = rig.dlg->model()->index(cableRow, 0);
+    rig.dlg->list()->scrollTo(cable);
+    QTest::mouseClick(rig.dlg->list()->viewport(), Qt::LeftButton, {}, rig.dlg->list()->visualRect(cable).center());
+    rig.dlg->list()->selectRow(cableRow);
+    QVERIFY(rig.dlg->tree()->topLevelItemCount() >= 5);
+    if (const QByteArray shot = qgetenv("VOLTARC_PD_SCREENSHOT"); !shot.isEmpty()) {
+      rig.dlg->resize(1300, 640);
+      QCoreApplication::processEvents();
+      rig.dlg->list()->scrollTo(cable, QAbstractItemView::PositionAtCenter);
+      QVERIFY(rig.dlg->grab().save(QString::fromLocal8Bit(shot)));
+    }
   }
 
   void closingSelectsIdleAndKeepsTheList() {

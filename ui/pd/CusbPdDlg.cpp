@@ -119,6 +119,10 @@ CusbPdDlg::Hooks CusbPdDlg::DefaultHooks() {
     localtime_r(&t, &tm);
     return tm;
   };
+  h.monotonicSeconds = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
   return h;
 }
 
@@ -130,18 +134,16 @@ CusbPdDlg::CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent) : QDialo
   logBox_->setReadOnly(true);
   log_ = std::make_unique<TranslatingLog>(logBox_);
   timers_ = std::make_unique<QtTimerService>(this);
-  analyser_ = std::make_unique<pd::PdAnalyser>(
-      sender, *timers_, static_cast<pd::PdAnalyserView&>(*this), *log_, clock_, [] {
-        using namespace std::chrono;
-        return duration<double>(steady_clock::now().time_since_epoch()).count();
-      });
+  if (!hooks_.monotonicSeconds) hooks_.monotonicSeconds = DefaultHooks().monotonicSeconds;
+  analyser_ = std::make_unique<pd::PdAnalyser>(sender, *timers_, static_cast<pd::PdAnalyserView&>(*this), *log_,
+                                               clock_, hooks_.monotonicSeconds);
   timers_->SetHandler([this](int id) { analyser_->OnTimer(id); });
   model_ = new PdMessageModel(analyser_->store(), this);
   repaint_.setSingleShot(true);
   repaint_.setInterval(kRepaintPeriodMs);
   connect(&repaint_, &QTimer::timeout, this, [this] { RepaintNow(); });
   BuildLayout();
-  resize(1280, 760);
+  resize(1200, 600);
 }
 
 CusbPdDlg::~CusbPdDlg() {

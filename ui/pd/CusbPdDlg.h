@@ -54,6 +54,8 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
     // The save folder (STRING/Path) at the moment of the export.
     std::function<std::filesystem::path()> saveFolder;
     std::function<std::tm()> localNow;
+    // Seconds on a monotonic clock: the capture time base.
+    std::function<double()> monotonicSeconds;
   };
   static Hooks DefaultHooks();
 

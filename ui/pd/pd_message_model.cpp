@@ -36,7 +36,8 @@ QVariant PdMessageModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_ || std::size_t(index.row()) >= store_.rowCount()) return {};
   const auto c = std::size_t(index.column());
   switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {  // the full text of a cell too narrow for it
       const std::string& s = Texts(index.row()).text[c];
       return QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
