@@ -295,8 +295,9 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
 }
 
 void SimPdPartner::Poll(std::int64_t nowMs, std::vector<InReport>& out) {
-  if (queue_.empty() || nowMs < nextFlushMs_ || queue_.front().dueMs > nowMs) return;
-  nextFlushMs_ = nowMs + kFrameFlushMs;
+  // The firmware gathers what it saw for kFrameFlushMs after the first message, so a
+  // message and its GoodCRC travel together whenever the host happens to read.
+  if (queue_.empty() || queue_.front().dueMs + kFrameFlushMs > nowMs) return;
   std::vector<PdCaptureRecord> batch;
   auto flush = [&] {
     std::size_t done = 0;
@@ -339,7 +340,6 @@ void SimPdPartner::Poll(std::int64_t nowMs, std::vector<InReport>& out) {
 void SimPdPartner::OnPowerLoss() {
   mode_ = 0;
   queue_.clear();
-  nextFlushMs_ = 0;
   sourceId_ = sinkId_ = portId_ = plugId_ = 0;
 }
 

@@ -3,8 +3,9 @@
 // The front end keeps the analyser mode register (0xB130), transmits what the client asks
 // through the send registers (0xB131 data, 0xB132 control) and reports every message seen on
 // the line in capture frames (block-read replies at index 5), packed as the firmware packs
-// them: records back to back from byte 6, a frame flushed every kFrameFlushMs or when the
-// next record does not fit, the VBUS sample of the moment in bytes 60-63.
+// them: records back to back from byte 6, gathered for kFrameFlushMs after the first one and
+// continued in a new frame when the next does not fit, the VBUS sample of the moment in
+// bytes 60-63.
 //
 // Partners:
 //   Charger  a source offering fixed 5, 9, 12, 15, 20 V at 3 A and a programmable
@@ -75,7 +76,6 @@ class SimPdPartner final : public SimPeer {
   SimWorld world_;
   int mode_ = 0;
   std::deque<Pending> queue_;
-  std::int64_t nextFlushMs_ = 0;
   int sourceId_ = 0, sinkId_ = 0, portId_ = 0, plugId_ = 0;
   std::vector<std::uint32_t> offered_;  // the charger's current capabilities
 };
