@@ -153,7 +153,7 @@ void DiscoverIdentity(const PdCaptureRecord& rec, DecodedRecord& out) {
     Add(item, "线缆最高电压: " + Named(kCableVoltageNames, cable_vdo::kMaxVoltage.Of(x)));
     Add(item, "线缆最大电流: " + Named(kCableCurrentNames, cable_vdo::kCurrent.Of(x)));
     Add(item, "USB 通讯速度: " + Named(kCableSpeedNames, cable_vdo::kSpeed.Of(x)));
-    if (passive && (x & 0x1800) != 0) Add(item, "线缆取电类型:[ VCONN 取电 ]");
+    if (passive && cable_vdo::kTermination.Of(x) != 0) Add(item, "线缆取电类型:[ VCONN 取电 ]");
     Add(item, "线缆通讯延迟与长度: " + Named(kCableLatencyNames, cable_vdo::kLatency.Of(x)));
     out.roots.push_back(std::move(item));
   }

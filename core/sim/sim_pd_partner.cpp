@@ -69,8 +69,10 @@ InReport RegisterReply(std::uint16_t address, std::uint8_t op) {
   return r;
 }
 
-bool IsStructuredRequest(std::uint32_t vdmHeader, std::uint32_t command) {
-  return (vdmHeader >> 15 & 1) && (vdmHeader >> 6 & 3) == 0 && (vdmHeader & 0x1F) == command;
+bool IsStructuredRequest(std::uint32_t vdmHeader, pd::VdmCommand command) {
+  return pd::vdm::kStructured.Flag(vdmHeader) &&
+         pd::vdm::kCommandType.Of(vdmHeader) == std::uint32_t(pd::VdmCommandType::REQ) &&
+         pd::vdm::kCommand.Of(vdmHeader) == std::uint32_t(command);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ std::int64_t SimPdPartner::ChargerCapabilities(std::int64_t t) {
 
 std::int64_t SimPdPartner::ChargerRequest(std::uint32_t rdo, std::int64_t t) {
   t = Send(Side::Sink, int(DataMsg::Request), {rdo}, t) + kAcceptDelayMs;
-  const int pos = int(rdo >> 28 & 7);
+  const int pos = int(pd::rdo::kPositionList.Of(rdo));
   std::optional<double> target;
   if (pos >= 1 && pos <= int(offered_.size())) {
     const std::uint32_t p = offered_[std::size_t(pos - 1)];
@@ -229,7 +231,7 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
   if (kind == std::uint8_t(RecordKind::SopPrime) || kind == std::uint8_t(RecordKind::SopDoublePrime)) {
     const bool cable = partner_ == PdPartner::EMarker && mode_ == 3 && kind == std::uint8_t(RecordKind::SopPrime);
     if (cable && type == int(DataMsg::Vendor_Defined) && n > 0 &&
-        IsStructuredRequest(objects[0], std::uint32_t(pd::VdmCommand::DiscoverIdentity))) {
+        IsStructuredRequest(objects[0], pd::VdmCommand::DiscoverIdentity)) {
       t = Send(Side::CablePort, type, objects, t) + 2;
       CableIdentity(Side::CablePlug, t);
     } else if (cable) {
@@ -254,9 +256,9 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
   }
   t = Send(Side::Sink, type, objects, t) + kAcceptDelayMs;
   if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 &&
-      IsStructuredRequest(objects[0], std::uint32_t(pd::VdmCommand::DiscoverIdentity))) {
+      IsStructuredRequest(objects[0], pd::VdmCommand::DiscoverIdentity)) {
     Send(Side::Source, type, {(objects[0] & ~0xC0u) | kAckBit, kChargerIdHeader, 0, kChargerProduct}, t);
-  } else if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 && (objects[0] >> 15 & 1)) {
+  } else if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 && pd::vdm::kStructured.Flag(objects[0])) {
     Send(Side::Source, type, {(objects[0] & ~0xC0u) | kNakBit}, t);
   } else if (!data && type == int(ControlMsg::Get_Source_Cap)) {
     ChargerCapabilities(t);
