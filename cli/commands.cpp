@@ -94,6 +94,13 @@ class LivePrinter {
 
 }  // namespace
 
+int FinishTrace(Runtime& rt, std::ostream& err) {
+  const std::string failure = rt.TraceFailure();
+  if (failure.empty()) return 0;
+  err << "voltarc-cli: " << failure << "\n";
+  return 1;
+}
+
 bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
                            const std::set<std::string>& flags, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -203,7 +210,7 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   rt.link().StopThreads();
   std::lock_guard lk(m);
   for (const auto& r : replies) out << HexBytes(r.data(), int(r.size())) << "\n";
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
@@ -227,7 +234,7 @@ int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << rt.session().deviceInfo() << "\n" << "Firmware mode: APP\n";
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
@@ -248,12 +255,14 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   auto printing = rt.session().OnLiveData(
       "live printer", [&](const LiveMeasurement& m, const ReplyView& r) { printer.Print(m, r); });
   rt.Start();
-  if (!rt.link().connected() && !g.simulate) {
+  // The simulated meter may be plugged in later; a meter that refused to open will not be.
+  const auto& openError = rt.session().openError();
+  if (!rt.link().connected() && (!g.simulate || (openError && openError->kind != LinkErrorKind::NotFound))) {
     err << rt.NoMeterMessage() << "\n";
     return 1;
   }
   rt.RunUntil([&] { return printer.done(); }, -1);
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,

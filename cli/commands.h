@@ -34,6 +34,8 @@ class CommandOptions {
   std::vector<std::string> positional_;
 };
 
+// 0, or 1 with a message when the wire trace could not be written completely.
+int FinishTrace(Runtime& rt, std::ostream& err);
 int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);

@@ -170,7 +170,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   }
   for (const auto& slot : page->readouts)
     if (!slot.empty()) err << slot << "\n";
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 }  // namespace voltarc::cli

@@ -76,6 +76,19 @@ TEST(Cli, SimulatedDevicesAndInfo) {
   EXPECT_EQ(r.out, "Firmware mode: BOOT\n");
 }
 
+TEST(Cli, MeterThatMayNotBeOpenedSaysWhyAndFails) {
+  for (const char* command : {"info", "live", "send"}) {
+    std::vector<std::string> args{"--simulate=deny-open=1", command};
+    if (std::string(command) == "send") args.insert(args.end(), {"--cmd", "0x22", "--addr", "0x0B05", "--payload", "00"});
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("the meter at sim:meter-0 cannot be opened: permission denied; install "
+                         "packaging/99-voltarc.rules (see README)"),
+              std::string::npos)
+        << command << ": " << r.err;
+  }
+}
+
 TEST(Cli, LiveJsonLines) {
   const auto r = RunCli({"--simulate=v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0", "live", "--count", "3", "--json"});
   EXPECT_EQ(r.status, 0);

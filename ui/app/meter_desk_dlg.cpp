@@ -1,4 +1,5 @@
 #include "ui/app/meter_desk_dlg.h"
+#include "ui/widgets/qt_text.h"
 
 #include "platform/meter_transport.h"
 
@@ -46,7 +47,6 @@ const QColor kStatusTextBackground(20, 20, 20);
 constexpr int kRightColumnWidth = 233;
 constexpr int kBottomRowHeight = 109;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The English resource breaks "Meter \rSeting" over two lines; a one-line button shows
 // it without the carriage return.
@@ -96,7 +96,7 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   if (!options_.traceWire.empty()) {
     if (FileError e = connection_->OpenTrace(options_.traceWire))
       LogMessage(QCoreApplication::translate("CMeterDeskDlg", "无法打开通讯记录文件: %1")
-                     .arg(Q(e.Message()))
+                     .arg(Utf8(e.Message()))
                      .toStdString());
   }
   MeterSession& session = connection_->session();
@@ -104,7 +104,7 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
     if (e.kind == LinkErrorKind::PermissionDenied)
       return QCoreApplication::translate("CMeterDeskDlg",
                                          "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
-          .arg(Q(e.path))
+          .arg(Utf8(e.path))
           .toStdString();
     return e.Message();
   });
@@ -241,8 +241,8 @@ void CMeterDeskDlg::BuildUi() {
   status->setAlignment(Qt::AlignCenter);
   auto* device = new QLabel(QStringLiteral("Device:"), band);
   device->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const QString blogUrl = Q(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
-  const QString downloadUrl = Q(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
+  const QString blogUrl = Utf8(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
+  const QString downloadUrl = Utf8(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
   auto* blog = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "博客 blog"), blogUrl, band);
   auto* download =
       MakeLink(QCoreApplication::translate("CMeterDeskDlg", "点击下载最新固件及应用软件"), downloadUrl, band);
@@ -283,7 +283,7 @@ void CMeterDeskDlg::RefreshStatusColor() {
                                            .arg(c.name(), kStatusTextBackground.name()));
 }
 
-void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Q(text)); }
+void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Utf8(text)); }
 
 void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
   const int id = int(button);
@@ -297,7 +297,7 @@ void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
   if (QPushButton* b = this->button(id)) b->setEnabled(enabled);
 }
 
-void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Utf8(title)); }
 
 void CMeterDeskDlg::OnMeterConnected(bool bootloader) {
   bootloader_ = bootloader;

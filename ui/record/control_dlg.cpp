@@ -1,4 +1,5 @@
 #include "ui/record/control_dlg.h"
+#include "ui/widgets/qt_text.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -11,7 +12,6 @@ namespace voltarc::ui {
 
 namespace {
 
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 const QString kNoticeCaption = QStringLiteral("提示");
 
@@ -194,9 +194,9 @@ void CControlDlg::refreshFromSettings() {
 }
 
 void CControlDlg::showEndValues() {
-  endTime_->setText(U8(FormatEndValue(EndField::Time, panel_.endTimeHours)));
-  endVoltage_->setText(U8(FormatEndValue(EndField::Voltage, panel_.endVoltage)));
-  endCurrent_->setText(U8(FormatEndValue(EndField::Current, panel_.endCurrent)));
+  endTime_->setText(Utf8(FormatEndValue(EndField::Time, panel_.endTimeHours)));
+  endVoltage_->setText(Utf8(FormatEndValue(EndField::Voltage, panel_.endVoltage)));
+  endCurrent_->setText(Utf8(FormatEndValue(EndField::Current, panel_.endCurrent)));
 }
 
 void CControlDlg::showMessage(const QString& caption, const QString& text) {
@@ -249,7 +249,7 @@ void CControlDlg::onRateChanged(int index) {
   updating_ = false;
   if (rc.message) {
     showEndValues();
-    showMessage(kNoticeCaption, U8(*rc.message));
+    showMessage(kNoticeCaption, Utf8(*rc.message));
     return;
   }
   if (rc.writeRate) {
@@ -271,7 +271,7 @@ void CControlDlg::onThirdToggled(bool checked) {
 void CControlDlg::onRunPause() {
   if (auto msg = CheckRunPause(panel_)) {
     showEndValues();
-    showMessage(kNoticeCaption, U8(*msg));
+    showMessage(kNoticeCaption, Utf8(*msg));
     return;
   }
   emit recordCommand(int(RecordCtrl::RunPause), 0);
@@ -284,7 +284,7 @@ void CControlDlg::commitEndEdit(EndField field) {
   showEndValues();
   if (!r.accepted) {
     committing_ = true;
-    showMessage(QString::fromUtf8(kInputErrorCaption), U8(r.warning));
+    showMessage(QString::fromUtf8(kInputErrorCaption), Utf8(r.warning));
     committing_ = false;
     edit->setFocus();
     edit->selectAll();
