@@ -30,13 +30,13 @@
 #include "ui/app/log_box.h"
 #include "ui/app/qt_timers.h"
 #include "ui/pd/pd_message_model.h"
+#include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
 
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("CusbPdDlg", text); }
-QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Texts the core hands to the window, listed so that the translation tools see them.
 [[maybe_unused]] const char* const kCoreTexts[] = {
