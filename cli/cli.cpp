@@ -51,6 +51,7 @@ const char kUsage[] =
     "  --simulate[=LIST]   use the simulated meter instead of a real one; LIST is\n"
     "                      key=value,... with v, i, dp, dm (volts/amperes), t (°C),\n"
     "                      ripple (V), fw, build, product, boot=1, rate=N, pd=1, pdrev=N,\n"
+    "                      pd=charger|monitor|emarker (a simulated PD partner),\n"
     "                      silent-after, silent-live-after, unplug-at, replug-at,\n"
     "                      replug-path=same|new, zero-read-at, suspend-at, resume-at,\n"
     "                      late (times as 2s or 1500ms from program start);\n"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/pd_commands.h"
 #include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/sender.h"
@@ -308,6 +309,7 @@ const CommandSpec* const kCommandTable[] = {
     &kConvertCommand,
     &kImportCommand,
     &kFirmwareCommand,
+    &kPdCommand,
     &kHelpCommand,
 };
 

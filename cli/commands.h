@@ -29,6 +29,7 @@ extern const CommandSpec kRecordCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kFirmwareCommand;
+extern const CommandSpec kPdCommand;
 extern const CommandSpec kHelpCommand;
 
 // "--name value", "--name=value" and "--flag" options of one subcommand; after "--" every

@@ -6,6 +6,7 @@
 #include "core/sim/scenario.h"
 #include "core/sim/sim_bootloader.h"
 #include "core/sim/sim_meter.h"
+#include "core/sim/sim_pd_partner.h"
 
 namespace voltarc {
 
@@ -19,6 +20,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
     sim::InstallBootloader(*s, scenario, sim::OpenSimNvStore(scenario));
+    if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

@@ -85,7 +85,15 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "mfr") out.manufacturer = val;
     else if (key == "boot") { ok = ParseUInt(val, u) && u <= 1; out.bootloader = u == 1; }
     else if (key == "rate") { ok = ParseUInt(val, u) && u <= 255; if (ok) out.forcedRate = int(u); }
-    else if (key == "pd") { ok = ParseUInt(val, u) && u <= 1; out.pdPresent = u == 1; }
+    else if (key == "pd") {
+      if (val == "charger" || val == "monitor" || val == "emarker") {
+        out.pdPresent = true;
+        out.pdPartner = val == "charger" ? PdPartner::Charger : val == "monitor" ? PdPartner::Monitor : PdPartner::EMarker;
+      } else {
+        ok = ParseUInt(val, u) && u <= 1;
+        out.pdPresent = u == 1;
+      }
+    }
     else if (key == "pdrev") { ok = ParseUInt(val, u) && u <= 3; out.pdRevision = int(u); }
     else if (key == "silent-after") time(out.silentAfterMs);
     else if (key == "silent-live-after") time(out.silentLiveAfterMs);

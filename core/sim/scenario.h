@@ -22,6 +22,8 @@ struct SimBootFaults {
   std::int64_t roundTripMs = 0;            // boot-rtt=TIME: each bootloader reply is due this long
                                            // after its request
 };
+// The PD partner on the simulated meter's CC line.
+enum class PdPartner { None, Charger, Monitor, EMarker };
 
 struct Scenario {
   // The load the meter measures.
@@ -39,6 +41,7 @@ struct Scenario {
   std::string manufacturer;         // overrides "APP"/"BOOT" when set
   std::optional<int> forcedRate;    // reports this sample-rate index whatever the client set
   bool pdPresent = false;
+  PdPartner pdPartner = PdPartner::None;  // pd=charger|monitor|emarker (implies PD present)
   int pdRevision = 2;               // 0 to 3: PD 1.0 to PD 4.0
   // Faults and events, in milliseconds from the start of the program.
   std::optional<std::int64_t> silentAfterMs;      // no reply at all from then on
@@ -56,7 +59,7 @@ struct Scenario {
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
-// rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
+// rate, pd (0, 1, charger, monitor, emarker), pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
 // (same|new), zero-read-at, suspend-at, resume-at, late, deny-open, state, and the bootloader's
 // boot-refuse-erase, boot-refuse-erase-times, boot-silent, boot-zero-read, boot-unplug,
 // boot-rtt (PHASE: start, erase, write, verify or info). Times take "ms" or "s"

@@ -25,6 +25,8 @@
 #include "core/maint/update_settings.h"
 #include "ui/app/about_dlg.h"
 #include "ui/maint/CupdataDlg.h"
+#include "ui/pd/CusbPdDlg.h"
+#include "core/config/settings_rules.h"
 #include "ui/maint/startup_update_check.h"
 #include "ui/app/program_version.h"
 #include "ui/app/sleep_watcher.h"
@@ -126,11 +128,15 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   SetUpRecording();
   connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
   connect(buttons_[kFirmwareUpdateButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenUpdateDialog);
+  connect(buttons_[kPdButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenPdAnalyser);
 }
 
 CMeterDeskDlg::~CMeterDeskDlg() {
   ShutdownLink();
   TearDownRecording();
+  // Windows that listen to the connection go before it does.
+  delete pdAnalyser_;
+  pdAnalyser_ = nullptr;
 }
 
 void CMeterDeskDlg::SetUpRecording() {
@@ -329,6 +335,16 @@ void CMeterDeskDlg::StartUpdateCheck() {
   }
   MeterSession& s = session();
   startupCheck_->Run(link().GetProductString(), s.firmwareVersion(), s.firmwareBuild());
+}
+
+void CMeterDeskDlg::OpenPdAnalyser() {
+  if (!pdAnalyser_) {
+    CusbPdDlg::Hooks hooks = CusbPdDlg::DefaultHooks();
+    hooks.saveFolder = [this] { return PathFromUtf8(settings_.SavePath()); };
+    pdAnalyser_ = new CusbPdDlg(connection_->sender(), std::move(hooks), this);
+    pdAnalyser_->ConnectTo(router(), session());
+  }
+  pdAnalyser_->ShowAnalyser(session().meterIdentified() != 0);
 }
 
 void CMeterDeskDlg::OpenUpdateDialog() {

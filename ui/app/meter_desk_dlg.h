@@ -34,6 +34,7 @@ namespace voltarc::ui {
 
 class CDashboardDlg;
 class CupdataDlg;
+class CusbPdDlg;
 class StartupUpdateCheck;
 class CsetDlg;
 class RecordingController;
@@ -132,6 +133,10 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   using UpdateDialogRunner = std::function<void(CupdataDlg& dialog)>;
   void SetUpdateDialogRunner(UpdateDialogRunner runner) { runUpdate_ = std::move(runner); }
   void OpenUpdateDialog();
+
+  // --- PD analyser 138 (button 1004): modeless, made at the first press and kept ---
+  void OpenPdAnalyser();
+  CusbPdDlg* pdAnalyser() const { return pdAnalyser_; }
   // The settings dialog's restart: closes this window (the link shuts down), then quits.
   void EndProgram();
 
@@ -192,6 +197,7 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<StartupUpdateCheck> startupCheck_;
   bool autoUpdate_ = false;
+  CusbPdDlg* pdAnalyser_ = nullptr;  // owned through Qt's parent chain
 
   std::unique_ptr<MeterConnection> connection_;
   ReplyRouter::Registration dashboardRoute_;

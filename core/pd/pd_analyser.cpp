@@ -1,0 +1,185 @@
+#include "core/pd/pd_analyser.h"
+
+#include "core/pd/pd_capture.h"
+#include "core/pd/pd_data_file.h"
+
+namespace voltarc::pd {
+namespace {
+
+struct ModeInfo {
+  PdMode mode;
+  const char* name;
+  const char* label;
+};
+constexpr ModeInfo kModes[] = {
+#define VOLTARC_PD_MODE_INFO(name, value, id, label) {PdMode::name, id, label},
+    VOLTARC_PD_MODES(VOLTARC_PD_MODE_INFO)
+#undef VOLTARC_PD_MODE_INFO
+};
+
+constexpr PdControl kSendButtons[] = {PdControl::VdmReq, PdControl::GetSinkCap, PdControl::GetSourceCap,
+                                      PdControl::SoftReset};
+
+}  // namespace
+
+const char* PdModeName(PdMode m) { return kModes[std::size_t(m) & 3].name; }
+const char* PdModeLabel(PdMode m) { return kModes[std::size_t(m) & 3].label; }
+std::optional<PdMode> ParsePdMode(const std::string& name) {
+  for (const auto& m : kModes)
+    if (name == m.name) return m.mode;
+  return std::nullopt;
+}
+
+PdAnalyser::PdAnalyser(MeterSender& sender, TimerService& timers, PdAnalyserView& view, LogSink& log,
+                       const WallClock& clock, MonotonicSeconds monotonic)
+    : sender_(sender), timers_(timers), view_(view), log_(log), clock_(clock), monotonic_(std::move(monotonic)) {}
+
+std::vector<ReplyRouter::Registration> PdAnalyser::RegisterReplies(ReplyRouter& router) {
+  std::vector<ReplyRouter::Registration> r;
+  const auto capture = std::uint8_t(proto::LiveIndex::PdCapture);
+  r.push_back(router.Register(ReplyKey{proto::Cmd::BlockRead, proto::kAddrLive, capture, capture}, "pd.capture",
+                              [this](const ReplyView& v) { OnCaptureFrame(v.raw()); }));
+  r.push_back(router.Register(
+      ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(proto::Reg::AnalyserMode), proto::kRegRead, proto::kRegRead},
+      "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(proto::kReplyIndexOffset)); }));
+  return r;
+}
+
+void PdAnalyser::OnMeterIdentified(bool identified) { captureEnabled_ = identified; }
+
+void PdAnalyser::OnIdentifyStep4(bool identified) {
+  if (!identified) return;  // the meter went away: nothing changes
+  captureEnabled_ = true;
+  timers_.Start(kModeQueryTimer, kModeQueryDelayMs);
+}
+
+void PdAnalyser::OnIdentificationStep(int step, int meterIdentified) {
+  if (step == 3) OnMeterIdentified(meterIdentified != 0);
+  else if (step == 4) OnIdentifyStep4(meterIdentified != 0);
+}
+
+void PdAnalyser::OnTimer(int id) {
+  if (id != kModeQueryTimer) return;
+  timers_.Stop(kModeQueryTimer);
+  static_cast<void>(QueryMode());
+}
+
+Result<int> PdAnalyser::QueryMode() {
+  const std::uint8_t p[] = {kModeQueryOperation, 0x00};
+  return sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), std::uint16_t(proto::Reg::AnalyserMode), p);
+}
+
+void PdAnalyser::Log(const std::string& line) { LogMessage(log_, clock_, line, false, true); }
+
+Result<int> PdAnalyser::ChooseMode(PdMode mode) {
+  mode_ = mode;
+  switch (mode) {
+    case PdMode::Idle:
+      for (auto c : kSendButtons) view_.EnableControl(c, false);
+      view_.EnableControl(PdControl::HardReset, false);
+      view_.EnableControl(PdControl::EMarker, false);
+      view_.EnableControl(PdControl::AppleVdm, false);
+      break;
+    case PdMode::Sniffer:
+      for (auto c : kSendButtons) view_.EnableControl(c, true);
+      view_.EnableControl(PdControl::HardReset, true);
+      view_.EnableControl(PdControl::AppleVdm, true);
+      view_.EnableControl(PdControl::EMarker, false);
+      break;
+    case PdMode::Monitor:
+      for (auto c : kSendButtons) view_.EnableControl(c, false);
+      for (auto c : {PdControl::HardReset, PdControl::EMarker, PdControl::AppleVdm, PdControl::PpsSlider,
+                     PdControl::PpsScroll, PdControl::AutoTest})
+        view_.EnableControl(c, false);
+      break;
+    case PdMode::EMarker:
+      for (auto c : kSendButtons) view_.EnableControl(c, false);
+      view_.EnableControl(PdControl::HardReset, false);
+      view_.EnableControl(PdControl::EMarker, true);
+      break;
+  }
+  const std::uint8_t value[] = {std::uint8_t(mode)};
+  Result<int> sent = WriteRegister(sender_, proto::Reg::AnalyserMode, value);
+  if (mode == PdMode::Monitor) {
+    log_.Clear();
+    Log(kMonitorHelp1);
+    Log(kMonitorHelp2);
+  } else if (mode == PdMode::EMarker) {
+    log_.Clear();
+    Log(kEMarkerHelp);
+  }
+  return sent;
+}
+
+void PdAnalyser::OnModeReport(std::uint32_t value) {
+  const std::uint8_t b0 = std::uint8_t(value), b1 = std::uint8_t(value >> 8), b2 = std::uint8_t(value >> 16);
+  if (b0 != proto::kRegRead || b1 == kModeReportBusy || b2 >= kPdModeCount) return;
+  const auto mode = PdMode(b2);
+  mode_ = mode;
+  view_.CheckModeRadio(mode);
+  const bool sniffer = mode == PdMode::Sniffer;
+  for (auto c : kSendButtons) view_.EnableControl(c, sniffer);
+  view_.EnableControl(PdControl::HardReset, sniffer);
+  view_.EnableControl(PdControl::EMarker, mode == PdMode::EMarker);
+}
+
+void PdAnalyser::OnCaptureFrame(std::span<const std::uint8_t> frame) {
+  if (!captureEnabled_) return;
+  const CaptureFrame f = ParseCaptureFrame(frame);
+  if (!f.records.empty()) {
+    const double now = monotonic_ ? monotonic_() : 0.0;
+    for (const auto& r : f.records) store_.AddCaptured(r, now);
+    view_.RowsChanged();
+  }
+  const std::string why = FrameEndMessage(f);
+  if (!why.empty()) LogMessage(log_, clock_, why);
+}
+
+void PdAnalyser::Clear() {
+  log_.Clear();
+  store_.Clear();
+  view_.RowsChanged();
+}
+
+void PdAnalyser::SetHideGoodCrc(bool hide) {
+  store_.SetHideGoodCrc(hide);
+  view_.RowsChanged();
+}
+
+void PdAnalyser::DecodeRow(std::size_t row) {
+  if (row >= store_.rowCount()) return;
+  const std::size_t rec = store_.RecordOfRow(row);
+  const DecodedRecord d = DecodeRecord(store_.RecordAt(rec), store_.ContextOf(rec));
+  log_.Clear();
+  for (const auto& line : d.logLines) Log(line);
+  view_.ShowDecode(d);
+  if (d.slider) {
+    const bool on = mode_ == PdMode::Sniffer;
+    view_.EnableControl(PdControl::PpsSlider, on);
+    view_.EnableControl(PdControl::PpsScroll, on);
+  }
+}
+
+void PdAnalyser::Export(const std::filesystem::path& folder, const std::tm& localTime) {
+  const ExportedData e = ExportData(folder, localTime, store_.records());
+  if (!e.result.ok()) {
+    view_.ShowMessage(kTitleError, e.result.message);
+    return;
+  }
+  for (const auto& line : e.logLines) Log(line);
+}
+
+void PdAnalyser::Import(const std::filesystem::path& path) {
+  log_.Clear();
+  ImportedData d = ImportData(path);
+  if (!d.result.ok()) {
+    view_.ShowMessage(kTitleError, d.result.message);
+    return;
+  }
+  Log(d.logText);
+  if (!d.tailMessage.empty()) Log(d.tailMessage);
+  store_.Load(d.records);
+  view_.RowsChanged();
+}
+
+}  // namespace voltarc::pd

@@ -1,0 +1,118 @@
+#include "core/pd/pd_data_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "core/base/atomic_file.h"
+#include "core/pd/pd_text.h"
+
+namespace voltarc::pd {
+namespace {
+
+std::string WithCode(const char* format, int code) {
+  char b[128];
+  std::snprintf(b, sizeof b, format, code);
+  return b;
+}
+
+DataFileResult Fail(DataFileStatus s, int code = 0) {
+  DataFileResult r;
+  r.status = s;
+  r.errorCode = code;
+  switch (s) {
+    case DataFileStatus::CannotCreate: r.message = kMsgExportCannotCreate; break;
+    case DataFileStatus::WriteFailed: r.message = WithCode(kMsgWriteFailedFormat, code); break;
+    case DataFileStatus::CannotOpen: r.message = kMsgNoFile; break;
+    case DataFileStatus::TooShort: r.message = kMsgInvalidFile; break;
+    case DataFileStatus::ReadFailed: r.message = WithCode(kMsgReadFailedFormat, code); break;
+    case DataFileStatus::Ok: break;
+  }
+  return r;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::string DataFileName(const std::tm& t) {
+  return "PD-" + Dec(t.tm_year % 100, 2) + "-" + Dec(t.tm_mon + 1, 2) + "-" + Dec(t.tm_mday, 2) + "-" + Dec(t.tm_hour, 2) +
+         "-" + Dec(t.tm_min, 2) + "-" + Dec(t.tm_sec, 2) + ".data";
+}
+
+DataFileResult WriteDataFile(const std::filesystem::path& path, std::span<const PdCaptureRecord> records, bool durable) {
+  AtomicFile file(path);
+  if (FileError e = file.Open()) return Fail(DataFileStatus::CannotCreate, e.code);
+  // PdCaptureRecord is exactly its 64 bytes, so the store is written as one block.
+  if (!records.empty())
+    if (FileError e = file.Write(records.data(), records.size() * sizeof(PdCaptureRecord)))
+      return Fail(DataFileStatus::WriteFailed, e.code);
+  if (FileError e = file.Commit(durable)) return Fail(DataFileStatus::WriteFailed, e.code);
+  return {};
+}
+
+ExportedData ExportData(const std::filesystem::path& folder, const std::tm& localTime,
+                        std::span<const PdCaptureRecord> records, bool durable) {
+  ExportedData out;
+  if (folder.empty()) {
+    out.result = Fail(DataFileStatus::CannotCreate);
+    return out;
+  }
+  if (FileError e = EnsureFolder(folder)) {
+    out.result = Fail(DataFileStatus::CannotCreate, e.code);
+    return out;
+  }
+  out.path = folder / DataFileName(localTime);
+  out.result = WriteDataFile(out.path, records, durable);
+  if (out.result.ok()) out.logLines = {kMsgSavedAt, out.path.string()};
+  return out;
+}
+
+ImportedData ParseDataBytes(std::span<const std::uint8_t> bytes) {
+  ImportedData d;
+  d.fileBytes = bytes.size();
+  const std::size_t count = bytes.size() / kRecordBytes;
+  d.records.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    d.records[i] = PdCaptureRecord::FromBytes(bytes.subspan(i * kRecordBytes, kRecordBytes));
+  d.ignoredBytes = bytes.size() % kRecordBytes;
+  if (d.ignoredBytes)
+    d.tailMessage = "文件末尾有" + Dec((long long)d.ignoredBytes) + "字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)";
+  return d;
+}
+
+ImportedData ImportData(const std::filesystem::path& path) {
+  ImportedData d;
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    d.result = Fail(DataFileStatus::CannotOpen, errno);
+    return d;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buf[65536];
+  for (;;) {
+    const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
+    bytes.insert(bytes.end(), buf, buf + got);
+    if (got < sizeof buf) {
+      if (std::ferror(f.get())) {
+        d.result = Fail(DataFileStatus::ReadFailed, errno ? errno : EIO);
+        return d;
+      }
+      break;
+    }
+  }
+  if (bytes.size() < kMinDataFileBytes) {
+    d.fileBytes = bytes.size();
+    d.result = Fail(DataFileStatus::TooShort);
+    return d;
+  }
+  const std::string name = path.string();
+  d = ParseDataBytes(bytes);
+  d.logText = "文件名:" + name + "\r\n大  小:" + Fixed(double(bytes.size()) / 1024.0, 3) + " KB";
+  return d;
+}
+
+}  // namespace voltarc::pd

@@ -1,0 +1,67 @@
+// .data capture files: the capture store written out, one 64-byte PdCaptureRecord after
+// another, no header. Writing goes through a temporary file renamed over the target, so a
+// failed export never clobbers an earlier file.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/pd/pd_record.h"
+
+namespace voltarc::pd {
+
+// User-facing texts.
+inline constexpr const char* kMsgExportCannotCreate = "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了";
+inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";
+inline constexpr const char* kMsgSavedAt = "文件已保存在下面位置";
+inline constexpr const char* kMsgNoFile = "没有文件!";
+inline constexpr const char* kMsgInvalidFile = "无效文件!";
+inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
+inline constexpr const char* kDataFileFilter = "data文件(*.data)|*.data|所有文件(*.*)|*.*||";
+inline constexpr const char* kDataFileExtension = "data";
+
+// Shorter files are refused (4 records and a quarter).
+inline constexpr std::uintmax_t kMinDataFileBytes = 272;
+
+enum class DataFileStatus { Ok, CannotCreate, WriteFailed, CannotOpen, TooShort, ReadFailed };
+
+struct DataFileResult {
+  DataFileStatus status = DataFileStatus::Ok;
+  int errorCode = 0;       // errno of a failed read or write
+  std::string message;     // message box text; empty when Ok
+  bool ok() const { return status == DataFileStatus::Ok; }
+};
+
+// "PD-%y-%m-%d-%H-%M-%S.data"
+std::string DataFileName(const std::tm& localTime);
+
+struct ExportedData {
+  DataFileResult result;
+  std::filesystem::path path;
+  std::vector<std::string> logLines;  // "文件已保存在下面位置", the full name
+};
+
+// Writes every record to <folder>/PD-....data (the folder is created when missing).
+ExportedData ExportData(const std::filesystem::path& folder, const std::tm& localTime,
+                        std::span<const PdCaptureRecord> records, bool durable = true);
+// Writes `records` to `path`.
+DataFileResult WriteDataFile(const std::filesystem::path& path, std::span<const PdCaptureRecord> records,
+                             bool durable = true);
+
+struct ImportedData {
+  DataFileResult result;
+  std::vector<PdCaptureRecord> records;  // every whole record of the file
+  std::uintmax_t fileBytes = 0;
+  std::uintmax_t ignoredBytes = 0;       // a tail shorter than a record
+  std::string logText;                   // "文件名:<name>\r\n大  小:%0.3f KB"
+  std::string tailMessage;               // one line when a tail was ignored
+};
+
+ImportedData ImportData(const std::filesystem::path& path);
+// The records of a file's contents (every whole record, any count).
+ImportedData ParseDataBytes(std::span<const std::uint8_t> bytes);
+
+}  // namespace voltarc::pd

@@ -1,0 +1,86 @@
+// The simulated meter's PD front end and the device on the other end of its CC line.
+//
+// The front end keeps the analyser mode register (0xB130), transmits what the client asks
+// through the send registers (0xB131 data, 0xB132 control) and reports every message seen on
+// the line in capture frames (block-read replies at index 5), packed as the firmware packs
+// them: records back to back from byte 6, gathered for kFrameFlushMs after the first one and
+// continued in a new frame when the next does not fit, the VBUS sample of the moment in
+// bytes 60-63.
+//
+// Partners:
+//   Charger  a source offering fixed 5, 9, 12, 15, 20 V at 3 A and a programmable
+//            3.3-21 V 3 A supply; in Sniffer mode the meter is its sink: the charger sends its
+//            capabilities on attach, acknowledges every message, accepts valid requests,
+//            moves the bus and sends PS_RDY, and answers resets.
+//   Monitor  in Monitor mode, a laptop charger and a phone negotiate through the meter: a
+//            fixed contract, the cable's Discover Identity on SOP', a programmable request,
+//            a Hard Reset, a few VOOC packets and a new fixed contract.
+//   EMarker  a 5 A, 20 V, USB 3.2 passive cable; in E-Marker mode the meter asks its
+//            identity on SOP' and the cable answers.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/pd/pd_record.h"
+#include "core/sim/scenario.h"
+#include "core/sim/sim_peer.h"
+
+namespace voltarc::sim {
+
+class SimPdPartner final : public SimPeer {
+ public:
+  static constexpr std::int64_t kFrameFlushMs = 10;
+  static constexpr std::int64_t kAttachDelayMs = 60;
+
+  SimPdPartner(PdPartner partner, SimWorld world);
+
+  bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
+  void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
+  void OnPowerLoss() override;
+
+  int mode() const { return mode_; }
+  PdPartner partner() const { return partner_; }
+  // Messages scheduled but not yet reported.
+  std::size_t pending() const { return queue_.size(); }
+
+ private:
+  // Who sends a message on the line; each keeps its own message ID counter.
+  enum class Side { Source, Sink, CablePort, CablePlug };
+  struct Pending {
+    std::int64_t dueMs;
+    pd::PdCaptureRecord record;
+    std::optional<double> vbusBefore;  // the supply moves the bus before this message
+  };
+
+  void EnterMode(int mode, std::int64_t nowMs);
+  void Transmit(const std::uint8_t* buffer, bool data, std::int64_t nowMs);
+  // Schedules a message from `side` at `t` and the partner's GoodCRC right after it; returns
+  // the time after the exchange.
+  std::int64_t Send(Side side, int type, std::vector<std::uint32_t> objects, std::int64_t t,
+                    std::optional<double> vbusBefore = {}, bool extended = false);
+  std::int64_t SendAs(Side side, pd::RecordKind kind, std::uint16_t header, std::vector<std::uint32_t> objects,
+                      std::int64_t t, std::optional<double> vbusBefore);
+  void Queue(std::int64_t t, const pd::PdCaptureRecord& r, std::optional<double> vbusBefore = {});
+  std::int64_t ChargerCapabilities(std::int64_t t);
+  std::int64_t ChargerRequest(std::uint32_t rdo, std::int64_t t);
+  std::int64_t ChargerHardReset(bool sentByMeter, std::int64_t t);
+  std::int64_t CableIdentity(Side asker, std::int64_t t);
+  std::int64_t MonitorScript(std::int64_t t);
+  int& IdOf(Side side);
+
+  PdPartner partner_;
+  SimWorld world_;
+  int mode_ = 0;
+  std::deque<Pending> queue_;
+  int sourceId_ = 0, sinkId_ = 0, portId_ = 0, plugId_ = 0;
+  std::vector<std::uint32_t> offered_;  // the charger's current capabilities
+};
+
+// The PD partner the scenario asks for (pd=charger|monitor|emarker), or null.
+std::unique_ptr<SimPeer> MakePdPartner(const Scenario& scenario, SimWorld world);
+
+}  // namespace voltarc::sim

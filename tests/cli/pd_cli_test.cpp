@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "cli/cli.h"
+#include "core/pd/pd_data_file.h"
+#include "core/pd/pd_record.h"
+
+namespace voltarc::cli {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = Run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(PdCli, DecodePrintsTheTreeIndentedByLevel) {
+  const auto r = RunCli({"pd", "decode", "E0", "61", "01"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "PD Packet [ SOP ]\n  61 01 \nHeader -> Msg Type: [ GoodCRC ]\n  Hex: [ 0x0161 ]\n  Power Role: [ Source ]\n"
+            "  Port Data Role: [ DFP ]\n  Objects:[ 0 ]\n  Spec Rev: [ PD 2.0 ]\n  Extended:[ 0 ]\n  Msg ID:[ 0 ]\n");
+}
+
+TEST(PdCli, DecodeJsonGivesSupplyKindsInSiUnits) {
+  const auto r = RunCli({"pd", "decode", "--json", "E0A131", "2C910100", "2CD10200", "3C21A4C1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("supply":"fixed","voltage_v":9,"max_current_a":3)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("supply":"pps","min_voltage_v":3.3,"max_voltage_v":21,"max_current_a":3)"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(PdCli, RowsAndRowDecodeOfADataFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("voltarc-pd-cli-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<pd::PdCaptureRecord> recs;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::uint32_t> caps{0x0001912C};
+    auto r = i % 2 ? pd::MakePdRecord(pd::RecordKind::Sop, pd::MakeHeader(1, 0, i, false, false))
+                   : pd::MakePdRecord(pd::RecordKind::Sop, pd::MakeHeader(1, 1, i, true, true), caps);
+    r.setVbusSample(4000, 3205);
+    r.setSeconds(i * 0.5);
+    recs.push_back(r);
+  }
+  const auto file = dir / "five.data";
+  ASSERT_TRUE(pd::WriteDataFile(file, recs).ok());
+  auto r = RunCli({"pd", "rows", file.string(), "--hide-goodcrc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "01\tSRC|电源→SNK|终端\tSource Cap √\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:00.000\t0\n"
+            "02\tSRC|电源→SNK|终端\tSource Cap √\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:01.000\t2\n"
+            "03\tSRC|电源→SNK|终端\tSource Cap\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:02.000\t4\n");
+  r = RunCli({"pd", "decode", "--data", file.string(), "--row", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Msg Type: [ GoodCRC ]"), std::string::npos) << r.out;
+  r = RunCli({"pd", "decode", "--data", file.string(), "--row", "6"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "voltarc-cli pd: row 6 is not in the file (5 rows)\n");
+  std::filesystem::resize_file(file, 271);
+  r = RunCli({"pd", "rows", file.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "voltarc-cli pd: " + file.string() + ": 无效文件!\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PdCli, BadInputIsOneLineWithStatusTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"pd"}, {"pd", "decode"}, {"pd", "decode", "E0 6"}, {"pd", "decode", "XY"}, {"pd", "frobnicate"},
+           {"pd", "decode", "--data", "x.data"}, {"pd", "rows"}}) {
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace voltarc::cli
+
+namespace voltarc::cli {
+namespace {
+
+TEST(PdCli, CaptureFromTheSimulatedChargerListsItsOffer) {
+  auto r = RunCli({"--simulate=pd=charger", "pd", "capture", "--count", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "01\tSRC|电源→SNK|终端\tSource Cap\t收到6个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:00.000\t0\n"
+            "02\tSRC|电源←SNK|终端\tGoodCRC\t接收端收到正确的数据并返回Good CRC\t5.00V/1.00A\t00:00:00.000\t0\n");
+  r = RunCli({"--simulate=pd=charger", "pd", "capture", "--json", "--count", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int v : {5, 9, 12, 15, 20})
+    EXPECT_NE(r.out.find("\"supply\":\"fixed\",\"voltage_v\":" + std::to_string(v) + ",\"max_current_a\":3"),
+              std::string::npos)
+        << v << r.out;
+  EXPECT_NE(r.out.find(R"("supply":"pps","min_voltage_v":3.3,"max_voltage_v":21,"max_current_a":3)"),
+            std::string::npos);
+}
+
+TEST(PdCli, ModeReportsWhatTheMeterSays) {
+  const auto r = RunCli({"--simulate=pd=emarker", "pd", "mode", "emarker"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "mode: emarker\n");
+  EXPECT_EQ(RunCli({"--simulate", "pd", "mode", "turbo"}).status, 2);
+}
+
+}  // namespace
+}  // namespace voltarc::cli

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "core/link/router.h"
+#include "core/pd/pd_analyser.h"
+#include "core/pd/pd_data_file.h"
+#include "tests/pd/pd_fixtures.h"
+#include "tests/support/recording_sender.h"
+
+namespace voltarc::pd {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+class FakeView final : public PdAnalyserView {
+ public:
+  void CheckModeRadio(PdMode m) override { radio = m; }
+  void EnableControl(PdControl c, bool on) override { enabled[c] = on; }
+  void RowsChanged() override { ++rowsChanged; }
+  void ShowDecode(const DecodedRecord& d) override { decoded = d; }
+  void ShowMessage(const std::string& title, const std::string& text) override { messages.push_back(title + "|" + text); }
+  std::optional<PdMode> radio;
+  std::map<PdControl, bool> enabled;
+  int rowsChanged = 0;
+  std::optional<DecodedRecord> decoded;
+  std::vector<std::string> messages;
+};
+
+class FakeLog final : public LogSink {
+ public:
+  void Append(const std::string& t) override { text += t; }
+  void Clear() override { text.clear(); }
+  std::string text;
+};
+
+class FixedClock final : public WallClock {
+ public:
+  std::tm LocalNow() const override {
+    std::tm t{};
+    t.tm_hour = 9;
+    t.tm_min = 30;
+    t.tm_sec = 5;
+    return t;
+  }
+};
+
+std::vector<std::uint8_t> Head(const proto::OutReport& r, std::size_t n) { return {r.begin(), r.begin() + long(n)}; }
+
+struct Rig {
+  ::voltarc::testing::RecordingSender sender;
+  ManualTimers timers;
+  FakeView view;
+  FakeLog log;
+  FixedClock clock;
+  double now = 10.0;
+  PdAnalyser analyser{sender, timers, view, log, clock, [this] { return now; }};
+  Rig() {
+    timers.SetHandler([this](int id) { analyser.OnTimer(id); });
+  }
+  void Feed(std::initializer_list<PdCaptureRecord> records) {
+    const proto::InReport r = CaptureReport(records);
+    analyser.OnCaptureFrame(r);
+  }
+};
+
+fs::path TempDir(const std::string& name) {
+  fs::path d = fs::temp_directory_path() / ("voltarc-pd-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+// ---- modes ----
+
+struct ModeFrameCase {
+  PdMode mode;
+  std::vector<std::uint8_t> frame;
+};
+
+TEST(Analyser, ModeChoicesWriteTheModeRegister) {
+  const ModeFrameCase cases[] = {
+      {PdMode::Sniffer, {0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x01, 0x6F, 0xFC, 0xD0}},
+      {PdMode::Idle, {0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x00}},
+      {PdMode::Monitor, {0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x02}},
+      {PdMode::EMarker, {0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x03}},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    EXPECT_TRUE(rig.analyser.ChooseMode(c.mode).ok());
+    ASSERT_EQ(rig.sender.sent.size(), 1u);
+    EXPECT_EQ(Head(rig.sender.sent[0], c.frame.size()), c.frame) << PdModeName(c.mode);
+    EXPECT_EQ(rig.analyser.mode(), c.mode);
+  }
+}
+
+TEST(Analyser, ModeChoicesSetButtonsAndHelp) {
+  Rig rig;
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Sniffer).ok());
+  EXPECT_TRUE(rig.view.enabled[PdControl::VdmReq]);
+  EXPECT_TRUE(rig.view.enabled[PdControl::HardReset]);
+  EXPECT_TRUE(rig.view.enabled[PdControl::AppleVdm]);
+  EXPECT_FALSE(rig.view.enabled[PdControl::EMarker]);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Monitor).ok());
+  for (auto c : {PdControl::VdmReq, PdControl::GetSinkCap, PdControl::GetSourceCap, PdControl::SoftReset,
+                 PdControl::HardReset, PdControl::EMarker, PdControl::AppleVdm, PdControl::PpsSlider,
+                 PdControl::PpsScroll, PdControl::AutoTest})
+    EXPECT_FALSE(rig.view.enabled[c]) << int(c);
+  EXPECT_EQ(rig.log.text, std::string(kMonitorHelp1) + "\r\n" + kMonitorHelp2 + "\r\n");
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::EMarker).ok());
+  EXPECT_TRUE(rig.view.enabled[PdControl::EMarker]);
+  EXPECT_EQ(rig.log.text, std::string(kEMarkerHelp) + "\r\n");
+}
+
+TEST(Analyser, IdentificationStartsCaptureAndQueriesTheModeLater) {
+  Rig rig;
+  rig.Feed({SrcMsg(3, {})});
+  EXPECT_EQ(rig.analyser.store().rowCount(), 0u);  // dropped before capture is enabled
+  rig.analyser.OnIdentifyStep4(false);
+  EXPECT_FALSE(rig.analyser.captureEnabled());
+  rig.analyser.OnIdentifyStep4(true);
+  EXPECT_TRUE(rig.analyser.captureEnabled());
+  rig.timers.Advance(99);
+  EXPECT_TRUE(rig.sender.sent.empty());
+  rig.timers.Advance(1);
+  ASSERT_EQ(rig.sender.sent.size(), 1u);
+  EXPECT_EQ(Head(rig.sender.sent[0], 7), (std::vector<std::uint8_t>{0x55, 0x06, 0x31, 0x30, 0xB1, 0x03, 0x00}));
+  rig.timers.Advance(1000);
+  EXPECT_EQ(rig.sender.sent.size(), 1u);  // once
+  rig.analyser.OnMeterIdentified(false);
+  EXPECT_FALSE(rig.analyser.captureEnabled());
+}
+
+struct ReportCase {
+  std::uint32_t value;
+  std::optional<PdMode> radio;
+};
+
+TEST(Analyser, ModeReportFollowsTheMeter) {
+  const ReportCase cases[] = {
+      {0x010003, PdMode::Sniffer}, {0x000003, PdMode::Idle}, {0x020003, PdMode::Monitor},
+      {0x030003, PdMode::EMarker}, {0x010203, std::nullopt},  // status 2: no mode
+      {0x010001, std::nullopt},                               // not a read reply
+      {0x040003, std::nullopt},                               // unknown mode
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.analyser.OnModeReport(c.value);
+    EXPECT_EQ(rig.view.radio, c.radio) << std::hex << c.value;
+  }
+  Rig rig;
+  rig.view.enabled[PdControl::AppleVdm] = true;
+  rig.analyser.OnModeReport(0x030003);
+  EXPECT_TRUE(rig.view.enabled[PdControl::EMarker]);
+  EXPECT_FALSE(rig.view.enabled[PdControl::HardReset]);
+  EXPECT_TRUE(rig.view.enabled[PdControl::AppleVdm]);  // untouched by reports
+}
+
+TEST(Analyser, RepliesReachItThroughTheRouter) {
+  Rig rig;
+  ReplyRouter router;
+  auto regs = rig.analyser.RegisterReplies(router);
+  rig.analyser.OnIdentifyStep4(true);
+  const proto::InReport cap = CaptureReport({SrcMsg(1, {kFixed5V3A}), SnkMsg(1, {})});
+  EXPECT_EQ(router.Route(*ReplyView::Parse(cap)), 1);
+  EXPECT_EQ(rig.analyser.store().rowCount(), 2u);
+  proto::InReport mode{};
+  mode[0] = 0xAA;
+  mode[2] = 0x31;
+  proto::PutU16(mode.data() + 3, 0xB130);
+  mode[5] = 3;
+  mode[6] = 0;
+  mode[7] = 2;
+  EXPECT_EQ(router.Route(*ReplyView::Parse(mode)), 1);
+  EXPECT_EQ(rig.view.radio, PdMode::Monitor);
+  regs.clear();
+  EXPECT_EQ(router.Route(*ReplyView::Parse(cap)), 0);
+}
+
+TEST(Analyser, FrameFaultIsLoggedOnce) {
+  Rig rig;
+  rig.analyser.OnIdentifyStep4(true);
+  proto::InReport r = CaptureReport({SrcMsg(3, {})});
+  r[9] = 0x0B;
+  rig.analyser.OnCaptureFrame(r);
+  EXPECT_EQ(rig.analyser.store().rowCount(), 1u);
+  EXPECT_NE(rig.log.text.find("VOOC"), std::string::npos);
+}
+
+TEST(Analyser, DecodeRowUsesTheRowsOwnRecordAndEnablesSliderInSniffer) {
+  Rig rig;
+  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.SetHideGoodCrc(true);
+  EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Sniffer).ok());
+  rig.Feed({SrcMsg(1, {kFixed5V3A, kPps3v3To21V3A}), SnkMsg(1, {})});
+  rig.Feed({SnkMsg(2, {0x1304B12C}), SrcMsg(1, {})});
+  ASSERT_EQ(rig.analyser.store().rowCount(), 2u);
+  rig.analyser.DecodeRow(1);
+  ASSERT_TRUE(rig.view.decoded);
+  EXPECT_EQ(rig.view.decoded->roots.back().text, "Objects:[ 0 ] -> REQUEST Fixed 5.000V/3.000A");
+  rig.analyser.DecodeRow(0);
+  EXPECT_TRUE(rig.view.decoded->capabilities);
+  EXPECT_TRUE(rig.view.enabled[PdControl::PpsSlider]);
+  EXPECT_EQ(rig.log.text, std::string(kPdoListHint) + "\r\n");
+  rig.view.decoded.reset();
+  rig.analyser.DecodeRow(2);  // outside the list
+  EXPECT_FALSE(rig.view.decoded);
+}
+
+// ---- .data files ----
+
+std::vector<PdCaptureRecord> SomeRecords(int n) {
+  std::vector<PdCaptureRecord> v;
+  for (int i = 0; i < n; ++i) {
+    auto r = i % 2 ? SnkMsg(1, {}, i & 7) : SrcMsg(1, {kFixed5V3A}, i & 7);
+    r.setVbusSample(std::int16_t(4000 + i), 100);
+    r.setSeconds(i * 0.25);
+    v.push_back(r);
+  }
+  return v;
+}
+
+void WriteBytes(const fs::path& p, const std::vector<PdCaptureRecord>& records, std::size_t bytes) {
+  std::vector<std::uint8_t> raw;
+  for (const auto& r : records) raw.insert(raw.end(), r.bytes.begin(), r.bytes.end());
+  raw.resize(bytes, 0x5A);
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), long(raw.size()));
+}
+
+struct SizeCase {
+  std::size_t bytes;
+  bool accepted;
+  std::size_t rows;
+};
+
+TEST(DataFile, ImportSizeThresholds) {
+  const fs::path dir = TempDir("sizes");
+  const SizeCase cases[] = {{0, false, 0},   {64, false, 0},  {256, false, 0}, {271, false, 0},
+                            {272, true, 4},  {300, true, 4},  {320, true, 5},  {64 * 12 + 5, true, 12}};
+  for (const auto& c : cases) {
+    const fs::path p = dir / ("f" + std::to_string(c.bytes) + ".data");
+    WriteBytes(p, SomeRecords(12), c.bytes);
+    const ImportedData d = ImportData(p);
+    EXPECT_EQ(d.result.ok(), c.accepted) << c.bytes;
+    EXPECT_EQ(d.records.size(), c.rows) << c.bytes;
+    if (!c.accepted) {
+      EXPECT_EQ(d.result.message, kMsgInvalidFile);
+    }
+  }
+  EXPECT_EQ(ImportData(dir / "missing.data").result.message, kMsgNoFile);
+  fs::remove_all(dir);
+}
+
+TEST(DataFile, ImportLogsNameAndSize) {
+  const fs::path dir = TempDir("log");
+  const fs::path p = dir / "x.data";
+  WriteBytes(p, SomeRecords(5), 320);
+  const ImportedData d = ImportData(p);
+  EXPECT_EQ(d.logText, "文件名:" + p.string() + "\r\n大  小:0.312 KB");
+  EXPECT_TRUE(d.tailMessage.empty());
+  fs::remove_all(dir);
+}
+
+TEST(DataFile, ExportAfterImportIsByteIdenticalEvenWithFoldedGoodCrcs) {
+  const fs::path dir = TempDir("roundtrip");
+  const fs::path in = dir / "in.data";
+  auto records = SomeRecords(9);
+  records.push_back(Vooc(0xA2, 0x55));
+  records.push_back(Vooc(0xA2, 0x55));
+  WriteBytes(in, records, records.size() * 64);
+  Rig rig;
+  rig.analyser.SetHideGoodCrc(true);
+  rig.analyser.BeginImport();
+  rig.analyser.Import(in);
+  EXPECT_EQ(rig.analyser.store().rowCount(), 6u);  // 5 Source Caps with their GoodCRCs folded, one VOOC row
+  EXPECT_EQ(rig.analyser.store().recordCount(), 11u);
+  EXPECT_NE(rig.log.text.find("文件名:"), std::string::npos);
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mon = 4;
+  t.tm_mday = 17;
+  t.tm_hour = 9;
+  t.tm_min = 30;
+  t.tm_sec = 5;
+  rig.analyser.Export(dir / "out", t);
+  const fs::path out = dir / "out" / "PD-24-05-17-09-30-05.data";
+  ASSERT_TRUE(fs::exists(out));
+  std::ifstream a(in, std::ios::binary), b(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+  EXPECT_NE(rig.log.text.find(kMsgSavedAt), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(DataFile, EmptyExportIsRefusedOnImport) {
+  const fs::path dir = TempDir("empty");
+  std::tm t{};
+  const ExportedData e = ExportData(dir, t, {});
+  ASSERT_TRUE(e.result.ok());
+  EXPECT_EQ(fs::file_size(e.path), 0u);
+  EXPECT_EQ(ImportData(e.path).result.status, DataFileStatus::TooShort);
+  fs::remove_all(dir);
+}
+
+TEST(DataFile, ExportIntoAFileInsteadOfAFolderFailsWithTheMessageAndKeepsTheStore) {
+  const fs::path dir = TempDir("badfolder");
+  std::ofstream(dir / "plain") << "x";
+  Rig rig;
+  rig.analyser.OnIdentifyStep4(true);
+  rig.Feed({SrcMsg(3, {})});
+  rig.analyser.Export(dir / "plain" / "sub", std::tm{});
+  ASSERT_EQ(rig.view.messages.size(), 1u);
+  EXPECT_EQ(rig.view.messages[0], std::string(kTitleError) + "|" + kMsgExportCannotCreate);
+  EXPECT_EQ(rig.analyser.store().rowCount(), 1u);
+  fs::remove_all(dir);
+}
+
+TEST(DataFile, CancelledImportLeavesTheAnalyserCleared) {
+  Rig rig;
+  rig.analyser.OnIdentifyStep4(true);
+  rig.Feed({SrcMsg(3, {})});
+  rig.analyser.BeginImport();  // the file dialog would be shown now, and cancelled
+  EXPECT_EQ(rig.analyser.store().rowCount(), 0u);
+}
+
+TEST(DataFile, FileName) {
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mon = 4;
+  t.tm_mday = 17;
+  t.tm_hour = 9;
+  t.tm_min = 30;
+  t.tm_sec = 5;
+  EXPECT_EQ(DataFileName(t), "PD-24-05-17-09-30-05.data");
+}
+
+}  // namespace
+}  // namespace voltarc::pd
+
+namespace voltarc::pd {
+namespace {
+
+TEST(Analyser, RefusedModeWriteIsReportedAndNotRetried) {
+  Rig rig;
+  rig.sender.isConnected = false;
+  const Result<int> r = rig.analyser.ChooseMode(PdMode::Sniffer);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, LinkErrorKind::Closed);
+  EXPECT_EQ(rig.analyser.mode(), PdMode::Sniffer);  // the radio shows the choice
+  rig.timers.Advance(1000);
+  EXPECT_TRUE(rig.sender.sent.empty());
+}
+
+TEST(Analyser, LifecycleStepsDriveCapture) {
+  Rig rig;
+  LinkListener& l = rig.analyser;
+  l.OnIdentificationStep(3, 1);
+  EXPECT_TRUE(rig.analyser.captureEnabled());
+  l.OnIdentificationStep(3, 0);
+  EXPECT_FALSE(rig.analyser.captureEnabled());
+  l.OnIdentificationStep(4, 1);
+  EXPECT_TRUE(rig.analyser.captureEnabled());
+  rig.timers.Advance(100);
+  EXPECT_EQ(rig.sender.sent.size(), 1u);
+}
+
+}  // namespace
+}  // namespace voltarc::pd

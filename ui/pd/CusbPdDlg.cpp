@@ -1,0 +1,393 @@
+#include "ui/pd/CusbPdDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
+
+#include "core/link/session.h"
+#include "core/pd/pd_data_file.h"
+#include "core/record/recording_file.h"
+#include "ui/app/log_box.h"
+#include "ui/app/qt_timers.h"
+#include "ui/pd/pd_message_model.h"
+#include "ui/widgets/qt_text.h"
+
+namespace voltarc::ui {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("CusbPdDlg", text); }
+
+// Texts the core hands to the window, listed so that the translation tools see them.
+[[maybe_unused]] const char* const kCoreTexts[] = {
+    QT_TRANSLATE_NOOP("CusbPdDlg", "监控模式用来测试第三方有TYPE-C同时具备PD通讯能力的设备,如Mac Book,手机,对于QX572需要使用两根数据线."),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.\t\t\t     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "双击PDO列表内容进行请求"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "文件已保存在下面位置"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "没有文件!"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "无效文件!"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "提示"),
+    QT_TRANSLATE_NOOP("CusbPdDlg", "错误提示"),
+};
+
+// The log box with the core's fixed lines in the user's language.
+class TranslatingLog final : public LogSink {
+ public:
+  explicit TranslatingLog(QPlainTextEdit* box) : box_(box) {}
+  void Append(const std::string& text) override {
+    std::string body = text, end;
+    if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) {
+      end = "\r\n";
+      body.resize(body.size() - 2);
+    }
+    box_.Append(Tr(body.c_str()).toStdString() + end);
+  }
+  void Clear() override { box_.Clear(); }
+
+ private:
+  LogBoxSink box_;
+};
+
+struct RadioSpec {
+  int id;
+  pd::PdMode mode;
+  const char* text;
+};
+const RadioSpec kRadios[] = {
+    {1048, pd::PdMode::Idle, QT_TRANSLATE_NOOP("CusbPdDlg", "闲置 Idle")},
+    {1049, pd::PdMode::Sniffer, QT_TRANSLATE_NOOP("CusbPdDlg", "触发 Sniffer")},
+    {1056, pd::PdMode::Monitor, QT_TRANSLATE_NOOP("CusbPdDlg", "监听 Monitor")},
+    {1163, pd::PdMode::EMarker, QT_TRANSLATE_NOOP("CusbPdDlg", "测线 E-Marker")},
+};
+
+struct CommandSpec {
+  int id;
+  const char* text;
+};
+// PD command buttons, placed disabled until the commands are built.
+const CommandSpec kCommandButtons[] = {
+    {1051, "Get Source Cap"}, {1053, "Get Sink Cap"}, {1058, "Soft Reset"}, {1081, "Hard Reset"},
+    {1050, "VDM_Req"},        {1164, "E-Marker"},     {1213, "Apple VDM"},  {1054, "FUSB302 Regs"},
+};
+
+void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
+  for (const auto& i : items) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, Utf8(i.text));
+    AddTreeItems(item, tree, i.children);
+    item->setExpanded(i.expanded);
+  }
+}
+
+}  // namespace
+
+CusbPdDlg::Hooks CusbPdDlg::DefaultHooks() {
+  Hooks h;
+  h.pickImportFile = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, Tr("导入 Import"), QString(),
+                                        Tr("data文件(*.data)") + QStringLiteral(";;") + Tr("所有文件(*.*)"));
+  };
+  h.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+  };
+  h.saveFolder = [] { return std::filesystem::current_path() / "data"; };
+  h.localNow = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  };
+  h.monotonicSeconds = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+  return h;
+}
+
+CusbPdDlg::CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+  setWindowTitle(Tr("PD 协议分析仪"));
+  setWindowFlag(Qt::Window);
+  setModal(false);
+  logBox_ = new QPlainTextEdit(this);
+  logBox_->setReadOnly(true);
+  log_ = std::make_unique<TranslatingLog>(logBox_);
+  timers_ = std::make_unique<QtTimerService>(this);
+  if (!hooks_.monotonicSeconds) hooks_.monotonicSeconds = DefaultHooks().monotonicSeconds;
+  analyser_ = std::make_unique<pd::PdAnalyser>(sender, *timers_, static_cast<pd::PdAnalyserView&>(*this), *log_,
+                                               clock_, hooks_.monotonicSeconds);
+  timers_->SetHandler([this](int id) { analyser_->OnTimer(id); });
+  model_ = new PdMessageModel(analyser_->store(), this);
+  repaint_.setSingleShot(true);
+  repaint_.setInterval(kRepaintPeriodMs);
+  connect(&repaint_, &QTimer::timeout, this, [this] { RepaintNow(); });
+  BuildLayout();
+  resize(1200, 600);
+}
+
+CusbPdDlg::~CusbPdDlg() {
+  if (session_) session_->RemoveListener(analyser_.get());
+  registrations_.clear();
+}
+
+void CusbPdDlg::ConnectTo(ReplyRouter& router, MeterSession& session) {
+  registrations_ = analyser_->RegisterReplies(router);
+  session_ = &session;
+  session.AddListener(analyser_.get());
+}
+
+void CusbPdDlg::ShowAnalyser(bool meterIdentified) {
+  show();
+  raise();
+  activateWindow();
+  if (meterIdentified) analyser_->OnIdentifyStep4(true);
+}
+
+void CusbPdDlg::BuildLayout() {
+  auto* root = new QHBoxLayout(this);
+
+  // Left: modes, list actions, PDO list, PPS, commands.
+  auto* side = new QVBoxLayout;
+  auto* modes = new QGroupBox(Tr("USB-C CC线工作状态"), this);
+  auto* modesLayout = new QVBoxLayout(modes);
+  for (const auto& r : kRadios) {
+    auto* radio = new QRadioButton(Tr(r.text), modes);
+    modesLayout->addWidget(radio);
+    controls_[r.id] = radio;
+    radios_.push_back(radio);
+    const pd::PdMode mode = r.mode;
+    connect(radio, &QRadioButton::clicked, this, [this, mode] { static_cast<void>(analyser_->ChooseMode(mode)); });
+  }
+  radios_[0]->setChecked(true);
+  side->addWidget(modes);
+
+  hideGoodCrc_ = new QCheckBox(Tr("隐藏Good CRC消息"), this);
+  controls_[1078] = hideGoodCrc_;
+  connect(hideGoodCrc_, &QCheckBox::toggled, this, [this](bool on) { analyser_->SetHideGoodCrc(on); });
+  side->addWidget(hideGoodCrc_);
+
+  auto* fileRow = new QHBoxLayout;
+  auto* clear = new QPushButton(Tr("清空 Clear"), this);
+  auto* exportButton = new QPushButton(Tr("导出 Export"), this);
+  auto* importButton = new QPushButton(Tr("导入 Import"), this);
+  controls_[1055] = clear;
+  controls_[1082] = exportButton;
+  controls_[1083] = importButton;
+  connect(clear, &QPushButton::clicked, this, [this] {
+    analyser_->Clear();
+    tree_->clear();
+  });
+  connect(exportButton, &QPushButton::clicked, this, [this] { OnExport(); });
+  connect(importButton, &QPushButton::clicked, this, [this] { OnImport(); });
+  fileRow->addWidget(clear);
+  fileRow->addWidget(exportButton);
+  fileRow->addWidget(importButton);
+  side->addLayout(fileRow);
+
+  auto* pdoBox = new QGroupBox(Tr("PDO 列表"), this);
+  auto* pdoLayout = new QVBoxLayout(pdoBox);
+  pdoList_ = new QListWidget(pdoBox);
+  pdoList_->setEnabled(false);
+  controls_[1052] = pdoList_;
+  pdoLayout->addWidget(pdoList_);
+  side->addWidget(pdoBox, 1);
+
+  auto* ppsBox = new QGroupBox(Tr("PPS QC4+触发"), this);
+  auto* ppsLayout = new QGridLayout(ppsBox);
+  ppsSlider_ = new QSlider(Qt::Horizontal, ppsBox);
+  ppsSlider_->setTickPosition(QSlider::TicksBelow);
+  ppsScroll_ = new QScrollBar(Qt::Horizontal, ppsBox);
+  ppsScroll_->setSingleStep(20);
+  ppsScroll_->setMaximumWidth(60);
+  auto* autoTest = new QCheckBox(Tr("自动测试"), ppsBox);
+  controls_[1072] = ppsSlider_;
+  controls_[1162] = ppsScroll_;
+  controls_[1045] = autoTest;
+  ppsLayout->addWidget(ppsSlider_, 0, 0);
+  ppsLayout->addWidget(ppsScroll_, 0, 1);
+  ppsLayout->addWidget(autoTest, 1, 0, 1, 2);
+  side->addWidget(ppsBox);
+
+  auto* commands = new QGridLayout;
+  int n = 0;
+  for (const auto& c : kCommandButtons) {
+    auto* b = new QPushButton(QString::fromLatin1(c.text), this);
+    controls_[c.id] = b;
+    commands->addWidget(b, n / 2, n % 2);
+    ++n;
+  }
+  side->addLayout(commands);
+  auto* vdmBox = new QGroupBox(Tr("Edit VDM"), this);
+  auto* vdmLayout = new QHBoxLayout(vdmBox);
+  auto* vdmEdit = new QLineEdit(vdmBox);
+  vdmEdit->setPlaceholderText(QStringLiteral("FF008001"));
+  auto* sendVdm = new QPushButton(QStringLiteral("Send VDM"), vdmBox);
+  controls_[1211] = vdmEdit;
+  controls_[1212] = sendVdm;
+  vdmLayout->addWidget(vdmEdit);
+  vdmLayout->addWidget(sendVdm);
+  side->addWidget(vdmBox);
+  // Every PD command control waits for the commands to be built.
+  for (int id : {1051, 1053, 1058, 1081, 1050, 1164, 1213, 1054, 1211, 1212, 1072, 1162, 1045})
+    controls_[id]->setEnabled(false);
+
+  auto* exit = new QPushButton(Tr("退出"), this);
+  controls_[2] = exit;
+  connect(exit, &QPushButton::clicked, this, [this] { CloseAnalyser(); });
+  side->addWidget(exit);
+  root->addLayout(side, 0);
+
+  // Right: message list above, decode tree and log box below.
+  auto* split = new QSplitter(Qt::Vertical, this);
+  list_ = new QTableView(split);
+  list_->setModel(model_);
+  list_->setHorizontalHeader(new PdHeaderView(list_));
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setVisible(false);
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setShowGrid(true);
+  list_->setWordWrap(false);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette pal = list_->palette();
+  pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
+  list_->setPalette(pal);
+  controls_[1074] = list_;
+  connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) analyser_->DecodeRow(std::size_t(i.row()));
+  });
+
+  auto* bottom = new QSplitter(Qt::Horizontal, split);
+  tree_ = new QTreeWidget(bottom);
+  tree_->setHeaderHidden(true);
+  controls_[1075] = tree_;
+  logBox_->setParent(bottom);
+  bottom->addWidget(tree_);
+  bottom->addWidget(logBox_);
+  controls_[1000] = logBox_;
+  split->addWidget(list_);
+  split->addWidget(bottom);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  root->addWidget(split, 1);
+}
+
+QWidget* CusbPdDlg::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> CusbPdDlg::requestedState(pd::PdControl c) const {
+  auto it = requested_.find(c);
+  if (it == requested_.end()) return std::nullopt;
+  return it->second;
+}
+
+void CusbPdDlg::LayoutList() {
+  const int w = list_->viewport()->width(), h = list_->viewport()->height();
+  for (int c = 0; c < pd::kColumnCount; ++c) list_->setColumnWidth(c, w / pd::kColumns[std::size_t(c)].widthDivisor);
+  QFont f(QStringLiteral("微软雅黑"));
+  f.setPixelSize(std::max(8, h / 20));
+  model_->SetRowFont(f);
+  list_->verticalHeader()->setDefaultSectionSize(std::max(12, h / 14));
+}
+
+void CusbPdDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayoutList();
+}
+
+void CusbPdDlg::RowsChanged() {
+  dirty_ = true;
+  if (!repaint_.isActive()) repaint_.start();
+}
+
+void CusbPdDlg::RepaintNow() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (model_->Refresh() && model_->rowCount() > 16) list_->scrollToBottom();
+}
+
+void CusbPdDlg::CheckModeRadio(pd::PdMode mode) {
+  for (std::size_t i = 0; i < radios_.size(); ++i) radios_[i]->setChecked(kRadios[i].mode == mode);
+}
+
+void CusbPdDlg::EnableControl(pd::PdControl control, bool enabled) {
+  // Remembered for the commands; their controls stay disabled until the commands exist.
+  requested_[control] = enabled;
+}
+
+void CusbPdDlg::ShowDecode(const pd::DecodedRecord& d) {
+  tree_->clear();
+  AddTreeItems(nullptr, tree_, d.roots);
+  if (d.capabilities) {
+    pdoList_->clear();
+    for (const auto& e : d.pdoList) {
+      auto* item = new QListWidgetItem(Utf8(e.text), pdoList_);
+      item->setData(Qt::UserRole, QVariant::fromValue<quint32>(e.pdo));
+      item->setData(Qt::UserRole + 1, e.position);
+    }
+  }
+  if (d.slider) {
+    ppsSlider_->setRange(d.slider->minMv, d.slider->maxMv);
+    ppsSlider_->setTickInterval(d.slider->tickFrequency);
+    ppsSlider_->setValue(d.slider->positionMv);
+    ppsScroll_->setRange(d.slider->minMv, d.slider->maxMv);
+    ppsScroll_->setValue(d.slider->positionMv);
+  }
+}
+
+void CusbPdDlg::ShowMessage(const std::string& title, const std::string& text) {
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(title.c_str()), Tr(text.c_str()));
+}
+
+void CusbPdDlg::OnExport() {
+  analyser_->Export(hooks_.saveFolder ? hooks_.saveFolder() : std::filesystem::path(), hooks_.localNow());
+}
+
+void CusbPdDlg::OnImport() {
+  analyser_->BeginImport();
+  tree_->clear();
+  RepaintNow();  // the list shows empty while the file is chosen
+  const QString file = hooks_.pickImportFile ? hooks_.pickImportFile(this) : QString();
+  if (file.isEmpty()) return;
+  analyser_->Import(PathFromUtf8(file.toStdString()));
+  RepaintNow();
+}
+
+void CusbPdDlg::CloseAnalyser() {
+  analyser_->Close();
+  for (std::size_t i = 0; i < radios_.size(); ++i) radios_[i]->setChecked(kRadios[i].mode == pd::PdMode::Idle);
+  hide();
+}
+
+void CusbPdDlg::closeEvent(QCloseEvent* event) {
+  CloseAnalyser();
+  event->accept();
+}
+
+void CusbPdDlg::reject() { CloseAnalyser(); }
+
+}  // namespace voltarc::ui
