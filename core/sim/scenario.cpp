@@ -36,14 +36,33 @@ bool ParseTimeMs(std::string s, std::int64_t& ms) {
   return true;
 }
 
+bool ParseChargerProtocol(const std::string& s, unsigned& bits) {
+  if (s == "qc") bits |= kChargerQc;
+  else if (s == "fcp") bits |= kChargerFcp;
+  else if (s == "scp") bits |= kChargerScp;
+  else if (s == "afc") bits |= kChargerAfc;
+  else if (s == "sfcp") bits |= kChargerSfcp;
+  else if (s != "none") return false;
+  return true;
+}
+
 }  // namespace
 
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
   std::stringstream ss(list);
   std::string item;
+  bool inTriggerList = false;  // bare words after "trigger=" add to its list
   while (std::getline(ss, item, ',')) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
+    if (eq == std::string::npos && inTriggerList) {
+      if (!ParseChargerProtocol(item, out.chargerProtocols)) {
+        error = "bad value for simulator setting trigger: " + item;
+        return false;
+      }
+      continue;
+    }
+    inTriggerList = false;
     if (eq == std::string::npos) {
       error = "simulator setting without a value: " + item;
       return false;
@@ -78,6 +97,11 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "suspend-at") time(out.suspendAtMs);
     else if (key == "resume-at") time(out.resumeAtMs);
     else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
+    else if (key == "trigger") {
+      out.chargerProtocols = 0;
+      ok = ParseChargerProtocol(val, out.chargerProtocols);
+      inTriggerList = ok;
+    }
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
     else {
       error = "unknown simulator setting: " + key;

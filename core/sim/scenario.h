@@ -6,6 +6,15 @@
 
 namespace voltarc::sim {
 
+// Fast-charge protocols a simulated charger speaks (bits of Scenario::chargerProtocols).
+enum ChargerProtocol : unsigned {
+  kChargerQc = 1u << 0,    // QC2.0 and QC3.0
+  kChargerFcp = 1u << 1,
+  kChargerScp = 1u << 2,
+  kChargerAfc = 1u << 3,
+  kChargerSfcp = 1u << 4,
+};
+
 struct Scenario {
   // The load the meter measures.
   double voltage = 5.0;      // V
@@ -23,6 +32,7 @@ struct Scenario {
   std::optional<int> forcedRate;    // reports this sample-rate index whatever the client set
   bool pdPresent = false;
   int pdRevision = 2;               // 0 to 3: PD 1.0 to PD 4.0
+  unsigned chargerProtocols = 0;    // ChargerProtocol bits the charger on the bus answers
   // Faults and events, in milliseconds from the start of the program.
   std::optional<std::int64_t> silentAfterMs;      // no reply at all from then on
   std::optional<std::int64_t> silentLiveAfterMs;  // no live data from then on
@@ -36,9 +46,11 @@ struct Scenario {
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
-// rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
+// rate, pd, pdrev, trigger, silent-after, silent-live-after, unplug-at, replug-at, replug-path
 // (same|new), zero-read-at, suspend-at, resume-at, late. Times take "ms" or "s"
-// ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
+// ("2s", "1500ms", "2.5s"; a bare number is seconds). "trigger" takes a list of the
+// fast-charge protocols the charger speaks that runs on over the following commas:
+// "trigger=qc,fcp,scp,afc,sfcp" (any subset; "none" for a charger without any). Returns false with `error` set
 // on an unknown key or a bad value.
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error);
 
