@@ -2,45 +2,12 @@
 // its answers come back through the router a moment later, as from the reader thread.
 #include <gtest/gtest.h>
 
-#include <deque>
-
-#include "core/link/frame.h"
+#include "tests/trigger/charger_link.h"
 #include "core/sim/sim_fastcharger.h"
 #include "core/trigger/trigger_panel.h"
 
 namespace voltarc::trigger {
 namespace {
-
-class ChargerLink final : public MeterSender {
- public:
-  explicit ChargerLink(sim::SimPeer& peer) : peer_(peer) {}
-  bool connected() const override { return true; }
-  bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
-                          WriteDone done = {}) override {
-    BuiltFrame f;
-    if (!BuildAppFrame(cmd, address, payload, f)) return MakeLinkError(LinkErrorKind::Protocol);
-    std::vector<proto::InReport> out;
-    peer_.Handle(f.report, 0, out);
-    replies_.insert(replies_.end(), out.begin(), out.end());
-    if (done) done(Done{});
-    return f.len + 4;
-  }
-  Result<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone = {}) override {
-    return MakeLinkError(LinkErrorKind::Protocol);
-  }
-  void Deliver(ReplyRouter& router) {
-    while (!replies_.empty()) {
-      const auto r = replies_.front();
-      replies_.pop_front();
-      router.Route(*ReplyView::Parse(r));
-    }
-  }
-
- private:
-  sim::SimPeer& peer_;
-  std::deque<proto::InReport> replies_;
-};
 
 struct NullView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { controls = c; }
@@ -66,7 +33,7 @@ class PanelWithCharger : public ::testing::Test {
   double vbus = 5.0;
   sim::SimFastCharger charger{sim::kChargerQc | sim::kChargerFcp,
                               sim::SimWorld{[this] { return vbus; }, [this](double v) { vbus = v; }, {}}};
-  ChargerLink link{charger};
+  testing::PeerLink link{charger};
   ManualTimers timers;
   NullView view;
   ReplyRouter router;
