@@ -297,10 +297,13 @@ IntervalEdit TriggerPanel::EditInterval(std::string_view text) {
     e.shown = FormatFixed(v, 2);
   } else if (v > kIntervalHigh) {
     e.shown = FormatFixed(kIntervalHigh, 3);
-    e.warning = std::string(kIntervalErrorText) + "\r\n应小于" + FormatFixed(kIntervalHigh, 1);
+    e.tooLarge = true;
+    e.bound = FormatFixed(kIntervalHigh, 1);
+    e.warning = std::string(kIntervalErrorText) + "\r\n" + kIntervalTooLarge + e.bound;
   } else {
     e.shown = FormatFixed(kIntervalLowShown, 3);
-    e.warning = std::string(kIntervalErrorText) + "\r\n应大于" + FormatFixed(kIntervalLowShown, 2);
+    e.bound = FormatFixed(kIntervalLowShown, 2);
+    e.warning = std::string(kIntervalErrorText) + "\r\n" + kIntervalTooSmall + e.bound;
   }
   return e;
 }

@@ -92,7 +92,12 @@ struct IntervalEdit {
   bool accepted = false;
   std::string shown;    // the box's new text
   std::string warning;  // when refused: body of the box captioned kIntervalErrorCaption
+  // The parts of the warning, for a view that translates them.
+  bool tooLarge = false;  // else too small
+  std::string bound;      // "10.0" or "0.05"
 };
+inline constexpr char kIntervalTooLarge[] = "应小于";
+inline constexpr char kIntervalTooSmall[] = "应大于";
 
 class TriggerView {
  public:
