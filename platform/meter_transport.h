@@ -4,6 +4,7 @@
 
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
+#include "core/sim/sim_fastcharger.h"
 #include "core/sim/sim_meter.h"
 
 namespace voltarc {
@@ -17,6 +18,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
+    if (scenario.chargerProtocols) s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

@@ -37,10 +37,17 @@ TEST(ScenarioTrigger, ListRunsOverTheFollowingCommas) {
   EXPECT_FALSE(ParseScenario("v=5,qc", s, err)) << "bare words only follow trigger=";
 }
 
+SimWorld BusWorld(double& vbus) {
+  SimWorld w;
+  w.vbus = [&vbus] { return vbus; };
+  w.setVbus = [&vbus](double v) { vbus = v; };
+  return w;
+}
+
 class ChargerTest : public ::testing::Test {
  protected:
   explicit ChargerTest(unsigned protocols = kChargerQc | kChargerFcp | kChargerScp | kChargerAfc)
-      : charger(protocols, SimWorld{[this] { return vbus; }, [this](double v) { vbus = v; }, [] { return 1.0; }}) {}
+      : charger(protocols, BusWorld(vbus)) {}
 
   // Sends one register frame; the value byte of the meter's answer.
   std::optional<std::uint8_t> Send(std::uint16_t reg, std::uint8_t op, std::uint8_t value) {

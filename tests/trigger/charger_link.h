@@ -11,6 +11,14 @@
 
 namespace voltarc::testing {
 
+// A world whose bus voltage is `vbus`.
+inline sim::SimWorld BusWorld(double& vbus) {
+  sim::SimWorld w;
+  w.vbus = [&vbus] { return vbus; };
+  w.setVbus = [&vbus](double v) { vbus = v; };
+  return w;
+}
+
 class PeerLink final : public MeterSender {
  public:
   explicit PeerLink(sim::SimPeer& peer) : peer_(peer) {}

@@ -13,8 +13,7 @@ namespace {
 class JobTest : public ::testing::Test {
  protected:
   void Make(unsigned protocols) {
-    charger = std::make_unique<sim::SimFastCharger>(
-        protocols, sim::SimWorld{[this] { return vbus; }, [this](double v) { vbus = v; }, {}});
+    charger = std::make_unique<sim::SimFastCharger>(protocols, testing::BusWorld(vbus));
     link = std::make_unique<testing::PeerLink>(*charger);
     job = std::make_unique<TriggerJob>(*link, timers, router, [this] { return std::optional<double>(vbus); },
                                        [this](const std::string& l) { lines.push_back(l); });

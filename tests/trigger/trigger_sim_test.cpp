@@ -31,8 +31,7 @@ class PanelWithCharger : public ::testing::Test {
   }
 
   double vbus = 5.0;
-  sim::SimFastCharger charger{sim::kChargerQc | sim::kChargerFcp,
-                              sim::SimWorld{[this] { return vbus; }, [this](double v) { vbus = v; }, {}}};
+  sim::SimFastCharger charger{sim::kChargerQc | sim::kChargerFcp, testing::BusWorld(vbus)};
   testing::PeerLink link{charger};
   ManualTimers timers;
   NullView view;
