@@ -265,6 +265,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
   if (command == "record") return CmdRecord(args, global, out, err);
   if (command == "convert") return CmdConvert(args, err);
   if (command == "import") return CmdImport(args, out, err);
+  if (command == "trigger") return CmdTrigger(args, global, out, err);
   err << "voltarc-cli: unknown command " << command << " (see --help)\n";
   return 2;
 }
@@ -280,7 +281,18 @@ std::string ExtraUsage() {
          "                                  End voltage and current default to 0 (off); the\n"
          "                                  end time defaults to just past S\n"
          "  convert IN.osc OUT.csv          convert a recording file to the CSV form\n"
-         "  import IN.osc                   print the readout strip of a recording file\n";
+         "  import IN.osc                   print the readout strip of a recording file\n"
+         "  trigger detect [--sfcp]         find the QC-class fast-charge protocols the charger\n"
+         "                                  speaks (or SFCP), then leave trigger mode\n"
+         "  trigger set PROTOCOL LEVEL      qc2 5V|9V|12V|20V, qc3 up|down|STEPS, fcp|afc|sfcp\n"
+         "                                  5V|9V|12V, scp 50-255; the last line is the\n"
+         "                                  measured \"VBUS 9.000 V\"\n"
+         "  trigger auto PROTOCOL --pattern N [--interval S] [--steps K]\n"
+         "                                  automatic test (patterns 0-5: rise, fall, rise-fall\n"
+         "                                  single; rise, fall, rise-fall loop), one line per\n"
+         "                                  level with the measured VBUS; S above 0.05 and at\n"
+         "                                  most 10 (default 1); stops after K levels\n"
+         "  trigger exit                    leave trigger mode (the charger returns to 5 V)\n";
 }
 
 

@@ -45,5 +45,6 @@ int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, co
 int CmdConvert(const std::vector<std::string>& args, std::ostream& err);
 int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
+int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 
 }  // namespace voltarc::cli

@@ -18,7 +18,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
-    if (scenario.chargerProtocols) s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
+    s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

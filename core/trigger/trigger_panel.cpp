@@ -289,10 +289,15 @@ void TriggerPanel::OnExitReply(const ReplyView&) {
 }
 
 IntervalEdit TriggerPanel::EditInterval(std::string_view text) {
+  const auto e = CheckInterval(text);
+  if (e.accepted) intervalS_ = ParseLeadingNumber(text);
+  return e;
+}
+
+IntervalEdit CheckInterval(std::string_view text) {
   const double v = ParseLeadingNumber(text);
   IntervalEdit e;
   if (v > kIntervalLow && v <= kIntervalHigh) {
-    intervalS_ = v;
     e.accepted = true;
     e.shown = FormatFixed(v, 2);
   } else if (v > kIntervalHigh) {

@@ -99,6 +99,9 @@ struct IntervalEdit {
 inline constexpr char kIntervalTooLarge[] = "应小于";
 inline constexpr char kIntervalTooSmall[] = "应大于";
 
+// The step interval's check alone: bounds, the text shown and the warning; nothing stored.
+IntervalEdit CheckInterval(std::string_view text);
+
 class TriggerView {
  public:
   virtual ~TriggerView() = default;
