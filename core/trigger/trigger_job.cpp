@@ -43,6 +43,16 @@ bool ParseInt(std::string_view s, int& v) {
 
 }  // namespace
 
+const char* TriggerJob::PhaseName(Phase p) {
+  switch (p) {
+#define X(name, text) \
+  case Phase::name: return text;
+    VOLTARC_TRIGGER_JOB_PHASES(X)
+#undef X
+  }
+  return "unknown";
+}
+
 std::optional<Protocol> ParseProtocolName(std::string_view name) {
   for (const auto& w : kProtocolWords)
     if (name == w.word) return w.protocol;
@@ -296,7 +306,7 @@ void TriggerJob::OnTimer(int id) {
         Finish(pendingCode_ ? pendingCode_ : 1,
                pendingError_.empty() ? "the meter did not confirm leaving trigger mode" : pendingError_);
       } else {
-        ExitThenFinish(1, "the meter did not answer in time");
+        ExitThenFinish(1, std::string("the meter did not answer in time (") + PhaseName(phase_) + ")");
       }
       break;
     case kJobPaceTimer:

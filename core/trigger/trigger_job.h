@@ -69,7 +69,22 @@ class TriggerJob final : public TriggerView {
   void LevelWritten(TriggerReg reg, std::uint8_t value) override;
 
  private:
-  enum class Phase { Idle, Detecting, Probing, Selecting, Stepping, Settling, Auto, Exiting, Done };
+#define VOLTARC_TRIGGER_JOB_PHASES(X) \
+  X(Idle, "idle")                     \
+  X(Detecting, "detecting")           \
+  X(Probing, "trying each protocol")  \
+  X(Selecting, "selecting")           \
+  X(Stepping, "stepping")             \
+  X(Settling, "waiting for the bus")  \
+  X(Auto, "automatic test")           \
+  X(Exiting, "leaving trigger mode")  \
+  X(Done, "done")
+  enum class Phase {
+#define X(name, text) name,
+    VOLTARC_TRIGGER_JOB_PHASES(X)
+#undef X
+  };
+  static const char* PhaseName(Phase p);
   void Detect(bool sfcp);
   void OnDetected(bool found);
   void SelectNext();

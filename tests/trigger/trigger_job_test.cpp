@@ -157,7 +157,7 @@ TEST_F(JobTest, SilentMeterTimesOut) {
   r.level = 1;
   Run(r);
   EXPECT_EQ(job->exitCode(), 1);
-  EXPECT_EQ(job->error(), "the meter did not answer in time");
+  EXPECT_EQ(job->error(), "the meter did not answer in time (detecting)");
 }
 
 TEST(TriggerArguments, LevelsByProtocol) {
