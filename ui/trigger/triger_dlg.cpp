@@ -4,8 +4,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
+
+#include "core/trigger/queued_sender.h"
 
 namespace voltarc::ui {
 
@@ -64,12 +67,31 @@ CTrigerDlg::CTrigerDlg(MeterSender& sender, QWidget* parent) : QWidget(parent), 
   ShowControls(panel_->controls());
 }
 
+CTrigerDlg::CTrigerDlg(CHidDevice& device, QWidget* parent)
+    : CTrigerDlg(std::make_unique<trigger::QueuedSender>(device), parent) {}
+
+CTrigerDlg::CTrigerDlg(std::unique_ptr<MeterSender> owned, QWidget* parent) : CTrigerDlg(*owned, parent) {
+  ownedSender_ = std::move(owned);
+}
+
 CTrigerDlg::~CTrigerDlg() { timers_.StopAll(); }
 
 void CTrigerDlg::buildUi() {
-  auto* outer = new QVBoxLayout(this);
+  // The side tab may be shorter than the panel: it scrolls rather than squeezing controls.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(scroll);
+  auto* outer = new QVBoxLayout(content);
+  outer->setSpacing(4);
+  outer->setContentsMargins(2, 2, 2, 2);
 
-  qcGroup_ = new QGroupBox(this);
+  qcGroup_ = new QGroupBox(content);
   auto* qc = new QGridLayout(qcGroup_);
   detect_ = new QPushButton(qcGroup_);
   for (auto& r : protocols_) {
@@ -102,15 +124,19 @@ void CTrigerDlg::buildUi() {
   qc->addWidget(protocols_[4], 4, 0, 1, 4);  // AFC
   for (int i = 0; i < 4; ++i) qc->addWidget(levels_[std::size_t(i)], 5, i);
   outer->addWidget(qcGroup_);
+  // The side tab is narrow: four level radios must fit in one row.
+  qc->setContentsMargins(4, 4, 4, 4);
+  qc->setHorizontalSpacing(2);
 
-  sfcpGroup_ = new QGroupBox(this);
+  sfcpGroup_ = new QGroupBox(content);
   auto* sfcp = new QVBoxLayout(sfcpGroup_);
+  sfcp->setContentsMargins(4, 4, 4, 4);
   detectSfcp_ = new QPushButton(sfcpGroup_);
   sfcp->addWidget(detectSfcp_);
   outer->addWidget(sfcpGroup_);
 
   // Shown as the meter's panel has them; their protocol is not spoken here.
-  mtk_ = new QGroupBox(this);
+  mtk_ = new QGroupBox(content);
   auto* mtk = new QGridLayout(mtk_);
   pePlus_ = new QRadioButton(QStringLiteral("PE+"), mtk_);
   pePlus2_ = new QRadioButton(QStringLiteral("PE+ 2.0"), mtk_);
@@ -125,10 +151,12 @@ void CTrigerDlg::buildUi() {
   mtk->addWidget(pePlus2_, 0, 1);
   mtk->addLayout(peUpdown, 0, 2);
   mtk->addWidget(peSlider_, 1, 0, 1, 3);
+  mtk->setVerticalSpacing(2);
+  mtk->setContentsMargins(4, 4, 4, 4);
   for (QWidget* w : std::initializer_list<QWidget*>{pePlus_, pePlus2_, peUp_, peDown_, peSlider_}) w->setEnabled(false);
   outer->addWidget(mtk_);
 
-  autoGroup_ = new QGroupBox(this);
+  autoGroup_ = new QGroupBox(content);
   auto* at = new QGridLayout(autoGroup_);
   pattern_ = new QComboBox(autoGroup_);
   for (const char* item : trigger::kPatternItems) pattern_->addItem(QString::fromUtf8(item));
@@ -148,13 +176,14 @@ void CTrigerDlg::buildUi() {
   at->addWidget(interval_, 1, 0);
   at->addWidget(intervalLabel_, 1, 1);
   at->addWidget(auto_, 2, 0, 1, 2);
+  at->setContentsMargins(4, 4, 4, 4);
   outer->addWidget(autoGroup_);
 
-  status_ = new QLabel(this);
+  status_ = new QLabel(content);
   status_->setWordWrap(true);
   outer->addWidget(status_);
-  detectAll_ = new QPushButton(this);
-  exit_ = new QPushButton(this);
+  detectAll_ = new QPushButton(content);
+  exit_ = new QPushButton(content);
   outer->addWidget(detectAll_);
   outer->addWidget(exit_);
   outer->addStretch(1);

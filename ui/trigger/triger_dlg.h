@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/link/hid_device.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/trigger/trigger_panel.h"
@@ -31,7 +32,9 @@ class CTrigerDlg : public QWidget, public trigger::TriggerView {
   // Shows a box; replaced in tests so nothing blocks.
   using MessageSink = std::function<void(const QString& caption, const QString& text)>;
 
-  // `sender` must outlive the page.
+  // Over the meter link: the page's writes wait behind an outstanding one, so no click is lost.
+  explicit CTrigerDlg(CHidDevice& device, QWidget* parent = nullptr);
+  // Over any sender (tests); `sender` must outlive the page.
   explicit CTrigerDlg(MeterSender& sender, QWidget* parent = nullptr);
   ~CTrigerDlg() override;
 
@@ -69,11 +72,13 @@ class CTrigerDlg : public QWidget, public trigger::TriggerView {
   void changeEvent(QEvent* event) override;
 
  private:
+  CTrigerDlg(std::unique_ptr<MeterSender> owned, QWidget* parent);
   void buildUi();
   void retranslateUi();
   QWidget* widgetFor(trigger::TriggerControl c);
   void showMessage(const QString& caption, const QString& text);
 
+  std::unique_ptr<MeterSender> ownedSender_;
   QtTimerService timers_;
   std::unique_ptr<trigger::TriggerPanel> panel_;
   MessageSink message_;
