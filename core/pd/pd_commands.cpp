@@ -113,8 +113,8 @@ std::uint32_t ProgrammableRequestObject(std::uint32_t pdo, int position, int mil
   return (std::uint32_t(position & 7) << 28) | kProgrammableRequestFlags | (((mv / 20) & 0x7FF) << 9) | current;
 }
 
-PpsSlider PpsRangeOf(std::uint32_t pdo, int pos) {
-  PpsSlider s;
+PpsSliderRange PpsRangeOf(std::uint32_t pdo, int pos) {
+  PpsSliderRange s;
   s.min = int(PpsMinMv(pdo));
   s.max = int(PpsMaxMv(pdo));
   s.tick = (s.max - s.min) / 10;
@@ -183,9 +183,9 @@ void PdCommands::RegisterReplies(ReplyRouter& router) {
       router.Register(key(kStatusIndex), "pd status registers", [this](const ReplyView& r) { OnStatusReply(r); }));
 }
 
-void PdCommands::SetMode(PdMode mode) {
+void PdCommands::SetMode(CommandMode mode) {
   mode_ = mode;
-  if (mode == PdMode::Monitor) {
+  if (mode == CommandMode::Monitor) {
     controls_.sliderEnabled = false;
     controls_.autoTestEnabled = false;
     Show();
@@ -223,7 +223,7 @@ VdmEdit PdCommands::EditVdm(std::string_view text) {
 }
 
 void PdCommands::RequestSelectedPdo() {
-  if (!selected_ || mode_ != PdMode::Sniffer) return;
+  if (!selected_ || mode_ != CommandMode::Sniffer) return;
   const auto [pdo, position] = *selected_;
   std::uint32_t request = 0;
   if (PdoKindOf(pdo) == kPdoFixed) {
@@ -252,7 +252,7 @@ void PdCommands::OnCapabilitiesDecoded() { timers_.Stop(kSweepDownTimer); }
 
 void PdCommands::OnProgrammablePdoDecoded(std::uint32_t pdo) {
   controls_.slider = PpsRangeOf(pdo, std::min<int>(int(PpsMaxMv(pdo)), kPpsStartCapMv));
-  if (mode_ == PdMode::Sniffer) controls_.sliderEnabled = true;
+  if (mode_ == CommandMode::Sniffer) controls_.sliderEnabled = true;
   Show();
 }
 
@@ -326,7 +326,7 @@ void PdCommands::OnTimer(int id) {
 
 void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
   // Answers go only to a partner talking to the meter now, never to rows from a file.
-  if (!m.live || mode_ != PdMode::Sniffer || m.kind != std::uint8_t(PdSendKind::Sop)) return;
+  if (!m.live || mode_ != CommandMode::Sniffer || m.kind != std::uint8_t(PdSendKind::Sop)) return;
   const int count = (m.header >> 12) & 7;
   const bool extended = (m.header & 0x8000) != 0;
   if (extended || count == 0 || (m.header & 0x1F) != kVdmType) return;

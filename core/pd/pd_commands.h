@@ -80,13 +80,13 @@ inline constexpr int kPdoFixed = 0;
 inline constexpr int kPdoAugmented = 3;
 
 // The PPS slider (control 1072), in millivolts.
-struct PpsSlider {
+struct PpsSliderRange {
   int min = 3600, max = 5000, tick = 140, pos = 3600;
-  bool operator==(const PpsSlider&) const = default;
+  bool operator==(const PpsSliderRange&) const = default;
 };
 inline constexpr int kPpsStepMv = 20;
 // Range of a programmable PDO: Vmin x 100 .. Vmax x 100 mV, tick (Vmax - Vmin) x 10.
-PpsSlider PpsRangeOf(std::uint32_t pdo, int pos);
+PpsSliderRange PpsRangeOf(std::uint32_t pdo, int pos);
 
 // The hand-typed VDM header (edit 1211).
 struct VdmEdit {
@@ -111,8 +111,8 @@ void StageAppleInfoRequest(std::uint32_t selector, PdSendBuffer& b);
 std::string FormatRegisterDump(std::span<const std::uint8_t> regs01to10, std::span<const std::uint8_t> regs3c);
 std::string FormatStatusRegisters(std::span<const std::uint8_t> three);
 
-// The modes of the analyser's PD front end.
-enum class PdMode { Idle = 0, Sniffer = 1, Monitor = 2, EMarker = 3 };
+// The analyser's mode as the commands need it (the mode register's values).
+enum class CommandMode { Idle = 0, Sniffer = 1, Monitor = 2, EMarker = 3 };
 
 // A message of the capture list, as the commands need it.
 struct CapturedMessage {
@@ -122,15 +122,15 @@ struct CapturedMessage {
   bool live = true;  // false for rows rebuilt from a file
 };
 
-// One entry of the PDO list.
-struct PdoEntry {
+// What a double-click requests: an entry of the PDO list.
+struct RequestTarget {
   std::uint32_t pdo = 0;
   int position = 0;  // 1-based
 };
 
 // Enable and check states of the command controls that change.
 struct PdCommandControls {
-  PpsSlider slider;
+  PpsSliderRange slider;
   bool sliderEnabled = false;     // slider 1072 and its scroll bar 1162
   bool autoTestEnabled = true;    // check box 1045
   bool autoTestChecked = false;
@@ -161,9 +161,9 @@ class PdCommands {
   void OnTimer(int id);
 
   // State kept by the analyser window.
-  void SetMode(PdMode mode);
+  void SetMode(CommandMode mode);
   void SetCaptureEnabled(bool on) { captureEnabled_ = on; }
-  void SetSelectedPdo(std::optional<PdoEntry> entry) { selected_ = entry; }
+  void SetSelectedPdo(std::optional<RequestTarget> entry) { selected_ = entry; }
 
   // Buttons.
   void Send(PdButton button);
@@ -210,9 +210,9 @@ class PdCommands {
   std::vector<ReplyRouter::Registration> registrations_;
   PdSendBuffer buffer_;
   PdCommandControls controls_;
-  PdMode mode_ = PdMode::Idle;
+  CommandMode mode_ = CommandMode::Idle;
   bool captureEnabled_ = false;
-  std::optional<PdoEntry> selected_;
+  std::optional<RequestTarget> selected_;
   std::uint32_t vdmValue_ = 0;
   int appleIndex_ = 0;
 };

@@ -152,7 +152,7 @@ class PdCommandsTest : public ::testing::Test {
   PdCommandsTest() {
     timers.SetHandler([this](int id) { cmds.OnTimer(id); });
     cmds.RegisterReplies(router);
-    cmds.SetMode(PdMode::Sniffer);
+    cmds.SetMode(CommandMode::Sniffer);
   }
   // The first data object of every request sent so far.
   std::vector<std::uint32_t> Requests() const {
@@ -173,7 +173,7 @@ class PdCommandsTest : public ::testing::Test {
   void OfferPps(std::uint32_t pdo, int position) {
     cmds.OnCapabilitiesDecoded();
     cmds.OnProgrammablePdoDecoded(pdo);
-    cmds.SetSelectedPdo(PdoEntry{pdo, position});
+    cmds.SetSelectedPdo(RequestTarget{pdo, position});
   }
 
   testing::RecordingSender sender;
@@ -186,7 +186,7 @@ class PdCommandsTest : public ::testing::Test {
 
 TEST_F(PdCommandsTest, DecodedPpsSetsTheSliderAndADragRequestsItsVoltage) {
   OfferPps(kPps33To210, 3);
-  EXPECT_EQ(view.shown.slider, (PpsSlider{3300, 21000, 1770, 5000}));
+  EXPECT_EQ(view.shown.slider, (PpsSliderRange{3300, 21000, 1770, 5000}));
   EXPECT_TRUE(view.shown.sliderEnabled);
 
   cmds.OnSliderTrack(11000);
@@ -217,11 +217,11 @@ TEST_F(PdCommandsTest, EndOfDragSendsTheRequestStillDue) {
 
 TEST_F(PdCommandsTest, DoubleClickNeedsASelectionAndSniffer) {
   cmds.RequestSelectedPdo();
-  cmds.SetSelectedPdo(PdoEntry{kFixed9V3A, 2});
-  cmds.SetMode(PdMode::Monitor);
+  cmds.SetSelectedPdo(RequestTarget{kFixed9V3A, 2});
+  cmds.SetMode(CommandMode::Monitor);
   cmds.RequestSelectedPdo();
   EXPECT_TRUE(sender.sent.empty());
-  cmds.SetMode(PdMode::Sniffer);
+  cmds.SetMode(CommandMode::Sniffer);
   cmds.RequestSelectedPdo();
   EXPECT_EQ(Requests(), (std::vector<std::uint32_t>{0x2804B12C}));
 }
@@ -230,7 +230,7 @@ TEST_F(PdCommandsTest, FixedRequestEndsTheSweepAndDisablesTheSlider) {
   OfferPps(kPps33To210, 3);
   cmds.SetAutoTest(true);
   timers.Advance(1000);
-  cmds.SetSelectedPdo(PdoEntry{kFixed9V3A, 2});
+  cmds.SetSelectedPdo(RequestTarget{kFixed9V3A, 2});
   cmds.RequestSelectedPdo();
   EXPECT_FALSE(view.shown.sliderEnabled);
   EXPECT_FALSE(view.shown.autoTestEnabled);
@@ -241,7 +241,7 @@ TEST_F(PdCommandsTest, FixedRequestEndsTheSweepAndDisablesTheSlider) {
 
 TEST_F(PdCommandsTest, MonitorModeDisablesSliderAndAutoTest) {
   OfferPps(kPps33To210, 3);
-  cmds.SetMode(PdMode::Monitor);
+  cmds.SetMode(CommandMode::Monitor);
   EXPECT_FALSE(view.shown.sliderEnabled);
   EXPECT_FALSE(view.shown.autoTestEnabled);
 }
@@ -261,7 +261,7 @@ TEST_F(PdCommandsTest, ScrollBarStepsTwentyMillivoltsWithinTheRange) {
 
 TEST_F(PdCommandsTest, SweepClimbsToTheTopThenDescendsToTheBottomAndStops) {
   OfferPps(kPps33To59, 2);
-  cmds.SetSelectedPdo(PdoEntry{kPps33To59, 2});
+  cmds.SetSelectedPdo(RequestTarget{kPps33To59, 2});
   cmds.SetAutoTest(true);
   std::vector<int> positions;
   for (int s = 0; s < 200; ++s) {
@@ -349,17 +349,17 @@ TEST_F(PdCommandsTest, WhatIsNotAnswered) {
   struct Case {
     const char* name;
     CapturedMessage m;
-    PdMode mode;
+    CommandMode mode;
   };
   CapturedMessage fromFile = Vdm(0x116F, {0xFF008001});
   fromFile.live = false;
-  for (const auto& c : {Case{"ack", Vdm(0x116F, {0xFF008041}), PdMode::Sniffer},
-                        Case{"exit_mode", Vdm(0x116F, {0xFF008005}), PdMode::Sniffer},
-                        Case{"sop_prime", Vdm(0x116F, {0xFF008001}, 0xC0), PdMode::Sniffer},
-                        Case{"not_a_vdm", Vdm(0x1161, {0xFF008001}), PdMode::Sniffer},
-                        Case{"from_file", fromFile, PdMode::Sniffer},
-                        Case{"monitor_mode", Vdm(0x116F, {0xFF008001}), PdMode::Monitor},
-                        Case{"other_unstructured", Vdm(0x116F, {0x12340005}), PdMode::Sniffer}}) {
+  for (const auto& c : {Case{"ack", Vdm(0x116F, {0xFF008041}), CommandMode::Sniffer},
+                        Case{"exit_mode", Vdm(0x116F, {0xFF008005}), CommandMode::Sniffer},
+                        Case{"sop_prime", Vdm(0x116F, {0xFF008001}, 0xC0), CommandMode::Sniffer},
+                        Case{"not_a_vdm", Vdm(0x1161, {0xFF008001}), CommandMode::Sniffer},
+                        Case{"from_file", fromFile, CommandMode::Sniffer},
+                        Case{"monitor_mode", Vdm(0x116F, {0xFF008001}), CommandMode::Monitor},
+                        Case{"other_unstructured", Vdm(0x116F, {0x12340005}), CommandMode::Sniffer}}) {
     cmds.SetMode(c.mode);
     cmds.OnCapturedMessage(c.m);
     EXPECT_TRUE(sender.sent.empty()) << c.name;
