@@ -52,6 +52,8 @@ const char kUsage[] =
     "                      key=value,... with v, i, dp, dm (volts/amperes), t (°C),\n"
     "                      ripple (V), fw, build, product, boot=1, rate=N, pd=1, pdrev=N,\n"
     "                      pd=charger|monitor|emarker (a simulated PD partner),\n"
+    "                      trigger=qc,fcp,scp,afc,sfcp (fast-charge protocols of the\n"
+    "                      charger on the bus, any subset),\n"
     "                      silent-after, silent-live-after, unplug-at, replug-at,\n"
     "                      replug-path=same|new, zero-read-at, suspend-at, resume-at,\n"
     "                      late (times as 2s or 1500ms from program start);\n"

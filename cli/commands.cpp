@@ -310,6 +310,7 @@ const CommandSpec* const kCommandTable[] = {
     &kImportCommand,
     &kFirmwareCommand,
     &kPdCommand,
+    &kTriggerCommand,
     &kHelpCommand,
 };
 

@@ -30,6 +30,7 @@ extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kFirmwareCommand;
 extern const CommandSpec kPdCommand;
+extern const CommandSpec kTriggerCommand;
 extern const CommandSpec kHelpCommand;
 
 // "--name value", "--name=value" and "--flag" options of one subcommand; after "--" every
@@ -67,5 +68,6 @@ int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int CmdFirmware(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 std::string FirmwareUsage();
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
+int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 
 }  // namespace voltarc::cli

@@ -5,6 +5,7 @@
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_bootloader.h"
+#include "core/sim/sim_fastcharger.h"
 #include "core/sim/sim_meter.h"
 #include "core/sim/sim_pd_partner.h"
 
@@ -21,6 +22,7 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
     auto s = std::make_unique<sim::SimTransport>(scenario);
     sim::InstallBootloader(*s, scenario, sim::OpenSimNvStore(scenario));
     if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
+    s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

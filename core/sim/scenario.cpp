@@ -42,6 +42,16 @@ bool ParsePhase(const std::string& s, BootPhase& p) {
   return false;
 }
 
+bool ParseChargerProtocol(const std::string& s, unsigned& bits) {
+  if (s == "qc") bits |= kChargerQc;
+  else if (s == "fcp") bits |= kChargerFcp;
+  else if (s == "scp") bits |= kChargerScp;
+  else if (s == "afc") bits |= kChargerAfc;
+  else if (s == "sfcp") bits |= kChargerSfcp;
+  else if (s != "none") return false;
+  return true;
+}
+
 }  // namespace
 
 const char* BootPhaseName(BootPhase p) {
@@ -58,9 +68,18 @@ const char* BootPhaseName(BootPhase p) {
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
   std::stringstream ss(list);
   std::string item;
+  bool inTriggerList = false;  // bare words after "trigger=" add to its list
   while (std::getline(ss, item, ',')) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
+    if (eq == std::string::npos && inTriggerList) {
+      if (!ParseChargerProtocol(item, out.chargerProtocols)) {
+        error = "bad value for simulator setting trigger: " + item;
+        return false;
+      }
+      continue;
+    }
+    inTriggerList = false;
     if (eq == std::string::npos) {
       error = "simulator setting without a value: " + item;
       return false;
@@ -119,6 +138,11 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
       }
     }
     else if (key == "boot-rtt") { ok = ParseTimeMs(val, ms); out.boot.roundTripMs = ms; }
+    else if (key == "trigger") {
+      out.chargerProtocols = 0;
+      ok = ParseChargerProtocol(val, out.chargerProtocols);
+      inTriggerList = ok;
+    }
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
     else if (key == "deny-open") { ok = ParseUInt(val, u) && u <= 1; out.denyOpen = u == 1; }
     else {

@@ -24,6 +24,14 @@ struct SimBootFaults {
 };
 // The PD partner on the simulated meter's CC line.
 enum class PdPartner { None, Charger, Monitor, EMarker };
+// Fast-charge protocols a simulated charger speaks (bits of Scenario::chargerProtocols).
+enum ChargerProtocol : unsigned {
+  kChargerQc = 1u << 0,    // QC2.0 and QC3.0
+  kChargerFcp = 1u << 1,
+  kChargerScp = 1u << 2,
+  kChargerAfc = 1u << 3,
+  kChargerSfcp = 1u << 4,
+};
 
 struct Scenario {
   // The load the meter measures.
@@ -43,6 +51,7 @@ struct Scenario {
   bool pdPresent = false;
   PdPartner pdPartner = PdPartner::None;  // pd=charger|monitor|emarker (implies PD present)
   int pdRevision = 2;               // 0 to 3: PD 1.0 to PD 4.0
+  unsigned chargerProtocols = 0;    // ChargerProtocol bits the charger on the bus answers
   // Faults and events, in milliseconds from the start of the program.
   std::optional<std::int64_t> silentAfterMs;      // no reply at all from then on
   std::optional<std::int64_t> silentLiveAfterMs;  // no live data from then on
@@ -59,11 +68,14 @@ struct Scenario {
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
-// rate, pd (0, 1, charger, monitor, emarker), pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
-// (same|new), zero-read-at, suspend-at, resume-at, late, deny-open, state, and the bootloader's
-// boot-refuse-erase, boot-refuse-erase-times, boot-silent, boot-zero-read, boot-unplug,
-// boot-rtt (PHASE: start, erase, write, verify or info). Times take "ms" or "s"
-// ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
+// rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
+// unplug-at, replug-at, replug-path (same|new), zero-read-at, suspend-at, resume-at, late,
+// deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,
+// boot-silent, boot-zero-read, boot-unplug, boot-rtt (PHASE: start, erase, write, verify or
+// info). Times take "ms" or "s" ("2s", "1500ms", "2.5s"; a bare number is seconds).
+// "trigger" takes a list of the fast-charge protocols the charger speaks that runs on over
+// the following commas: "trigger=qc,fcp,scp,afc,sfcp" (any subset; "none" for a charger
+// without any). Returns false with `error` set
 // on an unknown key or a bad value.
 bool ParseScenario(const std::string& list, Scenario& out, std::string& error);
 

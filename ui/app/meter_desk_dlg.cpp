@@ -26,6 +26,7 @@
 #include "ui/app/about_dlg.h"
 #include "ui/maint/CupdataDlg.h"
 #include "ui/pd/CusbPdDlg.h"
+#include "ui/trigger/triger_dlg.h"
 #include "core/config/settings_rules.h"
 #include "ui/maint/startup_update_check.h"
 #include "ui/app/program_version.h"
@@ -126,6 +127,10 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   timers_.SetHandler([this](int id) { OnTimer(id); });
 
   SetUpRecording();
+  // The test-tools page: the fast-charge trigger panel.
+  auto* trigger = new CTrigerDlg(link(), this);
+  trigger->registerReplies(router());
+  SetTestToolsPage(trigger);
   connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
   connect(buttons_[kFirmwareUpdateButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenUpdateDialog);
   connect(buttons_[kPdButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenPdAnalyser);

@@ -1,0 +1,95 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
+<context>
+    <name>voltarc::ui::CTrigerDlg</name>
+    <message>
+        <source>QC2.0/3.0 FCP/SCP AFC Class</source>
+        <translation>QC2.0/3.0 FCP/SCP AFC Class</translation>
+    </message>
+    <message>
+        <source>检测</source>
+        <translation>檢測</translation>
+    </message>
+    <message>
+        <source>高通 QC2.0</source>
+        <translation>高通 QC2.0</translation>
+    </message>
+    <message>
+        <source>QC3.0</source>
+        <translation>QC3.0</translation>
+    </message>
+    <message>
+        <source>华为 FCP</source>
+        <translation>華為 FCP</translation>
+    </message>
+    <message>
+        <source>SCP</source>
+        <translation>SCP</translation>
+    </message>
+    <message>
+        <source>三星 AFC</source>
+        <translation>三星 AFC</translation>
+    </message>
+    <message>
+        <source>展讯SFCP</source>
+        <translation>展訊SFCP</translation>
+    </message>
+    <message>
+        <source>联发科MTK Class</source>
+        <translation>聯發科MTK Class</translation>
+    </message>
+    <message>
+        <source>自动测试</source>
+        <translation>自動測試</translation>
+    </message>
+    <message>
+        <source>秒变化一次</source>
+        <translation>秒變化一次</translation>
+    </message>
+    <message>
+        <source>自动触发</source>
+        <translation>自動觸發</translation>
+    </message>
+    <message>
+        <source>自动检测所有协议</source>
+        <translation>自動檢測所有協議</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>未选择协议</source>
+        <translation>未選擇協議</translation>
+    </message>
+    <message>
+        <source>单次测试完成</source>
+        <translation>單次測試完成</translation>
+    </message>
+    <message>
+        <source>QC3.0无法实现,测试完成</source>
+        <translation>QC3.0無法實現,測試完成</translation>
+    </message>
+    <message>
+        <source>输入错误提示</source>
+        <translation>輸入錯誤提示</translation>
+    </message>
+    <message>
+        <source>自动结束电流输入格式错误。请重新输入。</source>
+        <translation>自動結束電流輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <source>应小于</source>
+        <translation>應小於</translation>
+    </message>
+    <message>
+        <source>应大于</source>
+        <translation>應大於</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+</context>
+</TS>
