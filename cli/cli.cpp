@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
 
@@ -49,6 +50,8 @@ const char kUsage[] =
     "                      late (times as 2s or 1500ms from program start)\n"
     "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
     "                      received, then the bytes in hex\n"
+    "  --config FILE       read the settings (data folder) from FILE, as the GUI's\n"
+    "                      --config does, instead of config.ini\n"
     "  --help              show this help\n"
     "\n"
     "Commands:\n"
@@ -67,6 +70,7 @@ const char kUsage[] =
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions global;
+  FileOptions files;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -88,6 +92,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.traceWire = args[++i];
+    } else if (a == "--config") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        err << "voltarc-cli: --config needs a file name\n";
+        return 2;
+      }
+      files.configFile = std::filesystem::path(args[++i]);
     } else if (a.rfind("--", 0) == 0) {
       err << "voltarc-cli: unknown option " << a << " (see --help)\n";
       return 2;
@@ -101,7 +111,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   const std::string command = args[i];
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  return RunCommand(command, rest, global, out, err);
+  return RunCommand(command, rest, global, files, out, err);
 }
 
 }  // namespace voltarc::cli

@@ -250,13 +250,14 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
 }
 
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
-               std::ostream& out, std::ostream& err) {
+               const FileOptions& files, std::ostream& out, std::ostream& err) {
   if (command == "devices") return CmdDevices(global, out, err);
   if (command == "frame") return CmdFrame(args, out, err);
   if (command == "send") return CmdSend(args, global, out, err);
   if (command == "info") return CmdInfo(global, out, err);
   if (command == "live") return CmdLive(args, global, out, err);
-  if (command == "record") return CmdRecord(args, global, out, err);
+  if (command == "record") return CmdRecord(args, global, files, out, err);
+  if (command == "recover") return CmdRecover(args, files, out, err);
   if (command == "convert") return CmdConvert(args, err);
   if (command == "import") return CmdImport(args, out, err);
   err << "voltarc-cli: unknown command " << command << " (see --help)\n";
@@ -272,7 +273,17 @@ std::string ExtraUsage() {
          "                                  one CSV line per point on stdout: seconds, V, A,\n"
          "                                  W, Ah, Wh, C; the readout strip goes to stderr.\n"
          "                                  End voltage and current default to 0 (off); the\n"
-         "                                  end time defaults to just past S\n"
+         "                                  end time defaults to just past S. Ctrl-C,\n"
+         "                                  SIGTERM or SIGHUP end it early and save the\n"
+         "                                  files; a second Ctrl-C quits at once. While it\n"
+         "                                  runs its points are kept in a journal in the\n"
+         "                                  data folder, so a crash loses at most a second\n"
+         "  recover [--list] [--journal FILE] [--osc FILE] [--csv FILE]\n"
+         "                                  get back a recording that a crash interrupted:\n"
+         "                                  the newest journal left in the data folder (or\n"
+         "                                  FILE) to files, or as points on stdout; --list\n"
+         "                                  shows the journals. The journal is removed once\n"
+         "                                  saved to an .osc file\n"
          "  convert IN.osc OUT.csv          convert a recording file to the CSV form\n"
          "  import IN.osc                   print the readout strip of a recording file\n";
 }

@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_settings.h"
 #include "cli/runtime.h"
 
-namespace voltarc {
-class SeriesStore;
-}
+#include "core/record/recording_point.h"
 
 namespace voltarc::cli {
 
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
-               std::ostream& out, std::ostream& err);
+               const FileOptions& files, std::ostream& out, std::ostream& err);
 // Help text of the commands beyond the link ones (recording, files).
 std::string ExtraUsage();
 
@@ -38,12 +37,37 @@ int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err);
-int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
-// Writes a recording to .osc and/or CSV files (an empty path skips that file).
-int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, const std::string& csvPath,
-                        std::ostream& err);
+int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, const FileOptions& files,
+              std::ostream& out, std::ostream& err);
+int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, std::ostream& out, std::ostream& err);
 int CmdConvert(const std::vector<std::string>& args, std::ostream& err);
 int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The output files of a recording, each opened (its temporary created) before the first
+// point and finished on its own: one failing file never costs another.
+class RecordingOutputs {
+ public:
+  // `command` prefixes the messages ("voltarc-cli record"). Paths are UTF-8; an empty one
+  // skips that file. Folders are created only inside `dataFolder`.
+  RecordingOutputs(std::string command, std::filesystem::path dataFolder);
+  ~RecordingOutputs();
+  void Add(const std::string& path, bool osc);
+  // Opens every file; false (and a line per failure on err) when any cannot be written.
+  bool Open(std::ostream& err);
+  // Writes the points to every open file and finishes each; false when any failed.
+  bool Write(const PointSource& points, std::ostream& err);
+  bool empty() const { return files_.empty(); }
+  bool anyOsc() const;
+
+ private:
+  struct File;
+  std::string command_;
+  std::filesystem::path dataFolder_;
+  std::vector<std::unique_ptr<File>> files_;
+};
+
+// Appends the stdout line of a point: seconds, V, A, W, Ah, Wh, degC.
+void AppendPointLine(std::string& text, const RecordingPoint& p);
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 
 }  // namespace voltarc::cli

@@ -56,7 +56,16 @@ std::vector<int> CurvePageBook::Numbers() const {
 
 Recorder::Recorder(Deps deps) : d_(deps) {}
 
-Recorder::~Recorder() { d_.sampling.Stop(); }
+Recorder::~Recorder() {
+  d_.sampling.Stop();
+  // Closing during a recording: the points exist only in the journal now.
+  if (journalRunning_) journal_->End(false);
+}
+
+void Recorder::CheckJournal() {
+  if (!journal_) return;
+  if (auto e = journal_->TakeError()) Log(kMsgJournalFailed + e->Message());
+}
 
 void Recorder::Log(const std::string& text) { LogMessage(d_.log, d_.clock, text); }
 
@@ -128,6 +137,12 @@ void Recorder::RunPause() {
   page_->offline = false;
   page_->axes = InitialAxes(panel_.displayMode, rateIndex_);
   d_.view.AxesChanged(*page_);
+  std::string journalFailure;
+  if (journal_) {
+    const FileError e = journal_->Begin(rateIndex_);
+    journalRunning_ = !e;
+    if (e) journalFailure = kMsgJournalFailed + e.Message();
+  }
 
   d_.timers.Start(kPollTimerId, kRecordingPollMs);
   // The refresh timer starts with the recording (the tick cannot start a UI timer); hand-overs
@@ -140,6 +155,7 @@ void Recorder::RunPause() {
   d_.view.EnableMaintenanceButtons(false);
   d_.log.Clear();
   Log("创建新的曲线");
+  if (!journalFailure.empty()) Log(journalFailure);
 }
 
 CurvePage* Recorder::RevalidatePage() {
@@ -169,6 +185,11 @@ void Recorder::EndRecording() {
     taken_.clear();
     // The strip and the axes show the whole recording, last samples included.
     if (n > 0) RefreshAfterHandOver();
+  }
+  if (journalRunning_) {
+    journalRunning_ = false;
+    CheckJournal();
+    journal_->End(page_ != nullptr);
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
   d_.view.NotifyPanel(6, 0);
@@ -239,6 +260,7 @@ std::size_t Recorder::HandOver() {
     n += chunk.size();
   }
   taken_.clear();
+  CheckJournal();
   if (n == 0) return 0;
   handedOver_ += n;
   d_.view.PointsAppended(*page_, first, n);
@@ -408,6 +430,7 @@ void Recorder::Tick() {
   }
   capacity_.store(totals_.capacity, std::memory_order_relaxed);
   energy_.store(totals_.energy, std::memory_order_relaxed);
+  if (journal_) journal_->Append(batch, std::size_t(n));
   {
     std::lock_guard lk(pendingMutex_);
     for (int i = 0; i < n; ++i) {

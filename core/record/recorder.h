@@ -23,6 +23,7 @@
 #include "core/link/receivers.h"
 #include "core/record/control_panel.h"
 #include "core/record/readouts.h"
+#include "core/record/recording_journal.h"
 #include "core/record/recording_point.h"
 #include "core/record/sampling_thread.h"
 #include "core/record/series_store.h"
@@ -49,6 +50,9 @@ class LiveSource {
   // (never the UI thread: the reader thread delivers it).
   virtual void AwaitFastBlock(std::uint64_t /*afterSerial*/) const {}
 };
+
+// Log lines of the crash-safe journal (ours).
+inline constexpr const char* kMsgJournalFailed = "记录保护文件写入失败 (recording journal failed): ";
 
 // Less than one tick at 1000 SPS, so a tick never runs into the next one.
 inline constexpr int kFastBlockWaitMs = 8;
@@ -149,6 +153,8 @@ class Recorder final : public RecorderPort {
   // An accepted end-value edit: the recording uses it from its next check.
   void SetEndValues(double hours, double volts, double amps);
   void UpdateThirdCurve();
+  // The journal each recording's points also go to (null: none). Only while Idle.
+  void SetJournal(SampleJournal* journal) { journal_ = journal; }
   // Timer 2 fired: HandOver, then CheckAutoEnd.
   void OnRefreshTimer();
   // Moves every pending sample, once and in order, into the recording page's store;
@@ -190,8 +196,12 @@ class Recorder final : public RecorderPort {
   void Log(const std::string& text);
   RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
 
+  void CheckJournal();
+
   Deps d_;
   PanelSettings panel_;
+  SampleJournal* journal_ = nullptr;
+  bool journalRunning_ = false;  // UI side
   std::atomic<RecorderState> state_{RecorderState::Idle};
   CurvePage* page_ = nullptr;
   int pageNumber_ = -1;

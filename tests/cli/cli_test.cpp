@@ -192,7 +192,7 @@ TEST(CliFiles, UnreadableInputFailsClearly) {
   const auto missing = (std::filesystem::temp_directory_path() / "voltarc-no-such-file.osc").string();
   auto r = RunCli({"import", missing});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": 打开文件出错!\n");
+  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": No such file or directory\n");
   r = RunCli({"convert", missing, "/tmp/voltarc-out.csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("voltarc-cli convert: " + missing + ": ", 0), 0u) << r.err;
