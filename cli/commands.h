@@ -33,6 +33,9 @@ class CommandOptions {
   std::vector<std::string> positional_;
 };
 
+// A device-supplied string as `devices` prints it: control characters (C0, DEL, C1) as
+// \xNN, quote and backslash with a backslash; everything else (UTF-8) unchanged.
+std::string EscapeDeviceText(const std::string& text);
 int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);

@@ -60,6 +60,8 @@ class StopSignals {
     g_stopSignal = 0;
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
+    // Restarted: a write to a stuck stdout stays stuck until a second Ctrl-C.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     for (std::size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
     struct sigaction ignore {};
