@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -21,12 +22,22 @@ std::string FormatFixed(double v, int decimals) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+// Truncation toward zero that is defined for every double: NaN and negatives give 0, and
+// values past 2^63 are held there (the texts show the hours modulo 60 anyway).
+std::uint64_t TruncatedCount(double v) {
+  constexpr double kMax = 9.0e18;
+  if (!(v >= 1.0)) return 0;
+  return v >= kMax ? static_cast<std::uint64_t>(kMax) : static_cast<std::uint64_t>(v);
+}
+}  // namespace
+
 std::string FormatElapsed(double days) {
-  const auto s = static_cast<unsigned>(days * 86400.0);
-  const auto m = static_cast<unsigned>(days * 86400000.0);
+  const std::uint64_t s = TruncatedCount(days * 86400.0);
+  const std::uint64_t m = TruncatedCount(days * 86400000.0);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", (s / 3600) % 60, (s / 60) % 60, s % 60,
-                m % 1000);
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", unsigned(s / 3600 % 60), unsigned(s / 60 % 60),
+                unsigned(s % 60), unsigned(m % 1000));
   return buf;
 }
 
