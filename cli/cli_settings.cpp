@@ -24,10 +24,6 @@ std::unique_ptr<AppSettings> LoadSettings(const FileOptions& files) {
                                        ResolveDataDir(programDir, env));
 }
 
-fs::path DataFolder(const AppSettings& settings) {
-  const std::string saved = settings.SavePath();
-  if (saved.find_first_not_of(" \t") == std::string::npos) return settings.DefaultDataDir();
-  return PathFromUtf8(saved);
-}
+fs::path DataFolder(const AppSettings& settings) { return settings.DataFolder(); }
 
 }  // namespace voltarc::cli

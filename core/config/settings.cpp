@@ -98,6 +98,12 @@ std::string AppSettings::SavePath() const {
 }
 bool AppSettings::SetSavePath(std::string_view folder) { return WriteString(cfg::kSavePath, folder); }
 
+std::filesystem::path AppSettings::DataFolder() const {
+  const std::string saved = SavePath();
+  if (saved.find_first_not_of(" \t") == std::string::npos) return defaultDataDir_;
+  return std::filesystem::path(std::u8string(saved.begin(), saved.end()));
+}
+
 std::string AppSettings::Title() const { return ReadString(cfg::kTitle); }
 bool AppSettings::SetTitle(std::string_view title) { return WriteString(cfg::kTitle, title); }
 

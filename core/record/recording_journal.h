@@ -65,6 +65,8 @@ class RecordingJournal final : public SampleJournal {
 
   // The current or last journal file (empty before the first Begin).
   const std::filesystem::path& path() const { return path_; }
+  // Where the next journal goes (the data folder may change between recordings).
+  void SetFolder(std::filesystem::path folder) { options_.folder = std::move(folder); }
   bool active() const { return worker_.joinable(); }
   std::optional<FileError> TakeError() override;
   // Points the worker has handed to the system so far.

@@ -1,0 +1,45 @@
+#include "ui/record/journal_offer.h"
+
+#include <QMessageBox>
+
+#include "core/record/record_text_format.h"
+#include "core/record/recording_file.h"
+#include "core/record/recording_journal.h"
+#include "ui/record/recording_files.h"
+
+namespace voltarc::ui {
+
+namespace {
+QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+const QString kNoticeCaption = QStringLiteral("提示");
+}  // namespace
+
+bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent,
+                       JournalOfferHooks hooks) {
+  if (!hooks.ask)
+    hooks.ask = [](QWidget* p, const QString& title, const QString& text) {
+      return QMessageBox::question(p, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+             QMessageBox::Yes;
+    };
+  if (!hooks.tell)
+    hooks.tell = [](QWidget* p, const QString& title, const QString& text) {
+      QMessageBox::warning(p, title, text);
+    };
+  for (const JournalEntry& e : ListJournals(settings.DataFolder())) {
+    if (e.inUse || e.points == 0) continue;  // another instance records; or nothing to get back
+    const QString text = QString::fromUtf8(kMsgJournalFound)
+                             .arg(e.points)
+                             .arg(U8(FormatClock(SplitDays(e.lastTimeDays))))
+                             .arg(U8(Utf8FromPath(e.path)));
+    if (!hooks.ask(parent, kNoticeCaption, text)) continue;
+    const RecoveredFile kept = KeepJournalAsRecording(e.path);
+    if (kept.error) {
+      hooks.tell(parent, kNoticeCaption, U8(kMsgJournalKeptFailed + kept.error.Message()));
+      continue;
+    }
+    return files.startImportOf(U8(Utf8FromPath(kept.path)));
+  }
+  return false;
+}
+
+}  // namespace voltarc::ui
