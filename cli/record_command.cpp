@@ -197,7 +197,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   StopSignals signals;
   rt.Start();
   if (!rt.link().connected()) {
-    err << "no meter found\n";
+    err << rt.NoMeterMessage() << "\n";
     return 1;
   }
   // Identified, and a first live reading in (temperature comes only with live data).
@@ -220,27 +220,26 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   RecordingJournal journal({dataFolder, /*removeWhenKept=*/false}, rt.clock());
   Recorder* recorderPtr = nullptr;
   SamplingThread sampling([&](SamplingThread::Clock::time_point) { recorderPtr->Tick(); });
-  Recorder recorder({requester, live, rt.timers(), sampling, view, rt.log(), rt.clock(), pages});
+  std::unique_ptr<PointStream> streamSlot;
+  auto recorderTimers = rt.MakeTimers([&](int id) {
+    if (id != kRefreshTimerId) return;
+    recorderPtr->OnRefreshTimer();
+    if (streamSlot) streamSlot->Flush();
+  });
+  Recorder recorder({requester, live, *recorderTimers, rt.session(), sampling, view, rt.log(), rt.clock(), pages});
   recorderPtr = &recorder;
   recorder.SetJournal(&journal);
   rt.session().SetRecorder(&recorder);
-  std::unique_ptr<PointStream> stream;
-  rt.SetTimerHook([&](int id) {
-    if (id != kRefreshTimerId) return false;
-    recorder.OnRefreshTimer();
-    if (stream) stream->Flush();
-    return true;
-  });
   recorder.Panel() = panel;
   recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
   recorder.RunPause();
   CurvePage* page = recorder.RecordingPage();
-  if (page && page->store && outputs.empty()) stream = std::make_unique<PointStream>(*page->store, out);
+  if (page && page->store && outputs.empty()) streamSlot = std::make_unique<PointStream>(*page->store, out);
+  PointStream* stream = streamSlot.get();
   rt.RunUntil([&] { return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()); },
               int(std::lround(seconds * 1000)));
   if (recorder.State() != RecorderState::Idle) recorder.EndRecording();
   rt.session().SetRecorder(nullptr);
-  rt.SetTimerHook(nullptr);
   rt.Stop();
   if (signals.stopped()) err << "stopped by signal\n";
 

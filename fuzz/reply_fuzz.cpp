@@ -1,6 +1,7 @@
 // The reply path: every input report the meter (or a broken cable) could send goes through
-// the reply parser, the live decoder and the session's dispatcher, which must never read
-// outside the report or fall over whatever the bytes say.
+// the reply parser, the live decoder and the router with the lifecycle's handlers (as
+// MeterConnection routes it), which must never read outside the report or fall over
+// whatever the bytes say.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/reply.h"
+#include "core/link/router.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 
@@ -33,11 +35,12 @@ struct ZeroClock final : WallClock {
 struct Rig {
   sim::SimTransport sim{sim::Scenario{}};
   CHidDevice link{sim};
+  ReplyRouter router;
   ManualTimers timers;
   NullLog log;
   ZeroClock clock;
   NullView view;
-  MeterSession session{link, timers, log, clock, view};
+  MeterSession session{link, router, timers, log, clock, view};
   LiveStore live;
 };
 
@@ -46,7 +49,7 @@ struct Rig {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Rig rig;  // a fresh session per input, so every crash reproduces from its input alone
   // Open but without device threads: what the dispatcher sends stays in the write slot.
-  if (rig.link.FindDevice()) rig.link.Open();
+  if (rig.link.FindDevice()) (void)rig.link.Open();
   rig.timers.SetHandler([&](int id) { rig.session.OnTimer(id); });
   // One report per 65 bytes; the last one padded with zeros, as a short read leaves it.
   for (std::size_t at = 0; at < size; at += proto::kInReportSize) {
@@ -60,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)sink;
     }
     rig.live.OnReport(report);
-    rig.session.HandleReport(report, static_cast<int>(n));
+    if (report[0] == proto::kBootReply)
+      rig.router.RouteBoot(BootReply{report[1], report[2]});
+    else if (auto reply = ReplyView::Parse(report))
+      rig.router.Route(*reply);
     rig.timers.Advance(5);
   }
   volatile double v = rig.live.Snapshot().values.voltage + rig.session.live().values.current;
