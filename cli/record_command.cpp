@@ -242,6 +242,8 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   rt.session().SetRecorder(nullptr);
   rt.Stop();
   if (signals.stopped()) err << "stopped by signal\n";
+  if (const std::uint64_t skipped = recorder.SkippedSamples())
+    err << "samples skipped (no new reading from the meter): " << skipped << "\n";
 
   page = recorder.RecordingPage();
   if (!page) page = pages.Newest();

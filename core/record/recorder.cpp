@@ -62,6 +62,21 @@ Recorder::~Recorder() {
   if (journalRunning_) journal_->End(false);
 }
 
+int StaleLimitTicks(int tickMs) {
+  const int ticks250 = (kStaleValueMinMs + tickMs - 1) / tickMs;
+  return std::max(2, ticks250);
+}
+
+void Recorder::LogSkipped() {
+  const std::uint64_t now = SkippedSamples();
+  if (now == skippedLogged_) return;
+  char text[160];
+  std::snprintf(text, sizeof text, kMsgSkippedFormat, static_cast<unsigned long long>(now - skippedLogged_),
+                static_cast<unsigned long long>(now));
+  skippedLogged_ = now;
+  Log(text);
+}
+
 void Recorder::CheckJournal() {
   if (!journal_) return;
   if (auto e = journal_->TakeError()) Log(kMsgJournalFailed + e->Message());
@@ -126,6 +141,10 @@ void Recorder::RunPause() {
   endCurrent_ = panel_.endCurrent;
   firstSample_ = false;
   timeBase_ = 0;
+  lastLiveSerial_ = 0;
+  staleTicks_ = 0;
+  skipped_.store(0, std::memory_order_relaxed);
+  skippedLogged_ = 0;
   lastFastSerial_ = d_.live.Snapshot().fastBlockSerial;  // only blocks arriving from now on
   ResetTotals(totals_);
   capacity_.store(0, std::memory_order_relaxed);
@@ -186,6 +205,7 @@ void Recorder::EndRecording() {
     // The strip and the axes show the whole recording, last samples included.
     if (n > 0) RefreshAfterHandOver();
   }
+  LogSkipped();
   if (journalRunning_) {
     journalRunning_ = false;
     CheckJournal();
@@ -261,6 +281,7 @@ std::size_t Recorder::HandOver() {
   }
   taken_.clear();
   CheckJournal();
+  LogSkipped();
   if (n == 0) return 0;
   handedOver_ += n;
   d_.view.PointsAppended(*page_, first, n);
@@ -415,6 +436,15 @@ void Recorder::Tick() {
   RecordingPoint batch[kFastSamplesUsed];
   int n = 0;
   if (rate != kFastRateIndex) {
+    if (m.liveSerial != lastLiveSerial_) {
+      lastLiveSerial_ = m.liveSerial;
+      staleTicks_ = 0;
+    } else if (++staleTicks_ > StaleLimitTicks(sr.tickMs)) {
+      // The meter has said nothing new for too long: the held value is no measurement.
+      timeBase_ += sr.intervalS / 86400;
+      skipped_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
     batch[n++] = MakeSample(m.values.voltage, m.values.current, sr.intervalS, m);
   } else {
     if (m.fastBlockSerial == lastFastSerial_) {

@@ -51,6 +51,16 @@ class LiveSource {
   virtual void AwaitFastBlock(std::uint64_t /*afterSerial*/) const {}
 };
 
+// Up to 100 SPS a tick records the value held from the last reply; a value that has not
+// changed its reply for more than two intervals (and at least this long) is not recorded:
+// time runs on and the sample counts as skipped.
+inline constexpr int kStaleValueMinMs = 250;
+// Ticks after which a held value is stale (more than this many ticks without a reply).
+int StaleLimitTicks(int tickMs);
+// Ours: %llu samples skipped since the last line, %llu in the whole recording.
+inline constexpr const char* kMsgSkippedFormat =
+    "无新数据,跳过%llu个样本(共%llu个) (no new reading from the meter: samples skipped)";
+
 // Log lines of the crash-safe journal (ours).
 inline constexpr const char* kMsgJournalFailed = "记录保护文件写入失败 (recording journal failed): ";
 
@@ -167,6 +177,8 @@ class Recorder final : public RecorderPort {
   int RateIndex() const { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
   std::uint64_t SamplesHandedOver() const { return handedOver_; }
+  // Samples not recorded in this recording because the meter sent nothing new.
+  std::uint64_t SkippedSamples() const { return skipped_.load(std::memory_order_relaxed); }
   int LowVoltageCount() const { return lowVoltageCount_; }
   int LowCurrentCount() const { return lowCurrentCount_; }
 
@@ -197,6 +209,7 @@ class Recorder final : public RecorderPort {
   RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
 
   void CheckJournal();
+  void LogSkipped();  // UI thread
 
   Deps d_;
   PanelSettings panel_;
@@ -216,6 +229,10 @@ class Recorder final : public RecorderPort {
   bool firstSample_ = false;
   double timeBase_ = 0;
   std::uint64_t lastFastSerial_ = 0;
+  std::uint64_t lastLiveSerial_ = 0;
+  int staleTicks_ = 0;
+  std::atomic<std::uint64_t> skipped_{0};
+  std::uint64_t skippedLogged_ = 0;  // UI side
   RecordingTotals totals_;                        // sampling-side copy
   std::atomic<double> capacity_{0}, energy_{0};   // published for the UI
   std::atomic<std::uint64_t> appended_{0};

@@ -24,9 +24,13 @@ struct FakeRequester : MeterRequester {
 // Live values the test sets; Snapshot is thread-safe.
 struct FakeLive : LiveSource {
   mutable std::mutex m;
-  LiveMeasurement value;
+  mutable LiveMeasurement value;
+  // A meter that answers every request: each snapshot after the first reading is a new
+  // reply (with the same values). Off: only Set() brings a new reply.
+  bool answersEveryTick = true;
   LiveMeasurement Snapshot() const override {
     std::lock_guard lk(m);
+    if (answersEveryTick && value.liveSerial != 0) ++value.liveSerial;
     return value;
   }
   void Set(double v, double i, std::int16_t rawTemp = 250) {
