@@ -1,6 +1,8 @@
 #include "ui/record/journal_offer.h"
 
 #include <QMessageBox>
+#include <filesystem>
+#include <system_error>
 
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
@@ -26,7 +28,12 @@ bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidg
       QMessageBox::warning(p, title, text);
     };
   for (const JournalEntry& e : ListJournals(settings.DataFolder())) {
-    if (e.inUse || e.points == 0) continue;  // another instance records; or nothing to get back
+    if (e.inUse) continue;  // another instance is recording
+    if (e.points == 0) {    // ended before its first point: nothing to get back
+      std::error_code ec;
+      std::filesystem::remove(e.path, ec);
+      continue;
+    }
     const QString text = QString::fromUtf8(kMsgJournalFound)
                              .arg(e.points)
                              .arg(U8(FormatClock(SplitDays(e.lastTimeDays))))
