@@ -174,7 +174,7 @@ class Recorder final : public RecorderPort {
   // The page of the current or last recording; null once its tab was closed.
   CurvePage* RecordingPage() { return RevalidatePage(); }
   RecordingTotals Totals() const;  // torn between two samples at worst, never lost
-  int RateIndex() const { return rateIndex_; }
+  int RateIndex() const override { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
   std::uint64_t SamplesHandedOver() const { return handedOver_; }
   // Samples not recorded in this recording because the meter sent nothing new.
