@@ -162,9 +162,11 @@ int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, s
     }
   const auto settings = LoadSettings(files);
   const fs::path folder = DataFolder(*settings);
+  // The GUI writes to the default data folder while the configured one is missing.
+  const std::vector<fs::path> folders{folder, settings->DefaultDataDir()};
 
   if (o.Has("--list")) {
-    for (const JournalEntry& e : ListJournals(folder)) {
+    for (const JournalEntry& e : ListJournals(folders)) {
       std::string line = Utf8FromPath(e.path) + "  " + std::to_string(e.points) + " points  " +
                          FormatClock(SplitDays(e.lastTimeDays));
       if (e.rateIndex >= 0 && e.rateIndex < int(kSampleRates.size()))
@@ -180,7 +182,7 @@ int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, s
   if (o.Has("--journal")) {
     journal = PathFromUtf8(o.Get("--journal"));
   } else {
-    const auto left = NewestLeftJournal(folder);
+    const auto left = NewestLeftJournal(folders);
     if (!left) {
       err << me << ": no recording journal left in " << Utf8FromPath(folder) << "\n";
       return 1;

@@ -1,5 +1,7 @@
 #include "core/config/settings.h"
 
+#include <system_error>
+
 namespace voltarc {
 
 namespace {
@@ -97,6 +99,12 @@ std::string AppSettings::SavePath() const {
                              PathToUtf8(defaultDataDir_));
 }
 bool AppSettings::SetSavePath(std::string_view folder) { return WriteString(cfg::kSavePath, folder); }
+
+std::filesystem::path AppSettings::WritableDataFolder() const {
+  std::error_code ec;
+  std::filesystem::path folder = DataFolder();
+  return std::filesystem::is_directory(folder, ec) ? folder : defaultDataDir_;
+}
 
 std::filesystem::path AppSettings::DataFolder() const {
   const std::string saved = SavePath();

@@ -235,12 +235,20 @@ std::optional<JournalEntry> InspectJournal(const fs::path& path) {
 #endif
 }
 
-std::vector<JournalEntry> ListJournals(const fs::path& folder) {
+std::vector<JournalEntry> ListJournals(const fs::path& folder) { return ListJournals(std::vector<fs::path>{folder}); }
+
+std::vector<JournalEntry> ListJournals(const std::vector<fs::path>& folders) {
   std::vector<JournalEntry> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!IsJournalFile(it->path())) continue;
-    if (auto e = InspectJournal(it->path())) out.push_back(std::move(*e));
+  std::vector<fs::path> seen;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(folder, ec);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!IsJournalFile(it->path())) continue;
+      if (auto e = InspectJournal(it->path())) out.push_back(std::move(*e));
+    }
   }
   std::sort(out.begin(), out.end(), [](const JournalEntry& a, const JournalEntry& b) {
     if (a.modified != b.modified) return a.modified > b.modified;
@@ -250,7 +258,11 @@ std::vector<JournalEntry> ListJournals(const fs::path& folder) {
 }
 
 std::optional<JournalEntry> NewestLeftJournal(const fs::path& folder) {
-  for (JournalEntry& e : ListJournals(folder))
+  return NewestLeftJournal(std::vector<fs::path>{folder});
+}
+
+std::optional<JournalEntry> NewestLeftJournal(const std::vector<fs::path>& folders) {
+  for (JournalEntry& e : ListJournals(folders))
     if (!e.inUse) return std::move(e);
   return std::nullopt;
 }

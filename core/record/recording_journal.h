@@ -110,10 +110,12 @@ struct JournalEntry {
   std::filesystem::file_time_type modified{};
 };
 
-// The journals in `folder`, newest first.
+// The journals in `folder` (or in any of `folders`), newest first.
 std::vector<JournalEntry> ListJournals(const std::filesystem::path& folder);
+std::vector<JournalEntry> ListJournals(const std::vector<std::filesystem::path>& folders);
 // The newest journal no running recording writes: one left by a crash.
 std::optional<JournalEntry> NewestLeftJournal(const std::filesystem::path& folder);
+std::optional<JournalEntry> NewestLeftJournal(const std::vector<std::filesystem::path>& folders);
 // Whether `path` names a journal file (by its extension).
 bool IsJournalFile(const std::filesystem::path& path);
 // Reads the header and last record of one journal file.

@@ -27,7 +27,7 @@ bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidg
     hooks.tell = [](QWidget* p, const QString& title, const QString& text) {
       QMessageBox::warning(p, title, text);
     };
-  for (const JournalEntry& e : ListJournals(settings.DataFolder())) {
+  for (const JournalEntry& e : ListJournals({settings.DataFolder(), settings.DefaultDataDir()})) {
     if (e.inUse) continue;  // another instance is recording
     if (e.points == 0) {    // ended before its first point: nothing to get back
       std::error_code ec;

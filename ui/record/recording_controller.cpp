@@ -59,7 +59,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
   if (!sampling_)
     sampling_ = std::make_unique<SamplingThread>(
         [this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
-  journal_ = std::make_unique<RecordingJournal>(RecordingJournal::Options{settings_.DataFolder()},
+  journal_ = std::make_unique<RecordingJournal>(RecordingJournal::Options{settings_.WritableDataFolder()},
                                                 systemClock_);
   recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_, session_,
                                                         *sampling_, *this, log_, *clock_,
@@ -161,12 +161,8 @@ QString RecordingController::takeSnapshot() {
   namespace fs = std::filesystem;
   CurvePage* page = activePage();
   if (!page) return {};
-  std::error_code ec;
-  fs::path dir = settings_.DataFolder();
-  if (!fs::is_directory(dir, ec)) {
-    dir = settings_.DefaultDataDir();
-    EnsureFolder(dir);  // every missing level
-  }
+  const fs::path dir = settings_.WritableDataFolder();
+  EnsureFolder(dir);  // the default data folder: every missing level
   const std::tm t = clock_->LocalNow();
   char name[40];
   std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
@@ -204,7 +200,8 @@ void RecordingController::onRecordCommand(int code, int arg) {
     case RecordCtrl::AbsoluteCurrent: recorder_->SetAbsoluteCurrent(arg != 0); break;
     case RecordCtrl::RunPause:
       // A new recording's journal goes to the data folder as it is set now.
-      if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.DataFolder());
+      // (The configured one when it exists, else the default data folder, as for snapshots.)
+      if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.WritableDataFolder());
       recorder_->RunPause();
       break;
     case RecordCtrl::End:
