@@ -2,6 +2,7 @@
 // write changes exactly that key: it reads back as written and every other key as before.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,12 @@ const fs::path& ConfigFile() {
   static const fs::path file = [] {
     fs::path dir = ScratchRoot() / ("voltarc-config-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Removed when the fuzzer exits (a crash leaves it for the post-mortem).
+    static const fs::path scratch = dir;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratch, ec);
+    });
     return dir / "config.ini";
   }();
   return file;

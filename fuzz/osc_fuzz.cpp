@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,12 @@ const fs::path& Folder() {
   static const fs::path dir = [] {
     fs::path d = ScratchRoot() / ("voltarc-osc-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(d);
+    // Removed when the fuzzer exits (a crash leaves it for the post-mortem).
+    static const fs::path scratch = d;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratch, ec);
+    });
     return d;
   }();
   return dir;
