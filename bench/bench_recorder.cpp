@@ -1,15 +1,20 @@
 // (a) One simulated hour at 1000 samples per second through Recorder::Tick and the
-// hand-over into the page's SeriesStore (driven by Tick(), not real time).
+// hand-over into the page's SeriesStore (driven by Tick(), not real time). In-process only:
+// a fake source hands a new block to every tick, so this measures memory and hand-over
+// cost, not the link (refused requests, late or lost replies are invisible here).
+// (b) The sampling tick's work with and without the crash-safe journal.
 // (c) Tick jitter of SamplingThread at 1 ms over real time, against a naive relative
 // sleep_for loop measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "core/record/recorder.h"
+#include "core/record/recording_journal.h"
 #include "core/record/sampling_thread.h"
 
 namespace voltarc {
@@ -91,11 +96,53 @@ void BM_OneHourAt1000Sps(benchmark::State& state) {
     state.counters["raw_bytes_per_sample"] = double(sizeof(RecordingPoint));
     rec.EndRecording();
   }
+  state.SetLabel("in-process, fake blocks every tick: does not exercise the link");
   state.SetItemsProcessed(state.iterations() * std::int64_t(ticksPerHour) * 10);
 }
 // Refresh at 1000 ms (normal) and 25 ms (high refresh is refused at 1000 SPS, kept as a
 // stress of the hand-over), plus a UI stalled for 60 s between hand-overs.
 BENCHMARK(BM_OneHourAt1000Sps)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Tick work (request, block conversion, append; the journal's copy when on), p50/p99 in us.
+void BM_TickWorkJournal(benchmark::State& state) {
+  const bool withJournal = state.range(0) != 0;
+  for (auto _ : state) {
+    NullRequester req;
+    BlockLive live;
+    ManualTimers timers;
+    NoSampling sampling;
+    NullView view;
+    NullLog log;
+    SystemWallClock clock;
+    CurvePageBook pages;
+    const auto folder = std::filesystem::temp_directory_path() / "voltarc-bench-journal";
+    RecordingJournal journal({folder}, clock);
+    NullPoll poll;
+    Recorder rec({req, live, timers, poll, sampling, view, log, clock, pages});
+    if (withJournal) rec.SetJournal(&journal);
+    rec.Panel().rateIndex = 4;
+    rec.RunPause();
+    const int ticks = 60 * 100;  // one minute of 10 ms ticks
+    std::vector<double> us;
+    us.reserve(std::size_t(ticks));
+    for (int k = 0; k < ticks; ++k) {
+      live.NextBlock(k);
+      const auto t0 = std::chrono::steady_clock::now();
+      rec.Tick();
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      if ((k + 1) % 100 == 0) rec.OnRefreshTimer();
+    }
+    rec.EndRecording();
+    std::sort(us.begin(), us.end());
+    state.counters["tick_p50_us"] = us[us.size() / 2];
+    state.counters["tick_p99_us"] = us[us.size() * 99 / 100];
+    state.counters["tick_max_us"] = us.back();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  state.SetLabel(withJournal ? "with journal" : "without journal");
+}
+BENCHMARK(BM_TickWorkJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct Jitter {
   double p50, p99, max;

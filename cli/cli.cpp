@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
 
@@ -66,6 +67,9 @@ const char kUsage[] =
     "                      start, erase, write, verify or info\n"
     "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
     "                      received, then the bytes in hex\n"
+    "  --config FILE       read the settings (data folder) from FILE, as the GUI's\n"
+    "                      --config does, instead of config.ini\n"
+    "  --help              show this help\n"
     "  --help, -h          show this help\n"
     "  --version           show the program version\n"
     "\n";
@@ -131,6 +135,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.traceWire = args[++i];
+    } else if (a == "--config") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        err << "voltarc-cli: --config needs a file name\n";
+        return 2;
+      }
+      global.files.configFile = std::filesystem::path(args[++i]);
     } else if (a.rfind("--", 0) == 0) {
       err << "voltarc-cli: unknown option " << a << " (see --help)\n";
       return 2;

@@ -137,13 +137,39 @@ bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<
   return true;
 }
 
+std::string EscapeDeviceText(const std::string& text) {
+  std::string out;
+  const auto hex = [&](unsigned char c) {
+    char b[5];
+    std::snprintf(b, sizeof b, "\\x%02X", c);
+    out += b;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (c1) {  // U+0080..U+009F: C1 controls, which some terminals obey
+      hex(c);
+      hex(static_cast<unsigned char>(text[++i]));
+    } else if (c < 0x20 || c == 0x7F) {
+      hex(c);
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   Runtime rt(g);
   int found = 0;
   for (const auto& d : rt.transport().Enumerate()) {
     if (!proto::IsMeterIdentity(d.vendorId, d.productId)) continue;
-    out << d.path << "  " << Hex4(d.vendorId) << ":" << Hex4(d.productId) << "  \"" << d.product << "\"  \""
-        << d.manufacturer << "\"\n";
+    // The strings come from the device: a terminal must not take them as commands.
+    out << EscapeDeviceText(d.path) << "  " << Hex4(d.vendorId) << ":" << Hex4(d.productId) << "  \""
+        << EscapeDeviceText(d.product) << "\"  \"" << EscapeDeviceText(d.manufacturer) << "\"\n";
     ++found;
   }
   if (!found) {
@@ -307,6 +333,7 @@ const CommandSpec* const kCommandTable[] = {
     &kLiveCommand,
     &kRecordCommand,
     &kConvertCommand,
+    &kRecoverCommand,
     &kImportCommand,
     &kFirmwareCommand,
     &kPdCommand,

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "cli/cli_settings.h"
 #include "cli/runtime.h"
 
-namespace voltarc {
-class SeriesStore;
-}
+#include "core/record/recording_point.h"
 
 namespace voltarc::cli {
 
@@ -28,6 +27,7 @@ extern const CommandSpec kLiveCommand;
 extern const CommandSpec kRecordCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImportCommand;
+extern const CommandSpec kRecoverCommand;
 extern const CommandSpec kFirmwareCommand;
 extern const CommandSpec kPdCommand;
 extern const CommandSpec kTriggerCommand;
@@ -54,19 +54,47 @@ class CommandOptions {
 void ReportNoMeter(std::ostream& err, Runtime& rt);
 // 0, or 1 with a message when the wire trace could not be written completely.
 int FinishTrace(Runtime& rt, std::ostream& err);
+// A device-supplied string as `devices` prints it: control characters (C0, DEL, C1) as
+// \xNN, quote and backslash with a backslash; everything else (UTF-8) unchanged.
+std::string EscapeDeviceText(const std::string& text);
 int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err);
-int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
-// Writes a recording to .osc and/or CSV files (an empty path skips that file).
-int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, const std::string& csvPath,
-                        std::ostream& err);
+int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, const FileOptions& files,
+              std::ostream& out, std::ostream& err);
+int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, std::ostream& out, std::ostream& err);
 int CmdConvert(const std::vector<std::string>& args, std::ostream& err);
 int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // voltarc-cli firmware pack|info|check|download (cli/firmware_commands.cpp).
 int CmdFirmware(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 std::string FirmwareUsage();
+
+// The output files of a recording, each opened (its temporary created) before the first
+// point and finished on its own: one failing file never costs another.
+class RecordingOutputs {
+ public:
+  // `command` prefixes the messages ("voltarc-cli record"). Paths are UTF-8; an empty one
+  // skips that file. Folders are created only inside `dataFolder`.
+  RecordingOutputs(std::string command, std::filesystem::path dataFolder);
+  ~RecordingOutputs();
+  void Add(const std::string& path, bool osc);
+  // Opens every file; false (and a line per failure on err) when any cannot be written.
+  bool Open(std::ostream& err);
+  // Writes the points to every open file and finishes each; false when any failed.
+  bool Write(const PointSource& points, std::ostream& err);
+  bool empty() const { return files_.empty(); }
+  bool anyOsc() const;
+
+ private:
+  struct File;
+  std::string command_;
+  std::filesystem::path dataFolder_;
+  std::vector<std::unique_ptr<File>> files_;
+};
+
+// Appends the stdout line of a point: seconds, V, A, W, Ah, Wh, degC.
+void AppendPointLine(std::string& text, const RecordingPoint& p);
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 

@@ -1,13 +1,19 @@
 // voltarc-cli record: the recorder without a window.
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "core/record/link_requester.h"
 #include "core/record/recorder.h"
+#include "core/record/recording_file.h"
+#include "core/record/recording_journal.h"
 #include "core/record/sampling_thread.h"
 #include "core/text/core_texts.h"
 
@@ -15,8 +21,11 @@ namespace voltarc::cli {
 namespace {
 
 constexpr int kIdentifyTimeoutMs = 3000;
+// Longest recording per rate index: the panel's limits at 1000, 100 and 50 SPS, and the end
+// time's own maximum below.
+constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
 
-std::string English(const std::string& text) { return TranslateCoreText(text, UiLanguage::English); }
+std::string English(const std::string& text) { return TranslateCoreText(text, TextLanguage::English); }
 
 // What the recorder shows, printed on stderr.
 class HeadlessRecorderView final : public RecorderView {
@@ -24,11 +33,9 @@ class HeadlessRecorderView final : public RecorderView {
   explicit HeadlessRecorderView(std::ostream& err) : err_(err) {}
   void ShowMessage(const std::string& text, const std::string& caption) override {
     err_ << (caption.empty() ? "" : English(caption) + ": ") << English(text) << "\n";
-    messages.push_back(text);
   }
   void NotifyPanel(int, int) override {}
   void EnableMaintenanceButtons(bool) override {}
-  std::vector<std::string> messages;
 
  private:
   std::ostream& err_;
@@ -40,15 +47,82 @@ bool ParseDoubleArg(const std::string& s, double& v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
 
-void AppendFixed(std::string& line, double v, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  line.append(buf, r.ptr);
+// The signal that asked the recording to end (0: none).
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  // A second Ctrl-C means "now": files are not saved, the journal keeps the points.
+  if (g_stopSignal != 0 && sig == SIGINT) _exit(128 + SIGINT);
+  g_stopSignal = sig;
 }
+
+// Installs the stop handlers (and ignores SIGPIPE) for the life of a recording.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    // Restarted: a write to a stuck stdout stays stuck until a second Ctrl-C.
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  bool stopped() const { return g_stopSignal != 0; }
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3] {};
+  struct sigaction oldPipe_ {};
+};
+
+// Streams the points of a store to stdout as they are handed over.
+class PointStream {
+ public:
+  PointStream(const SeriesStore& store, std::ostream& out) : store_(store), out_(out) {}
+  // Writes the points handed over since the last call; false once the reader has gone.
+  bool Flush() {
+    if (broken_) return false;
+    const std::size_t n = store_.Count();
+    if (n == printed_) return true;
+    chunk_.resize(std::min<std::size_t>(n - printed_, 4096));
+    std::string text;
+    while (printed_ < n) {
+      const std::size_t count = std::min(chunk_.size(), n - printed_);
+      store_.Read(printed_, count, chunk_.data());
+      text.clear();
+      for (std::size_t k = 0; k < count; ++k) AppendPointLine(text, chunk_[k]);
+      out_ << text;
+      printed_ += count;
+    }
+    out_.flush();
+    broken_ = !out_.good();  // EPIPE: `| head` has read enough
+    return !broken_;
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  const SeriesStore& store_;
+  std::ostream& out_;
+  std::size_t printed_ = 0;
+  bool broken_ = false;
+  std::vector<RecordingPoint> chunk_;
+};
 
 }  // namespace
 
-int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, const FileOptions& files,
+              std::ostream& out, std::ostream& err) {
   CommandOptions o;
   std::string error;
   if (!o.Parse(args, {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third",
@@ -71,10 +145,18 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   for (int i = 0; i < int(kSampleRates.size()); ++i)
     if (std::string(kSampleRates[i].label) == std::to_string(sps) + "SPS") panel.rateIndex = i;
   if (panel.rateIndex < 0) return fail("--rate must be 1, 10, 50, 100 or 1000");
+  const double maxHours = kMaxHoursByRate[panel.rateIndex];
   double seconds = 0;
   if (!o.Has("--seconds") || !ParseDoubleArg(o.Get("--seconds"), seconds) || seconds <= 0)
     return fail("--seconds must be a positive number");
-  panel.endTimeHours = std::max(seconds / 3600.0 * 1.01, 0.1);
+  if (seconds > maxHours * 3600) {
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%.0f", maxHours * 3600);
+    return fail(std::string("--seconds must be at most ") + limit + " at " + std::to_string(sps) + " SPS");
+  }
+  // Just past S, so the run ends it on time rather than the end-time check; within the
+  // rate's limit (exactly one hour at 1000 SPS is allowed).
+  panel.endTimeHours = std::min(std::max(seconds / 3600.0 * 1.01, 0.1), maxHours);
   if (o.Has("--end-time") && (!ParseDoubleArg(o.Get("--end-time"), panel.endTimeHours) || panel.endTimeHours <= 0))
     return fail("--end-time must be a positive number of hours");
   if (o.Has("--end-voltage") && (!ParseDoubleArg(o.Get("--end-voltage"), panel.endVoltage) || panel.endVoltage < 0))
@@ -98,21 +180,38 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
     if (!found) return fail("--third must be power, capacity, energy or temperature");
     panel.thirdOn = panel.rateIndex != kFastRateIndex;
   }
+  for (const char* name : {"--osc", "--csv"})
+    if (o.Has(name) && o.Get(name).empty()) return fail(std::string(name) + " needs a file name");
   if (auto message = CheckRunPause(panel)) return fail(English(*message));
+
+  const auto settings = LoadSettings(files);
+  const std::filesystem::path dataFolder = DataFolder(*settings);
+  // Every output is opened before the first sample: a bad path costs nothing recorded.
+  RecordingOutputs outputs("voltarc-cli record", dataFolder);
+  if (o.Has("--osc")) outputs.Add(o.Get("--osc"), true);
+  if (o.Has("--csv")) outputs.Add(o.Get("--csv"), false);
+  if (!outputs.Open(err)) return 1;
 
   Runtime rt(g);
   if (!rt.OpenTrace(error)) {
     err << "voltarc-cli: " << error << "\n";
     return 1;
   }
+  StopSignals signals;
   rt.Start();
   if (!rt.link().connected()) {
     ReportNoMeter(err, rt);
     return kExitFailure;
   }
   // Identified, and a first live reading in (temperature comes only with live data).
-  if (!rt.RunUntil([&] { return rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0; },
-                   kIdentifyTimeoutMs)) {
+  if (!rt.RunUntil([&] { return signals.stopped() ||
+                                (rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0); },
+                   kIdentifyTimeoutMs) ||
+      signals.stopped()) {
+    if (signals.stopped()) {
+      err << "stopped by signal\n";
+      return 0;
+    }
     err << "the meter did not answer the identification\n";
     return 1;
   }
@@ -121,59 +220,55 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   LiveStoreSource live(rt.liveStore());
   HeadlessRecorderView view(err);
   CurvePageBook pages;
+  RecordingJournal journal({dataFolder, /*removeWhenKept=*/false}, rt.clock());
   Recorder* recorderPtr = nullptr;
   SamplingThread sampling([&](SamplingThread::Clock::time_point) { recorderPtr->Tick(); });
+  std::unique_ptr<PointStream> streamSlot;
   auto recorderTimers = rt.MakeTimers([&](int id) {
-    if (id == kRefreshTimerId) recorderPtr->OnRefreshTimer();
+    if (id != kRefreshTimerId) return;
+    recorderPtr->OnRefreshTimer();
+    if (streamSlot) streamSlot->Flush();
   });
   Recorder recorder({requester, live, *recorderTimers, rt.session(), sampling, view, rt.log(), rt.clock(), pages});
   recorderPtr = &recorder;
+  recorder.SetJournal(&journal);
   rt.session().SetRecorder(&recorder);
   recorder.Panel() = panel;
   recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
   recorder.RunPause();
-  rt.RunUntil([&] { return recorder.State() == RecorderState::Idle; }, int(std::lround(seconds * 1000)));
+  CurvePage* page = recorder.RecordingPage();
+  if (page && page->store && outputs.empty()) streamSlot = std::make_unique<PointStream>(*page->store, out);
+  PointStream* stream = streamSlot.get();
+  rt.RunUntil([&] { return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()); },
+              int(std::lround(seconds * 1000)));
   if (recorder.State() != RecorderState::Idle) recorder.EndRecording();
   rt.session().SetRecorder(nullptr);
   rt.Stop();
+  if (signals.stopped()) err << "stopped by signal\n";
+  if (const std::uint64_t skipped = recorder.SkippedSamples())
+    err << "samples skipped (no new reading from the meter): " << skipped << "\n";
 
-  CurvePage* page = recorder.RecordingPage();
+  page = recorder.RecordingPage();
   if (!page) page = pages.Newest();
   if (!page || !page->store) {
     err << "no recording was made\n";
     return 1;
   }
-  const SeriesStore& store = *page->store;
-  const std::size_t n = store.Count();
-  if (!o.Has("--osc") && !o.Has("--csv")) {
-    std::vector<RecordingPoint> chunk(4096);
-    std::string text;
-    for (std::size_t first = 0; first < n; first += chunk.size()) {
-      const std::size_t count = std::min(chunk.size(), n - first);
-      store.Read(first, count, chunk.data());
-      text.clear();
-      for (std::size_t k = 0; k < count; ++k) {
-        const RecordingPoint& p = chunk[k];
-        // Time in seconds since the first sample; the store keeps power in tens of watts
-        // and temperature in tens of degrees for the chart's shared axis.
-        const double fields[] = {p.time * 86400.0, p.voltage,  p.current,         p.power * 10,
-                                 p.capacity,       p.energy,   p.temperature * 10};
-        constexpr int kDecimals[] = {3, 6, 6, 6, 9, 9, 1};
-        for (int f = 0; f < 7; ++f) {
-          if (f) text += ',';
-          AppendFixed(text, fields[f], kDecimals[f]);
-        }
-        text += '\n';
-      }
-      out << text;
-    }
-  } else {
-    const int status = WriteRecordingFiles(store, o.Has("--osc") ? o.Get("--osc") : "", o.Has("--csv") ? o.Get("--csv") : "", err);
-    if (status != 0) return status;
+  int status = 0;
+  if (stream) {
+    stream->Flush();
+  } else if (!outputs.Write(*page->store, err)) {
+    status = 1;
+  }
+  if (status == 0) {
+    journal.Remove();
+  } else if (!journal.path().empty()) {
+    err << "voltarc-cli record: the recording is kept in " << Utf8FromPath(journal.path())
+        << " (voltarc-cli recover)\n";
   }
   for (const auto& slot : page->readouts)
     if (!slot.empty()) err << English(slot) << "\n";
-  return FinishTrace(rt, err);
+  return status != 0 ? status : FinishTrace(rt, err);
 }
 
 const CommandSpec kRecordCommand{
@@ -195,6 +290,6 @@ const CommandSpec kRecordCommand{
     "Wh, C. The readout strip goes to stderr.",
     {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third", "--osc",
      "--csv"},
-    {}, 0, 0, [](const CommandCall& c) { return CmdRecord(c.args, c.global, c.out, c.err); }};
+    {}, 0, 0, [](const CommandCall& c) { return CmdRecord(c.args, c.global, c.global.files, c.out, c.err); }};
 
 }  // namespace voltarc::cli

@@ -83,7 +83,7 @@ void TimerLoop::FireDue() {
 void StderrLog::Append(const std::string& text) {
   // Log lines end in "\r\n" for the log box; a terminal wants "\n".
   // The CLI speaks English; the core's log lines are written in the GUI's first language.
-  std::string line = TranslateCoreText(text, UiLanguage::English);
+  std::string line = TranslateCoreText(text, TextLanguage::English);
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.replace(line.size() - 2, 2, "\n");
   std::cerr << line << std::flush;
 }

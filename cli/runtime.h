@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "cli/cli_settings.h"
 #include "core/link/meter_connection.h"
 #include "core/link/ports.h"
 #include "core/sim/scenario.h"
@@ -23,6 +24,7 @@ struct GlobalOptions {
   bool simulate = false;
   sim::Scenario scenario;
   std::string traceWire;  // file to append every report to
+  FileOptions files;      // --config FILE
 };
 
 class TimerLoop;

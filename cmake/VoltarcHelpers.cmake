@@ -1,5 +1,6 @@
-# Each layer sees only the folders below it: a layer's include directory holds links to
-# exactly those folders, so "#include "ui/..."" from a core file does not build.
+# Each layer sees only itself and the layers below it: a layer's include directory holds a
+# link to its own folder only, and a target gets the directories of what it links, so
+# "#include "ui/..."" from a core file does not build.
 function(voltarc_layer_dir layer out_var)
   set(dir ${CMAKE_BINARY_DIR}/layers/${layer})
   foreach(folder ${ARGN})
@@ -12,9 +13,9 @@ function(voltarc_layer_dir layer out_var)
 endfunction()
 
 voltarc_layer_dir(core VOLTARC_CORE_INCLUDE core)
-voltarc_layer_dir(platform VOLTARC_PLATFORM_INCLUDE core platform)
-voltarc_layer_dir(ui VOLTARC_UI_INCLUDE core platform ui)
-voltarc_layer_dir(cli VOLTARC_CLI_INCLUDE core platform cli)
+voltarc_layer_dir(platform VOLTARC_PLATFORM_INCLUDE platform)
+voltarc_layer_dir(ui VOLTARC_UI_INCLUDE ui)
+voltarc_layer_dir(cli VOLTARC_CLI_INCLUDE cli)
 
 # One static library per domain folder, built from every source in it, so a
 # domain can grow by adding files without touching the build. LAYER picks the include

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include <unistd.h>
@@ -13,7 +15,51 @@ namespace fs = std::filesystem;
 
 namespace {
 int CurrentErrno(int fallback = EIO) { return errno != 0 ? errno : fallback; }
+
+bool AllDigits(const std::string& s, std::size_t from, std::size_t to) {
+  if (from >= to) return false;
+  for (std::size_t i = from; i < to; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// Once per folder and process: a folder scan on every export would cost more than it saves.
+void CleanFolderOnce(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<fs::path> cleaned;
+  {
+    std::lock_guard lk(mutex);
+    if (!cleaned.insert(folder).second) return;
+  }
+  RemoveStaleTemporaries(folder);
+}
 }  // namespace
+
+bool IsOurTemporaryName(const std::string& name) {
+  const std::size_t tag = name.rfind(".tmp-");
+  if (tag == std::string::npos || tag == 0) return false;
+  const std::size_t dash = name.find('-', tag + 5);
+  return dash != std::string::npos && AllDigits(name, tag + 5, dash) && AllDigits(name, dash + 1, name.size());
+}
+
+std::size_t RemoveStaleTemporaries(const fs::path& folder, std::chrono::hours age) {
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  if (ec) return 0;
+  const auto limit = fs::file_time_type::clock::now() - age;
+  std::size_t removed = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& e = *it;
+    if (!IsOurTemporaryName(e.path().filename().string())) continue;
+    std::error_code fec;
+    if (!e.is_regular_file(fec) || fec) continue;
+    const auto written = e.last_write_time(fec);
+    if (fec || written > limit) continue;
+    if (fs::remove(e.path(), fec)) ++removed;
+  }
+  return removed;
+}
 
 std::string FileError::Reason() const { return std::generic_category().message(code); }
 
@@ -37,6 +83,7 @@ FileError AtomicFile::Open() {
   const long pid = static_cast<long>(getpid());
   std::error_code ec;
   if (fs::is_directory(target_, ec)) return {EISDIR, target_.string()};
+  CleanFolderOnce(target_.parent_path());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path name = target_;
     name += ".tmp-" + std::to_string(pid) + "-" + std::to_string(counter++);
@@ -69,6 +116,8 @@ FileError AtomicFile::Commit(bool durable) {
   file_ = nullptr;
   if (std::fclose(f) != 0) return Fail(CurrentErrno());
   std::error_code ec;
+  const fs::file_status old = fs::status(target_, ec);
+  if (!ec && fs::is_regular_file(old)) fs::permissions(temp_, old.permissions(), ec);
   fs::rename(temp_, target_, ec);
   if (ec) return Fail(ec.value());
   temp_.clear();

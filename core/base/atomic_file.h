@@ -2,6 +2,7 @@
 // or abandoned write never clobbers a good file. Errors are errno values with the
 // system's reason text in English.
 #pragma once
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -20,6 +21,14 @@ struct FileError {
 // Creates `folder` and every missing parent (like mkdir -p).
 FileError EnsureFolder(const std::filesystem::path& folder);
 
+// Temporaries of ours ("<name>.tmp-<pid>-<n>") left by a killed process stay until this
+// removes them: those older than `age` in `folder`. Returns the number removed.
+inline constexpr std::chrono::hours kStaleTemporaryAge{24};
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder,
+                                   std::chrono::hours age = kStaleTemporaryAge);
+// Whether a file name is one of our temporaries.
+bool IsOurTemporaryName(const std::string& fileName);
+
 class AtomicFile {
  public:
   explicit AtomicFile(std::filesystem::path target);
@@ -27,11 +36,13 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary beside the target (named "<target>.tmp-<pid>-<n>").
+  // Creates the temporary beside the target (named "<target>.tmp-<pid>-<n>"). The first
+  // write into a folder in this process also clears its stale temporaries.
   FileError Open();
   FileError Write(const void* data, std::size_t bytes);
   FileError Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
-  // Flushes (and with `durable` syncs) the temporary and renames it over the target.
+  // Flushes (and with `durable` syncs) the temporary and renames it over the target; a
+  // replaced file keeps its permissions.
   FileError Commit(bool durable = true);
   void Discard();
   const std::filesystem::path& target() const { return target_; }

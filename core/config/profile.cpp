@@ -4,16 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/base/atomic_file.h"
 
 namespace voltarc {
 namespace fs = std::filesystem;
@@ -144,54 +139,12 @@ std::string StripQuotes(std::string value) {
   return value;
 }
 
-std::FILE* OpenForWriting(const fs::path& p) {
-#ifdef _WIN32
-  return _wfopen(p.c_str(), L"wb");
-#else
-  return std::fopen(p.c_str(), "wb");
-#endif
-}
-
-bool FlushToDisk(std::FILE* f) {
-  if (std::fflush(f) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(f)) == 0;
-#else
-  return ::fsync(fileno(f)) == 0;
-#endif
-}
-
-std::string TempSuffix() {
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  char buf[24];
-  std::snprintf(buf, sizeof buf, ".tmp-%012llx",
-                static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-  return buf;
-}
-
-// Writes `data` to a temporary file beside `target`, then renames it over `target`.
+// Writes `data` to a temporary file beside `target`, then renames it over `target`
+// (creating missing folders first), so a failed write never clobbers the old file.
 bool ReplaceFile(const fs::path& target, const std::string& data) {
-  std::error_code ec;
-  fs::path dir = target.parent_path();
-  if (!dir.empty()) {
-    fs::create_directories(dir, ec);
-    if (ec) return false;
-  }
-  fs::path temp = target;
-  temp.replace_filename("." + target.filename().string() + TempSuffix());
-  std::FILE* f = OpenForWriting(temp);
-  if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = FlushToDisk(f) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) {
-    auto status = fs::status(target, ec);
-    if (!ec && fs::exists(status)) fs::permissions(temp, status.permissions(), ec);
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  if (EnsureFolder(target.parent_path())) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  return !WriteFileAtomically(target, std::span<const std::uint8_t>(bytes, data.size()));
 }
 
 bool ValidName(std::string_view name, std::string_view forbidden) {

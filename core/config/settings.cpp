@@ -1,5 +1,7 @@
 #include "core/config/settings.h"
 
+#include <system_error>
+
 namespace voltarc {
 
 namespace {
@@ -97,6 +99,18 @@ std::string AppSettings::SavePath() const {
                              PathToUtf8(defaultDataDir_));
 }
 bool AppSettings::SetSavePath(std::string_view folder) { return WriteString(cfg::kSavePath, folder); }
+
+std::filesystem::path AppSettings::WritableDataFolder() const {
+  std::error_code ec;
+  std::filesystem::path folder = DataFolder();
+  return std::filesystem::is_directory(folder, ec) ? folder : defaultDataDir_;
+}
+
+std::filesystem::path AppSettings::DataFolder() const {
+  const std::string saved = SavePath();
+  if (saved.find_first_not_of(" \t") == std::string::npos) return defaultDataDir_;
+  return std::filesystem::path(std::u8string(saved.begin(), saved.end()));
+}
 
 std::string AppSettings::Title() const { return ReadString(cfg::kTitle); }
 bool AppSettings::SetTitle(std::string_view title) { return WriteString(cfg::kTitle, title); }

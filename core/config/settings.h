@@ -155,6 +155,11 @@ class AppSettings {
   // STRING/Path: folder for exports and snapshots, UTF-8; default DefaultDataDir().
   std::string SavePath() const;
   bool SetSavePath(std::string_view folder);
+  // The folder recordings, snapshots and recording journals go to: STRING/Path, or the
+  // default data folder when the key is blank.
+  std::filesystem::path DataFolder() const;
+  // DataFolder() when it exists, else the default data folder (where the GUI then writes).
+  std::filesystem::path WritableDataFolder() const;
 
   // STRING/Title: title of every new chart; default "VOLTARC". May be set empty.
   std::string Title() const;

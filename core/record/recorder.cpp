@@ -56,7 +56,31 @@ std::vector<int> CurvePageBook::Numbers() const {
 
 Recorder::Recorder(Deps deps) : d_(deps) {}
 
-Recorder::~Recorder() { d_.sampling.Stop(); }
+Recorder::~Recorder() {
+  d_.sampling.Stop();
+  // Closing during a recording: the points exist only in the journal now.
+  if (journalRunning_) journal_->End(false);
+}
+
+int StaleLimitTicks(int tickMs) {
+  const int ticks250 = (kStaleValueMinMs + tickMs - 1) / tickMs;
+  return std::max(2, ticks250);
+}
+
+void Recorder::LogSkipped() {
+  const std::uint64_t now = SkippedSamples();
+  if (now == skippedLogged_) return;
+  char text[160];
+  std::snprintf(text, sizeof text, kMsgSkippedFormat, static_cast<unsigned long long>(now - skippedLogged_),
+                static_cast<unsigned long long>(now));
+  skippedLogged_ = now;
+  Log(text);
+}
+
+void Recorder::CheckJournal() {
+  if (!journal_) return;
+  if (auto e = journal_->TakeError()) Log(kMsgJournalFailed + e->Message());
+}
 
 void Recorder::Log(const std::string& text) { LogMessage(d_.log, d_.clock, text); }
 
@@ -118,6 +142,10 @@ void Recorder::RunPause() {
   endCurrent_ = panel_.endCurrent;
   firstSample_ = false;
   timeBase_ = 0;
+  lastLiveSerial_ = 0;
+  staleTicks_ = 0;
+  skipped_.store(0, std::memory_order_relaxed);
+  skippedLogged_ = 0;
   lastFastSerial_ = d_.live.Snapshot().fastBlockSerial;  // only blocks arriving from now on
   fastTicks_ = fastBlocks_ = 0;
   lost_.store(0, std::memory_order_relaxed);
@@ -131,6 +159,12 @@ void Recorder::RunPause() {
   page_->offline = false;
   page_->axes = InitialAxes(panel_.displayMode, rateIndex_);
   d_.view.AxesChanged(*page_);
+  std::string journalFailure;
+  if (journal_) {
+    const FileError e = journal_->Begin(rateIndex_);
+    journalRunning_ = !e;
+    if (e) journalFailure = kMsgJournalFailed + e.Message();
+  }
 
   d_.poll.SetPollPeriod(kRecordingPollMs);
   // The refresh timer starts with the recording (the tick cannot start a UI timer); hand-overs
@@ -143,6 +177,7 @@ void Recorder::RunPause() {
   d_.view.EnableMaintenanceButtons(false);
   d_.log.Clear();
   Log("创建新的曲线");
+  if (!journalFailure.empty()) Log(journalFailure);
 }
 
 CurvePage* Recorder::RevalidatePage() {
@@ -177,6 +212,12 @@ void Recorder::EndRecording() {
     page_->lostSamples = SamplesLost();
     if (page_->lostSamples > 0)
       Log("丢失" + std::to_string(page_->lostSamples) + "个数据");  // the time axis skips them
+  }
+  LogSkipped();
+  if (journalRunning_) {
+    journalRunning_ = false;
+    CheckJournal();
+    journal_->End(page_ != nullptr);
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
   d_.view.NotifyPanel(6, 0);
@@ -247,6 +288,8 @@ std::size_t Recorder::HandOver() {
     n += chunk.size();
   }
   taken_.clear();
+  CheckJournal();
+  LogSkipped();
   if (n == 0) return 0;
   handedOver_ += n;
   d_.view.PointsAppended(*page_, first, n);
@@ -400,11 +443,13 @@ void Recorder::Tick() {
     firstSample_ = true;
     timeBase_ = 0;
   }
-  // A value the meter has not renewed for a while is not a new measurement.
-  const double staleMs = std::max(kStaleIntervals * sr.intervalS * 1000.0, double(kMinStaleMs));
-  if (double(d_.live.NowMs() - m.liveAtMs) > staleMs) {
+  if (m.liveSerial != lastLiveSerial_) {
+    lastLiveSerial_ = m.liveSerial;
+    staleTicks_ = 0;
+  } else if (++staleTicks_ > StaleLimitTicks(sr.tickMs)) {
+    // The meter has said nothing new for too long: the held value is no measurement.
     timeBase_ += sr.intervalS / 86400;
-    lost_.fetch_add(1, std::memory_order_acq_rel);
+    skipped_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   RecordingPoint p = MakeSample(m.values.voltage, m.values.current, sr.intervalS, m);
@@ -449,6 +494,7 @@ void Recorder::TickFast(const SampleRate& sr) {
 void Recorder::Publish(const RecordingPoint* points, int n) {
   capacity_.store(totals_.capacity, std::memory_order_relaxed);
   energy_.store(totals_.energy, std::memory_order_relaxed);
+  if (journal_) journal_->Append(points, std::size_t(n));
   {
     std::lock_guard lk(pendingMutex_);
     for (int i = 0; i < n; ++i) {

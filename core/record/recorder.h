@@ -23,6 +23,7 @@
 #include "core/link/receivers.h"
 #include "core/record/control_panel.h"
 #include "core/record/readouts.h"
+#include "core/record/recording_journal.h"
 #include "core/record/recording_point.h"
 #include "core/record/sampling_thread.h"
 #include "core/record/series_store.h"
@@ -47,25 +48,31 @@ class LiveSource {
   virtual LiveMeasurement Snapshot() const = 0;
   // Every fast block that arrived since the last call, oldest first (sampling thread).
   virtual std::size_t TakeFastBlocks(std::vector<FastBlock>& out) = 0;
-  // The clock of LiveMeasurement::liveAtMs.
-  virtual std::int64_t NowMs() const = 0;
 };
+
+// Up to 100 SPS a tick records the value held from the last reply; a value that has not
+// changed its reply for more than two intervals (and at least this long) is not recorded:
+// time runs on and the sample counts as skipped.
+inline constexpr int kStaleValueMinMs = 250;
+// Ticks after which a held value is stale (more than this many ticks without a reply).
+int StaleLimitTicks(int tickMs);
+// Ours: %llu samples skipped since the last line, %llu in the whole recording.
+inline constexpr const char* kMsgSkippedFormat =
+    "无新数据,跳过%llu个样本(共%llu个) (no new reading from the meter: samples skipped)";
+
+// Log lines of the crash-safe journal (ours).
+inline constexpr const char* kMsgJournalFailed = "记录保护文件写入失败 (recording journal failed): ";
 
 class LiveStoreSource final : public LiveSource {
  public:
   explicit LiveStoreSource(LiveStore& store) : store_(store) {}
   LiveMeasurement Snapshot() const override { return store_.Snapshot(); }
   std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override { return store_.TakeFastBlocks(out); }
-  std::int64_t NowMs() const override { return LiveStore::NowMs(); }
 
  private:
   LiveStore& store_;
 };
 
-// A live value older than this many sample intervals (and at least kMinStaleMs) is not
-// recorded again as if measured: time runs on and the sample counts as lost.
-inline constexpr int kStaleIntervals = 2;
-inline constexpr int kMinStaleMs = 250;
 // At 1000 SPS the blocks may lag the clock by this many blocks before a block counts as lost.
 inline constexpr int kFastBlocksInFlight = 2;
 
@@ -155,6 +162,8 @@ class Recorder final : public RecorderPort {
   // An accepted end-value edit: the recording uses it from its next check.
   void SetEndValues(double hours, double volts, double amps);
   void UpdateThirdCurve();
+  // The journal each recording's points also go to (null: none). Only while Idle.
+  void SetJournal(SampleJournal* journal) { journal_ = journal; }
   // Timer 2 fired: HandOver, then CheckAutoEnd.
   void OnRefreshTimer();
   // Moves every pending sample, once and in order, into the recording page's store;
@@ -164,11 +173,13 @@ class Recorder final : public RecorderPort {
   // The page of the current or last recording; null once its tab was closed.
   CurvePage* RecordingPage() { return RevalidatePage(); }
   RecordingTotals Totals() const;  // torn between two samples at worst, never lost
-  int RateIndex() const { return rateIndex_; }
+  int RateIndex() const override { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
   std::uint64_t SamplesHandedOver() const { return handedOver_; }
   // Samples that the meter did not deliver in time (the time axis skips them).
   std::uint64_t SamplesLost() const { return lost_.load(std::memory_order_acquire); }
+  // Samples not recorded in this recording because the meter sent nothing new.
+  std::uint64_t SkippedSamples() const { return skipped_.load(std::memory_order_relaxed); }
   int LowVoltageCount() const { return lowVoltageCount_; }
   int LowCurrentCount() const { return lowCurrentCount_; }
 
@@ -200,8 +211,13 @@ class Recorder final : public RecorderPort {
   void Log(const std::string& text);
   RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
 
+  void CheckJournal();
+  void LogSkipped();  // UI thread
+
   Deps d_;
   PanelSettings panel_;
+  SampleJournal* journal_ = nullptr;
+  bool journalRunning_ = false;  // UI side
   std::atomic<RecorderState> state_{RecorderState::Idle};
   CurvePage* page_ = nullptr;
   int pageNumber_ = -1;
@@ -220,6 +236,10 @@ class Recorder final : public RecorderPort {
   std::uint64_t fastBlocks_ = 0;  // blocks placed on the time axis (recorded or lost)
   std::vector<FastBlock> blocks_;
   std::atomic<std::uint64_t> lost_{0};
+  std::uint64_t lastLiveSerial_ = 0;
+  int staleTicks_ = 0;
+  std::atomic<std::uint64_t> skipped_{0};
+  std::uint64_t skippedLogged_ = 0;  // UI side
   RecordingTotals totals_;                        // sampling-side copy
   std::atomic<double> capacity_{0}, energy_{0};   // published for the UI
   std::atomic<std::uint64_t> appended_{0};

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
 
+#include "core/base/atomic_file.h"
 #include "core/record/record_text_format.h"
 
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -46,14 +47,12 @@ std::string WithInt(const char* format, int value) {
 
 int CurrentErrno(int fallback = EIO) { return errno != 0 ? errno : fallback; }
 
-std::FILE* OpenFile(const fs::path& path, const char* mode) {
 #ifdef _WIN32
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
     std::wstring wmode(mode, mode + std::strlen(mode));
     return _wfopen(path.c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
 }
+#endif
 
 // .osc values are little-endian doubles whatever the host.
 void StoreLe(unsigned char* out, double v) {
@@ -76,7 +75,9 @@ double LoadLe(const unsigned char* in) {
     return std::bit_cast<double>(bits);
 }
 
-void EncodeRecord(unsigned char* out, const RecordingPoint& p) {
+}  // namespace
+
+void EncodeOscRecord(unsigned char* out, const RecordingPoint& p) {
     StoreLe(out + 0, p.time);
     StoreLe(out + 8, p.voltage);
     StoreLe(out + 16, p.current);
@@ -87,89 +88,29 @@ void EncodeRecord(unsigned char* out, const RecordingPoint& p) {
     StoreLe(out + 56, p.temperature);
 }
 
-RecordingPoint DecodeRecord(const unsigned char* in) {
+RecordingPoint DecodeOscRecord(const unsigned char* in) {
     // Offset 48 holds the same temperature; the copy at 56 is the one that counts.
     return RecordingPoint{LoadLe(in + 0),  LoadLe(in + 8),  LoadLe(in + 16), LoadLe(in + 24),
                           LoadLe(in + 32), LoadLe(in + 40), LoadLe(in + 56)};
 }
 
-// A file written beside its target and moved over it only when complete.
-class AtomicFile {
+namespace {
+
+// An AtomicFile whose failures are FileResults naming the file.
+class ExportFile {
 public:
-    explicit AtomicFile(fs::path target) : target_(std::move(target)) {}
-    ~AtomicFile() { Discard(); }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    explicit ExportFile(fs::path target) : file_(std::move(target)) {}
 
-    FileResult Open() {
-        static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-        const long pid = _getpid();
-#else
-        const long pid = static_cast<long>(getpid());
-#endif
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fs::path name = target_;
-            name += PathFromUtf8(".tmp-" + std::to_string(pid) + "-" + std::to_string(counter++));
-            errno = 0;
-            // "x": never reuse a file that someone else left or is writing.
-            file_ = OpenFile(name, "wbx");
-            if (file_) {
-                temp_ = std::move(name);
-                std::setvbuf(file_, nullptr, _IONBF, 0);  // we hand over whole blocks
-                return {};
-            }
-            if (errno != EEXIST) break;
-        }
-        return MakeFileResult(FileStatus::CannotCreate, CurrentErrno());
-    }
-
-    FileResult Write(const void* data, std::size_t bytes) {
-        if (bytes == 0) return {};
-        errno = 0;
-        if (std::fwrite(data, 1, bytes, file_) != bytes) return Fail(CurrentErrno());
-        return {};
-    }
-
-    FileResult Commit(const ExportFileOptions& options) {
-        errno = 0;
-        if (std::fflush(file_) != 0) return Fail(CurrentErrno());
-        if (options.durable) {
-#ifdef _WIN32
-            if (_commit(_fileno(file_)) != 0) return Fail(CurrentErrno());
-#else
-            if (fsync(fileno(file_)) != 0) return Fail(CurrentErrno());
-#endif
-        }
-        std::FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0) return Fail(CurrentErrno());
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec) return Fail(ec.value());
-        temp_.clear();
-        return {};
-    }
-
-    void Discard() {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
-        if (!temp_.empty()) {
-            std::error_code ec;
-            fs::remove(temp_, ec);
-            temp_.clear();
-        }
-    }
+    FileResult Open() { return Check(file_.Open()); }
+    FileResult Write(const void* data, std::size_t bytes) { return Check(file_.Write(data, bytes)); }
+    FileResult Commit(const ExportFileOptions& options) { return Check(file_.Commit(options.durable)); }
 
 private:
-    FileResult Fail(int code) {
-        Discard();
-        return MakeFileResult(FileStatus::WriteFailed, code);
+    FileResult Check(const FileError& e) {
+        if (!e) return {};
+        return MakeFileResult(FileStatus::WriteFailed, e.code, file_.target());
     }
-
-    fs::path target_;
-    fs::path temp_;
-    std::FILE* file_ = nullptr;
+    AtomicFile file_;
 };
 
 class OscExporter final : public PointExporter {
@@ -189,7 +130,7 @@ public:
             if (used_ + kOscRecordBytes > buffer_.size()) {
                 if (FileResult r = Flush(); !r.ok()) return r;
             }
-            EncodeRecord(buffer_.data() + used_, p);
+            EncodeOscRecord(buffer_.data() + used_, p);
             used_ += kOscRecordBytes;
         }
         return {};
@@ -207,7 +148,7 @@ private:
         return r;
     }
 
-    AtomicFile file_;
+    ExportFile file_;
     ExportFileOptions options_;
     std::vector<unsigned char> buffer_;
     std::size_t used_ = 0;
@@ -221,16 +162,37 @@ public:
     }
 
     FileResult Open(const fs::path& path) {
+        path_ = path;
         errno = 0;
-        file_ = OpenFile(path, "rb");
-        if (!file_) return MakeFileResult(FileStatus::CannotOpen, CurrentErrno());
+#ifdef _WIN32
         std::error_code ec;
+        if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return NotRegular();
+        file_ = OpenFile(path, "rb");
+        if (!file_) return MakeFileResult(FileStatus::CannotOpen, CurrentErrno(), path);
         bytes_ = fs::file_size(path, ec);
-        if (ec) return MakeFileResult(FileStatus::ReadFailed, ec.value());
+        if (ec) return MakeFileResult(FileStatus::ReadFailed, ec.value(), path);
+#else
+        // Non-blocking open, so a FIFO or a device cannot hang us before the type check.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return MakeFileResult(FileStatus::CannotOpen, CurrentErrno(), path);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return NotRegular();
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file_ = ::fdopen(fd, "rb");
+        if (!file_) {
+            const int e = CurrentErrno();
+            ::close(fd);
+            return MakeFileResult(FileStatus::CannotOpen, e, path);
+        }
+        bytes_ = static_cast<std::uintmax_t>(st.st_size);
+#endif
         records_ = bytes_ >= kOscHeaderBytes ? (bytes_ - kOscHeaderBytes) / kOscRecordBytes : 0;
         ignored_ = bytes_ >= kOscHeaderBytes ? (bytes_ - kOscHeaderBytes) % kOscRecordBytes : bytes_;
         if (records_ > 0 && std::fseek(file_, static_cast<long>(kOscHeaderBytes), SEEK_SET) != 0)
-            return MakeFileResult(FileStatus::ReadFailed, CurrentErrno());
+            return MakeFileResult(FileStatus::ReadFailed, CurrentErrno(), path);
         return {};
     }
 
@@ -238,6 +200,7 @@ public:
     std::uintmax_t Records() const { return records_; }
     std::uintmax_t Done() const { return done_; }
     std::uintmax_t Ignored() const { return ignored_; }
+    std::optional<std::uintmax_t> StoppedAt() const { return stoppedAt_; }
 
     // Up to max records into out; 0 at the end or on error (then error is set).
     std::size_t Read(RecordingPoint* out, std::size_t max, FileResult& error) {
@@ -257,31 +220,70 @@ private:
         if (want == 0) return 0;
         if (buffer_.size() < want * kOscRecordBytes) buffer_.resize(want * kOscRecordBytes);
         errno = 0;
-        const std::size_t got = std::fread(buffer_.data(), kOscRecordBytes, want, file_);
+        std::size_t got = std::fread(buffer_.data(), kOscRecordBytes, want, file_);
         if (got < want) {
             if (std::ferror(file_)) {
-                error = MakeFileResult(FileStatus::ReadFailed, CurrentErrno());
+                error = MakeFileResult(FileStatus::ReadFailed, CurrentErrno(), path_);
                 return 0;
             }
             // The file shrank under us: keep what is whole and count the rest as ignored.
             ignored_ += (records_ - done_ - got) * kOscRecordBytes;
             records_ = done_ + got;
         }
-        for (std::size_t i = 0; i < got; ++i) sink(i, DecodeRecord(buffer_.data() + i * kOscRecordBytes));
+        for (std::size_t i = 0; i < got; ++i) {
+            const RecordingPoint p = DecodeOscRecord(buffer_.data() + i * kOscRecordBytes);
+            if (!Plausible(p)) {
+                if (done_ + i == 0) {
+                    error = MakeFileResult(FileStatus::NotARecording, 0, path_);
+                    return 0;
+                }
+                stoppedAt_ = done_ + i;
+                ignored_ += (records_ - done_ - i) * kOscRecordBytes;
+                records_ = done_ + i;
+                got = i;
+                break;
+            }
+            lastTime_ = p.time;
+            sink(i, p);
+        }
         done_ += got;
         return got;
+    }
+
+    bool Plausible(const RecordingPoint& p) const {
+        const double v[] = {p.time, p.voltage, p.current, p.power, p.capacity, p.energy, p.temperature};
+        for (double x : v)
+            if (!std::isfinite(x)) return false;
+        if (lastTime_ < 0) return p.time == 0;  // the first record
+        return p.time >= lastTime_ && p.time <= kMaxPlausibleRecordingHours / 24;
     }
 
 public:
     // Ok, or Truncated with the message about the ignored tail.
     FileResult EndStatus(const char* okMessage) const {
-        if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage};
+        if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage, {}};
+        if (stoppedAt_) {
+            char buf[256];
+            const auto k = static_cast<unsigned long long>(*stoppedAt_);
+            std::snprintf(buf, sizeof buf, kMsgImplausibleRecordFormat, k, k);
+            return FileResult{FileStatus::Truncated, 0, buf, Utf8FromPath(path_)};
+        }
         return FileResult{FileStatus::Truncated, 0,
-                          WithCode(kMsgTrailingBytesFormat, static_cast<long long>(ignored_))};
+                          WithCode(kMsgTrailingBytesFormat, static_cast<long long>(ignored_)),
+                          Utf8FromPath(path_)};
     }
 
 private:
+    FileResult NotRegular() const {
+        FileResult r = MakeFileResult(FileStatus::CannotOpen, 0, path_);
+        r.message = std::string(kMsgCannotOpenFile) + " " + kMsgNotARegularFile;
+        return r;
+    }
+
+    fs::path path_;
     std::FILE* file_ = nullptr;
+    double lastTime_ = -1;  // time of the last record read; -1 before the first
+    std::optional<std::uintmax_t> stoppedAt_;
     std::uintmax_t bytes_ = 0, records_ = 0, done_ = 0, ignored_ = 0;
     std::vector<unsigned char> buffer_;
 };
@@ -296,21 +298,37 @@ std::string SummaryClock(double days) { return FormatClock(SplitDays(days)); }
 
 }  // namespace
 
-FileResult MakeFileResult(FileStatus status, int errorCode) {
-    FileResult r{status, errorCode, {}};
+FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path) {
+    FileResult r{status, errorCode, {}, Utf8FromPath(path)};
+    const auto withReason = [&](const char* format) {
+        std::string m = WithInt(format, errorCode);
+        if (errorCode != 0) m += " " + r.Reason();
+        if (!r.path.empty()) m += "\r\n" + r.path;
+        return m;
+    };
     switch (status) {
         case FileStatus::Ok:
         case FileStatus::Truncated:
         case FileStatus::EmptyPage: break;
         case FileStatus::NoCurve: r.message = kMsgCurveNotCreated; break;
         case FileStatus::CannotCreate: r.message = kMsgCannotCreateFile; break;
-        case FileStatus::WriteFailed: r.message = WithInt(kMsgWriteFailedFormat, errorCode); break;
+        case FileStatus::WriteFailed: r.message = withReason(kMsgWriteFailedFormat); break;
         case FileStatus::ImportWhileRecording: r.message = kMsgImportWhileRecording; break;
         case FileStatus::CannotOpen: r.message = kMsgCannotOpenFile; break;
-        case FileStatus::ReadFailed: r.message = WithInt(kMsgReadFailedFormat, errorCode); break;
+        case FileStatus::ReadFailed: r.message = withReason(kMsgReadFailedFormat); break;
         case FileStatus::NoPageLeft: r.message = kMsgNoPageLeft; break;
+        case FileStatus::NotARecording: r.message = kMsgNotARecording; break;
     }
     return r;
+}
+
+std::string FileResult::Reason() const {
+    return errorCode != 0 ? FileError{errorCode, path}.Reason() : std::string();
+}
+
+std::string FileResult::Describe() const {
+    const std::string what = errorCode != 0 ? Reason() : message;
+    return path.empty() ? what : path + ": " + what;
 }
 
 std::unique_ptr<PointExporter> MakeOscExporter(fs::path target, ExportFileOptions options) {
@@ -338,7 +356,7 @@ char* WriteCsvLine(char* out, const RecordingPoint& p) {
 
 struct CsvExporter::Impl {
     Impl(fs::path target, ExportFileOptions o) : file(std::move(target)), options(o) {}
-    AtomicFile file;
+    ExportFile file;
     ExportFileOptions options;
     std::vector<char> buffer;
     std::size_t used = 0;
@@ -421,13 +439,13 @@ ExportResult ExportPage(const ExportRequest& req) {
         out.result = MakeFileResult(FileStatus::NoCurve);
         return out;
     }
-    std::error_code ec;
-    if (!fs::is_directory(req.folder, ec)) {
-        fs::create_directory(req.folder, ec);
-        if (ec) {
-            out.result = MakeFileResult(FileStatus::CannotCreate, ec.value());
-            return out;
-        }
+    if (req.folder.empty()) {
+        out.result = MakeFileResult(FileStatus::CannotCreate);
+        return out;
+    }
+    if (FileError e = EnsureFolder(req.folder)) {
+        out.result = MakeFileResult(FileStatus::WriteFailed, e.code, req.folder);
+        return out;
     }
     const std::string stem = ExportFileStem(req.stem, req.pageNumber, req.localTime);
     out.oscPath = req.folder / PathFromUtf8(stem + ".osc");
@@ -453,7 +471,7 @@ ExportResult ExportPage(const ExportRequest& req) {
     try {
         block.resize(std::min(n, kPointsPerBlock));
     } catch (const std::bad_alloc&) {
-        out.result = MakeFileResult(FileStatus::WriteFailed, ENOMEM);
+        out.result = MakeFileResult(FileStatus::WriteFailed, ENOMEM, out.oscPath);
         return out;
     }
     RecordingPoint last{};
@@ -492,7 +510,7 @@ ExportResult ExportPage(const ExportRequest& req) {
         "文件已保存在下面位置",
         Utf8FromPath(out.csvPath),
     };
-    out.result = FileResult{FileStatus::Ok, 0, kMsgSaved};
+    out.result = FileResult{FileStatus::Ok, 0, kMsgSaved, {}};
     return out;
 }
 
@@ -546,7 +564,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     try {
         page.points.reserve(static_cast<std::size_t>(reader.Records()));
     } catch (const std::exception&) {
-        page.result = MakeFileResult(FileStatus::ReadFailed, ENOMEM);
+        page.result = MakeFileResult(FileStatus::ReadFailed, ENOMEM, path);
         page.points.clear();
         return page;
     }
@@ -564,6 +582,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
         return page;
     }
     page.ignoredBytes = reader.Ignored();
+    page.stoppedAtRecord = reader.StoppedAt();
     page.elapsedMs = std::chrono::duration<double, std::milli>(now() - start).count();
     page.readouts = MakeImportReadouts(page.points, page.elapsedMs);
     page.result = reader.EndStatus(kMsgImported);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ namespace voltarc {
 inline constexpr const char* kMsgCurveNotCreated = "曲线未创建";
 inline constexpr const char* kMsgCannotCreateFile =
     "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了";
-inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";
+inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";  // then the reason text
 inline constexpr const char* kMsgSaved = "保存成功";
 inline constexpr const char* kMsgImportWhileRecording = "正在执行在线曲线录制,不能同时运行!";
 inline constexpr const char* kMsgCannotOpenFile = "打开文件出错!";
@@ -39,32 +40,49 @@ inline constexpr const char* kMsgImported = "导入完成";
 // Our own warning when a file ends inside a record; %llu is the number of bytes ignored.
 inline constexpr const char* kMsgTrailingBytesFormat =
     "文件末尾有%llu字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)";
+// Our own texts for files that are not recordings (or stop being one part-way).
+inline constexpr const char* kMsgNotARecording = "不是曲线记录文件 (not a recording file)";
+inline constexpr const char* kMsgNotARegularFile = "不是普通文件 (not a regular file)";
+// %llu: number of the first implausible record (counted from 0).
+inline constexpr const char* kMsgImplausibleRecordFormat =
+    "第%llu条记录不合理,导入到此为止 (record %llu is not a plausible point; the import ends there)";
+
+// A recording's time runs from 0 and never backwards, and no recording runs longer than
+// the longest end time the panel accepts (200 h) plus the last refresh before the check.
+inline constexpr double kMaxPlausibleRecordingHours = 201;
 
 inline constexpr std::size_t kOscHeaderBytes = 64;
 inline constexpr std::size_t kOscRecordBytes = 64;
 
 enum class FileStatus {
     Ok,
-    Truncated,             // loaded every whole record; the tail of the file was ignored
+    Truncated,             // loaded every whole (plausible) record; the rest of the file was ignored
     NoCurve,               // export: the active page has no curve
     EmptyPage,             // export: nothing to write, no message
     CannotCreate,          // a file or the folder could not be created
     WriteFailed,           // errorCode holds the cause; the earlier file is untouched
     ImportWhileRecording,
-    CannotOpen,
+    CannotOpen,            // errorCode holds the cause when there is one
     ReadFailed,            // errorCode holds the cause
     NoPageLeft,            // for the caller that creates the page
+    NotARecording,         // the first record is no recorded point
 };
 
 struct FileResult {
     FileStatus status = FileStatus::Ok;
     int errorCode = 0;     // errno-style cause, 0 when none
     std::string message;   // text for the message box; empty for EmptyPage
+    std::string path;      // the file (or folder) concerned, UTF-8; empty when none
     bool ok() const { return status == FileStatus::Ok || status == FileStatus::Truncated; }
+    // The system's reason text in English ("No such file or directory"); empty without a cause.
+    std::string Reason() const;
+    // "<path>: <reason>" (or the message when there is no cause), for one-line reports.
+    std::string Describe() const;
 };
 
-// Message text of a status (with errorCode for the two "%d" texts).
-FileResult MakeFileResult(FileStatus status, int errorCode = 0);
+// Message text of a status: the two "%d" texts get the reason text after the number, and
+// the file on a line of its own when `path` is given.
+FileResult MakeFileResult(FileStatus status, int errorCode = 0, const std::filesystem::path& path = {});
 
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
 
@@ -105,6 +123,10 @@ private:
     std::size_t points_ = 0;
 };
 
+// One .osc record (64 bytes, temperature written twice) and back.
+void EncodeOscRecord(unsigned char* out, const RecordingPoint& p);
+RecordingPoint DecodeOscRecord(const unsigned char* in);
+
 inline constexpr const char* kCsvBanner = "--------VOLTHOUND--------\r\n";
 inline constexpr const char* kCsvHeader =
     "time,voltage(V),current(A),power(W),capacity(Ah),energy(Wh),temperature(℃)\r\n";
@@ -124,7 +146,7 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 
 struct ExportRequest {
     const PointSource* source = nullptr;  // null: the active page has no curve
-    std::filesystem::path folder;         // STRING/Path; created (one level) when missing
+    std::filesystem::path folder;         // STRING/Path; created (all levels) when missing
     std::string stem;                     // string 103, UTF-8
     int pageNumber = 0;                   // active tab id - 1
     std::tm localTime{};                  // taken once by the caller when the export starts
@@ -168,14 +190,17 @@ struct ImportedPage {
     FileResult result;                    // Ok carries kMsgImported; Truncated says what was ignored
     std::vector<RecordingPoint> points;
     std::uintmax_t fileBytes = 0;
-    std::uintmax_t ignoredBytes = 0;      // tail shorter than a record (or than the header)
+    std::uintmax_t ignoredBytes = 0;      // tail shorter than a record, or from an implausible record on
+    std::optional<std::uintmax_t> stoppedAtRecord;  // the first implausible record, when one ended the import
     std::string logText;                  // "文件名:<path>\r\n大  小:%0.3f KB"
     double elapsedMs = 0;
     ImportReadouts readouts;
 };
 
 // Reads a .osc file: floor((length - 64) / 64) records, header ignored, temperature from
-// offset 56.
+// offset 56. Regular files only. A first record that is no recorded point (non-finite, time
+// not 0) refuses the file; a later implausible record (non-finite, time going backwards or
+// beyond kMaxPlausibleRecordingHours) ends the import there with a warning.
 ImportedPage ImportOsc(const std::filesystem::path& path, const ImportOptions& options = {});
 
 // The readout strip as two text lines (upper and lower slots, columns separated by tabs).

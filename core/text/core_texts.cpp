@@ -154,8 +154,8 @@ constexpr CorePhrase kPhrases[] = {
      "發現新韌體 是否更新?\r\nFind new firmware,whether to update?", "Find new firmware,whether to update?"},
 };
 
-std::string_view Column(const CorePhrase& p, UiLanguage language) {
-  return language == UiLanguage::English ? p.en : p.zhTW;
+std::string_view Column(const CorePhrase& p, TextLanguage language) {
+  return language == TextLanguage::English ? p.en : p.zhTW;
 }
 
 // The table by descending source length, so a phrase that contains another wins.
@@ -182,8 +182,8 @@ std::size_t Utf8Length(unsigned char lead) {
 
 std::span<const CorePhrase> CorePhrases() { return kPhrases; }
 
-std::string TranslateCoreText(std::string_view text, UiLanguage language) {
-  if (language == UiLanguage::SimplifiedChinese) return std::string(text);
+std::string TranslateCoreText(std::string_view text, TextLanguage language) {
+  if (language == TextLanguage::SimplifiedChinese) return std::string(text);
   std::string out;
   out.reserve(text.size() * 2);
   std::size_t at = 0;

@@ -9,7 +9,7 @@
 
 namespace voltarc {
 
-enum class UiLanguage { SimplifiedChinese, TraditionalChinese, English };
+enum class TextLanguage { SimplifiedChinese, TraditionalChinese, English };
 
 struct CorePhrase {
   std::string_view zhCN;  // as the core writes it
@@ -21,6 +21,6 @@ std::span<const CorePhrase> CorePhrases();
 
 // `text` (UTF-8) with every phrase of the table in `language`, longest phrase first;
 // Simplified Chinese gives the text unchanged.
-std::string TranslateCoreText(std::string_view text, UiLanguage language);
+std::string TranslateCoreText(std::string_view text, TextLanguage language);
 
 }  // namespace voltarc

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <stdlib.h>
+
 #include "cli/cli.h"
+#include "cli/commands.h"
 
 namespace voltarc::cli {
 namespace {
@@ -89,6 +92,18 @@ TEST(Cli, MeterThatMayNotBeOpenedSaysWhyAndFails) {
   }
 }
 
+TEST(Cli, DeviceStringsAreEscapedForTheTerminal) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"VOLTHOUND QX572 ", "VOLTHOUND QX572 "},
+      {"evil\x1B]0;title\x07", "evil\\x1B]0;title\\x07"},
+      {"line\nbreak\r\x7F", "line\\x0Abreak\\x0D\\x7F"},
+      {"say \"hi\" \\", "say \\\"hi\\\" \\\\"},
+      {"c1 \xC2\x9B" "2J", "c1 \\xC2\\x9B2J"},
+      {"电表 µA", "电表 µA"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(EscapeDeviceText(raw), shown);
+}
+
 TEST(Cli, LiveJsonLines) {
   const auto r = RunCli({"--simulate=v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0", "live", "--count", "3", "--json"});
   EXPECT_EQ(r.status, 0);
@@ -105,8 +120,11 @@ TEST(Cli, LiveJsonLines) {
 }
 
 TEST(Cli, SendTracesBothReports) {
-  const auto trace = std::filesystem::temp_directory_path() / "voltarc-cli-trace-test.log";
-  std::filesystem::remove(trace);
+  // A private folder: a fixed name in /tmp could be anyone's file (or link).
+  std::string templ = (std::filesystem::temp_directory_path() / "voltarc-cli-trace-XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  const std::filesystem::path folder = templ;
+  const auto trace = folder / "trace.log";
   const auto r = RunCli({"--simulate", "--trace-wire", trace.string(), "send", "--cmd", "0x22", "--addr", "0x0B05",
                          "--payload", "00", "--wait-ms", "200"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -124,7 +142,7 @@ TEST(Cli, SendTracesBothReports) {
   q >> ms >> dir;
   EXPECT_EQ(dir, "<");
   EXPECT_EQ(received.size() - received.find("<") - 2, std::size_t(65 * 3 - 1));
-  std::filesystem::remove(trace);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -24,11 +24,14 @@ struct FakeRequester : MeterRequester {
 // Live values the test sets; Snapshot is thread-safe. Fast blocks queue as in LiveStore.
 struct FakeLive : LiveSource {
   mutable std::mutex m;
-  LiveMeasurement value;
+  mutable LiveMeasurement value;
+  // A meter that answers every request: each snapshot after the first reading is a new
+  // reply (with the same values). Off: only Set() brings a new reply.
+  bool answersEveryTick = true;
   std::vector<FastBlock> queued;
-  std::int64_t now = 0;  // the clock of liveAtMs
   LiveMeasurement Snapshot() const override {
     std::lock_guard lk(m);
+    if (answersEveryTick && value.liveSerial != 0) ++value.liveSerial;
     return value;
   }
   std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override {
@@ -37,17 +40,12 @@ struct FakeLive : LiveSource {
     queued.clear();
     return out.size();
   }
-  std::int64_t NowMs() const override {
-    std::lock_guard lk(m);
-    return now;
-  }
   void Set(double v, double i, std::int16_t rawTemp = 250) {
     std::lock_guard lk(m);
     value.values.voltage = v;
     value.values.current = i;
     value.rawTemperature = rawTemp;
     ++value.liveSerial;
-    value.liveAtMs = now;
   }
   void NewFastBlock(std::int16_t a, std::int16_t b) {
     std::lock_guard lk(m);

@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -207,7 +208,10 @@ TEST_F(RecordingFileTest, ImportRefusalsAndOpenFailure) {
     const ImportedPage missing = ImportOsc(dir_ / "missing.osc");
     EXPECT_EQ(missing.result.status, FileStatus::CannotOpen);
     EXPECT_EQ(missing.result.message, "打开文件出错!");
-    EXPECT_EQ(MakeFileResult(FileStatus::ReadFailed, 5).message, "读取数据失败的原因是:5");
+    EXPECT_EQ(missing.result.Describe(), Utf8FromPath(dir_ / "missing.osc") + ": No such file or directory");
+    EXPECT_EQ(MakeFileResult(FileStatus::ReadFailed, 5).message, "读取数据失败的原因是:5 Input/output error");
+    EXPECT_EQ(MakeFileResult(FileStatus::WriteFailed, 28, "/d/x.osc").message,
+              "写入失败的原因是:28 No space left on device\r\n/d/x.osc");
     EXPECT_EQ(MakeFileResult(FileStatus::NoPageLeft).message, "创建曲线失败,超过了最大值,请推出软件再重新开始!");
 }
 
@@ -371,10 +375,22 @@ TEST_F(RecordingFileTest, ExportRefusals) {
 
     VectorSource one(MakePoints(1));
     ExportRequest deep = Request(&one);
-    deep.folder = dir_ / "no" / "such";  // only one level is created
-    const ExportResult d = ExportPage(deep);
-    EXPECT_EQ(d.result.status, FileStatus::CannotCreate);
-    EXPECT_EQ(d.result.message, "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了");
+    deep.folder = dir_ / "no" / "such";  // created whole
+    EXPECT_EQ(ExportPage(deep).result.status, FileStatus::Ok);
+
+    ExportRequest blank = Request(&one);
+    blank.folder.clear();
+    const ExportResult b = ExportPage(blank);
+    EXPECT_EQ(b.result.status, FileStatus::CannotCreate);
+    EXPECT_EQ(b.result.message, "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了");
+
+    WriteAll(dir_ / "plain", "x");
+    ExportRequest blocked = Request(&one);
+    blocked.folder = dir_ / "plain" / "data";  // a file where a folder should be
+    const ExportResult f = ExportPage(blocked);
+    EXPECT_EQ(f.result.status, FileStatus::WriteFailed);
+    EXPECT_EQ(f.result.message, "写入失败的原因是:" + std::to_string(ENOTDIR) + " Not a directory\r\n" +
+                                    Utf8FromPath(blocked.folder));
 }
 
 TEST_F(RecordingFileTest, TargetThatIsADirectoryFailsWithoutLeavingTemporaries) {
@@ -383,8 +399,8 @@ TEST_F(RecordingFileTest, TargetThatIsADirectoryFailsWithoutLeavingTemporaries) 
     fs::create_directories(req.folder / "Graph1_24-05-01  13-45.osc");
     const ExportResult r = ExportPage(req);
     EXPECT_EQ(r.result.status, FileStatus::WriteFailed);
-    EXPECT_EQ(r.result.message, "写入失败的原因是:" + std::to_string(r.result.errorCode));
-    EXPECT_NE(r.result.errorCode, 0);
+    EXPECT_EQ(r.result.errorCode, EISDIR);
+    EXPECT_EQ(r.result.Describe(), Utf8FromPath(req.folder / "Graph1_24-05-01  13-45.osc") + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(req.folder / "Graph1_24-05-01  13-45.osc"));
     EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{"Graph1_24-05-01  13-45.osc"}));
 }
@@ -412,11 +428,83 @@ TEST_F(RecordingFileTest, FailedWriteLeavesEarlierFilesIntact) {
 
     EXPECT_EQ(bad.result.status, FileStatus::WriteFailed);
     EXPECT_EQ(bad.result.errorCode, EFBIG);
-    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG));
+    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG) + " File too large\r\n" +
+                                      Utf8FromPath(bad.oscPath));
     EXPECT_EQ(ReadAll(good.oscPath), oldOsc);
     EXPECT_EQ(ReadAll(good.csvPath), oldCsv);
     EXPECT_EQ(FilesIn(req.folder),
               (std::vector<fs::path>{"Graph1_24-05-01  13-45.csv", "Graph1_24-05-01  13-45.osc"}));
+}
+#endif
+
+// What import and convert accept as a recording: the first record must be one; a later
+// implausible record ends the import there.
+TEST_F(RecordingFileTest, ImplausibleRecordsAreRefusedOrEndTheImport) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr double kHour = 1.0 / 24;
+    struct Case {
+        const char* name;
+        std::size_t record;  // which of 5 records to spoil
+        int field;           // RecordingPoint field index (0 = time)
+        double value;
+        FileStatus status;
+        std::size_t points;
+    };
+    const Case cases[] = {
+        {"first time not 0", 0, 0, 1e-9, FileStatus::NotARecording, 0},
+        {"first voltage NaN", 0, 1, nan, FileStatus::NotARecording, 0},
+        {"first temperature infinite", 0, 6, -inf, FileStatus::NotARecording, 0},
+        {"time going backwards", 3, 0, 0.0, FileStatus::Truncated, 3},
+        {"current NaN later", 2, 2, nan, FileStatus::Truncated, 2},
+        {"time beyond the longest recording", 4, 0, 202 * kHour, FileStatus::Truncated, 4},
+        {"200 hours is a recording", 4, 0, 200 * kHour, FileStatus::Ok, 5},
+        {"repeated time is fine", 2, 0, 0.1 / 86400, FileStatus::Ok, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pts = MakePoints(5);
+        double* fields = &pts[c.record].time;
+        fields[c.field] = c.value;
+        VectorSource src(pts);
+        std::string bytes(64, '\0');
+        for (const auto& p : pts) {
+            unsigned char rec[64];
+            EncodeOscRecord(rec, p);
+            bytes.append(reinterpret_cast<char*>(rec), 64);
+        }
+        const fs::path file = dir_ / "case.osc";
+        WriteAll(file, bytes);
+        const ImportedPage page = ImportOsc(file);
+        EXPECT_EQ(page.result.status, c.status) << page.result.message;
+        EXPECT_EQ(page.points.size(), c.points);
+        if (c.status == FileStatus::NotARecording) {
+            EXPECT_EQ(page.result.message, "不是曲线记录文件 (not a recording file)");
+        }
+        if (c.status == FileStatus::Truncated) {
+            ASSERT_TRUE(page.stoppedAtRecord);
+            EXPECT_EQ(*page.stoppedAtRecord, c.record);
+            EXPECT_NE(page.result.message.find("record " + std::to_string(c.record)), std::string::npos)
+                << page.result.message;
+        }
+        const FileResult conv = ConvertOscToCsv(file, dir_ / "case.csv");
+        EXPECT_EQ(conv.status, c.status);
+        EXPECT_EQ(fs::exists(dir_ / "case.csv"), c.status != FileStatus::NotARecording);
+        fs::remove(dir_ / "case.csv");
+    }
+}
+
+#ifndef _WIN32
+TEST_F(RecordingFileTest, OnlyRegularFilesAreRead) {
+    const fs::path fifo = dir_ / "pipe.osc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {fifo, dir_}) {
+        const ImportedPage page = ImportOsc(p);  // must not block on the FIFO
+        EXPECT_EQ(page.result.status, FileStatus::CannotOpen);
+        EXPECT_NE(page.result.message.find("not a regular file"), std::string::npos) << page.result.message;
+        EXPECT_EQ(ConvertOscToCsv(p, dir_ / "out.csv").status, FileStatus::CannotOpen);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
 }
 #endif
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/record/readouts.h"
 #include "core/record/series_store.h"
 
@@ -53,6 +56,26 @@ TEST(Readouts, ElapsedWrapsHoursAtSixty) {
   EXPECT_EQ(FormatElapsed(days).substr(0, 8), "01:02:00");
   EXPECT_EQ(FormatElapsed(0), "00:00:00.000");
   EXPECT_EQ(FormatElapsed((3600 + 61.25) / 86400.0), "01:01:01.250");
+}
+
+// Times no recording reaches, or no number at all, still give a text (and no undefined
+// conversion: the sanitizer build checks float-cast-overflow).
+TEST(Readouts, ElapsedTextOfExtremeTimes) {
+  const std::pair<double, const char*> cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), "00:00:00.000"},
+      {-1.0, "00:00:00.000"},
+      {50.0, "00:00:00.000"},                  // 1200 h: past 2^32 ms, hours modulo 60
+      {(50.0 * 86400 + 3723.5) / 86400, "01:02:03.500"},
+      {std::numeric_limits<double>::infinity(), nullptr},  // any text of the usual shape
+      {1e300, nullptr},
+  };
+  for (auto [days, text] : cases) {
+    const std::string got = FormatElapsed(days);
+    EXPECT_EQ(got.size(), 12u) << days;
+    if (text) {
+      EXPECT_EQ(got, text) << days;
+    }
+  }
 }
 
 TEST(Readouts, StaticRecording) {

@@ -140,25 +140,6 @@ TEST(Recorder, FastRateJumpsOverLostBlocksAndCountsThem) {
   EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 30u);
 }
 
-TEST(Recorder, StaleLiveValueIsNotRecordedAgain) {
-  Rig r;
-  r.live.now = 1000;
-  r.live.Set(5, 1);  // measured at 1000 ms
-  Start(r, 3);       // 100 SPS: 10 ms interval, stale after 250 ms
-  for (int k = 0; k < 5; ++k) r.rec.Tick();
-  EXPECT_EQ(r.rec.SamplesAppended(), 5u);
-  r.live.now = 1251;  // the meter fell silent
-  for (int k = 0; k < 3; ++k) r.rec.Tick();
-  EXPECT_EQ(r.rec.SamplesAppended(), 5u);
-  EXPECT_EQ(r.rec.SamplesLost(), 3u);
-  r.live.Set(6, 1);  // it speaks again
-  r.rec.Tick();
-  r.rec.HandOver();
-  const SeriesStore& st = *r.rec.RecordingPage()->store;
-  ASSERT_EQ(st.Count(), 6u);
-  EXPECT_NEAR(st.TimeAt(5), 0.080 / kDay, 1e-15);  // time ran on over the three lost samples
-}
-
 TEST(Recorder, PauseAndResumeLeaveNoGap) {
   Rig r;
   r.live.Set(5, 1);
@@ -435,6 +416,45 @@ TEST(Axes, RangingRules) {
   RerangeAxes(DisplayMode::Dynamic, 3, in, d);
   EXPECT_DOUBLE_EQ(d.time.max, in.lastTime);
   EXPECT_DOUBLE_EQ(d.time.min, in.lastTime - DynamicWindowDays(3));
+}
+
+}  // namespace
+}  // namespace voltarc
+
+namespace voltarc {
+namespace {
+
+// A meter that stops answering: a held value is recorded for at most two intervals (and at
+// least 250 ms); after that time runs on without points, the skipped samples are counted
+// and logged, and the next reply lands at its true time.
+TEST(Recorder, HeldValueIsRecordedOnlyWhileFresh) {
+  struct Case {
+    int rate;
+    int heldTicks;  // ticks after the reply that still record it
+  };
+  const Case cases[] = {{0, 2}, {1, 3}, {2, 13}, {3, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    test::Rig r;
+    r.live.answersEveryTick = false;
+    r.rec.Panel().rateIndex = c.rate;
+    r.rec.RunPause();
+    r.live.Set(5, 1);
+    const int silent = 40;
+    for (int k = 0; k <= silent; ++k) r.rec.Tick();  // the reply's own tick, then silence
+    r.live.Set(6, 1);
+    r.rec.Tick();
+    r.rec.HandOver();
+    const SeriesStore& st = *r.rec.RecordingPage()->store;
+    const std::size_t recorded = std::size_t(1 + c.heldTicks + 1);
+    ASSERT_EQ(st.Count(), recorded);
+    EXPECT_EQ(r.rec.SkippedSamples(), std::uint64_t(silent - c.heldTicks));
+    const double interval = kSampleRates[std::size_t(c.rate)].intervalS;
+    EXPECT_NEAR(st.TimeAt(recorded - 1) * 86400, (silent + 1) * interval, 1e-9);
+    EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, recorded - 1), 6.0);
+    ASSERT_FALSE(r.log.lines.empty());
+    EXPECT_NE(r.log.lines.back().find("samples skipped"), std::string::npos) << r.log.lines.back();
+  }
 }
 
 }  // namespace

@@ -33,34 +33,34 @@ bool HasCjk(std::string_view s) {
 struct Case {
   const char* name;
   const char* text;
-  UiLanguage language;
+  TextLanguage language;
   const char* expect;
 };
 
 const Case kCases[] = {
-    {"LogLineWithTime", "12:01:02 设备已连接\r\n", UiLanguage::English, "12:01:02 Device connected\r\n"},
-    {"LongerPhraseWins", "通讯超时..", UiLanguage::English, "Communication timeout.."},
-    {"NumbersKept", "电压低于3.000V", UiLanguage::English, "Voltage below 3.000V"},
-    {"CountOfPoints", "数据:000123个", UiLanguage::English, "Data: 000123"},
-    {"SeriesWithGloss", "电压(Voltage)", UiLanguage::English, "Voltage"},
-    {"AxisTitle", "伏特(V)/(10℃)", UiLanguage::English, "Volt (V)/(10℃)"},
-    {"SampleCountNotEatenByShorterPhrase", "共收集到5000个数据样本", UiLanguage::English, "Samples collected: 5000"},
-    {"ErrorCause", "写入失败的原因是:28", UiLanguage::English, "Writing failed, cause: 28"},
-    {"RateRuleTheLongerRate", "1000SPS采样请把最大记录时间设置低于1小时", UiLanguage::English,
+    {"LogLineWithTime", "12:01:02 设备已连接\r\n", TextLanguage::English, "12:01:02 Device connected\r\n"},
+    {"LongerPhraseWins", "通讯超时..", TextLanguage::English, "Communication timeout.."},
+    {"NumbersKept", "电压低于3.000V", TextLanguage::English, "Voltage below 3.000V"},
+    {"CountOfPoints", "数据:000123个", TextLanguage::English, "Data: 000123"},
+    {"SeriesWithGloss", "电压(Voltage)", TextLanguage::English, "Voltage"},
+    {"AxisTitle", "伏特(V)/(10℃)", TextLanguage::English, "Volt (V)/(10℃)"},
+    {"SampleCountNotEatenByShorterPhrase", "共收集到5000个数据样本", TextLanguage::English, "Samples collected: 5000"},
+    {"ErrorCause", "写入失败的原因是:28", TextLanguage::English, "Writing failed, cause: 28"},
+    {"RateRuleTheLongerRate", "1000SPS采样请把最大记录时间设置低于1小时", TextLanguage::English,
      "At 1000SPS, set the maximum recording time below 1 hour"},
-    {"WarningWithLimit", "自动结束电压输入格式错误。请重新输入。\r\n应大于0.50", UiLanguage::English,
+    {"WarningWithLimit", "自动结束电压输入格式错误。请重新输入。\r\n应大于0.50", TextLanguage::English,
      "The automatic end voltage is not a valid number. Please enter it again.\r\nIt must be more than 0.50"},
-    {"StatusWithElapsedTime", "状态: 应用程序校验成功. 耗时：812.4 ms", UiLanguage::English,
+    {"StatusWithElapsedTime", "状态: 应用程序校验成功. 耗时：812.4 ms", TextLanguage::English,
      "Status: Application verified. Took: 812.4 ms"},
-    {"WarningFollowedByModel", "固件刷错导致黑屏\r\n确认硬件是否为QX572 ", UiLanguage::English,
+    {"WarningFollowedByModel", "固件刷错导致黑屏\r\n确认硬件是否为QX572 ", TextLanguage::English,
      "Flashing the wrong firmware leaves the screen black.\r\nConfirm that the hardware is QX572 "},
-    {"ErrorCodeNumberKept", "错误代码3!", UiLanguage::English, "Error code 3!"},
-    {"TraditionalStatus", "状态: 擦除FLASH完成", UiLanguage::TraditionalChinese, "狀態: 抹除FLASH完成"},
-    {"Traditional", "设备已断开", UiLanguage::TraditionalChinese, "設備已斷開"},
-    {"TraditionalTitleWithNumber", "曲线图 2", UiLanguage::TraditionalChinese, "曲線圖 2"},
-    {"SimplifiedUnchanged", "设备已连接", UiLanguage::SimplifiedChinese, "设备已连接"},
-    {"UnknownTextPassesThrough", "Device:QX572 | 未知", UiLanguage::English, "Device:QX572 | 未知"},
-    {"AsciiUntouched", "max:9.0000V", UiLanguage::English, "max:9.0000V"},
+    {"ErrorCodeNumberKept", "错误代码3!", TextLanguage::English, "Error code 3!"},
+    {"TraditionalStatus", "状态: 擦除FLASH完成", TextLanguage::TraditionalChinese, "狀態: 抹除FLASH完成"},
+    {"Traditional", "设备已断开", TextLanguage::TraditionalChinese, "設備已斷開"},
+    {"TraditionalTitleWithNumber", "曲线图 2", TextLanguage::TraditionalChinese, "曲線圖 2"},
+    {"SimplifiedUnchanged", "设备已连接", TextLanguage::SimplifiedChinese, "设备已连接"},
+    {"UnknownTextPassesThrough", "Device:QX572 | 未知", TextLanguage::English, "Device:QX572 | 未知"},
+    {"AsciiUntouched", "max:9.0000V", TextLanguage::English, "max:9.0000V"},
 };
 
 class Translate : public ::testing::TestWithParam<Case> {};
@@ -117,7 +117,7 @@ TEST(CorePhraseTable, EveryChineseLiteralOfTheCoreTranslates) {
         if (ch == '"') {
           if (inString && HasCjk(literal)) {
             ++literals;
-            EXPECT_FALSE(HasCjk(TranslateCoreText(literal, UiLanguage::English)))
+            EXPECT_FALSE(HasCjk(TranslateCoreText(literal, TextLanguage::English)))
                 << entry.path().lexically_relative(core).string() << ":" << lineNo << ": " << literal;
           }
           inString = !inString;

@@ -271,8 +271,10 @@ class CurvePageTest : public QObject {
     QCOMPARE(tabs_->tabText(1), QStringLiteral("曲线图 1"));
     QCOMPARE(ctl_->controlPage()->runPauseButton()->text(), QStringLiteral("状态:运行"));
     QVERIFY(ctl_->controlPage()->endButton()->isEnabled());
-    FeedLiveReading(5.0, 1.0);  // the recorder records once the meter has answered
-    for (int i = 0; i < 5; ++i) rec.Tick();
+    for (int i = 0; i < 5; ++i) {
+      FeedLiveReading(5.0, 1.0);  // the recorder records what the meter answers
+      rec.Tick();
+    }
     rec.OnRefreshTimer();
     ui::CurvePage* page = ctl_->pageWidget(1);
     QVERIFY(page);

@@ -18,7 +18,9 @@
 #include "ui/record/CprogressDlg.h"
 #include "ui/record/control_dlg.h"
 #include "ui/record/recording_controller.h"
+#include "ui/record/journal_offer.h"
 #include "ui/record/recording_files.h"
+#include "core/record/recording_journal.h"
 #include "ui/view/CsetDlg.h"
 #include "ui/view/curve_page.h"
 
@@ -279,6 +281,44 @@ class IntegrationTest : public QObject {
     QVERIFY(!p.window->linkRunning());
     QVERIFY(!p.window->recording());
     QVERIFY(!p.window->isVisible());
+  }
+
+  // Closing the window during a recording keeps its points in the journal; the next start
+  // offers them, and taking the offer opens them as a page and keeps them as a .osc file.
+  void recordingCutOffIsOfferedAtTheNextStart() {
+    Program p;
+    p.Connect();
+    ui::CurvePage* page = p.Record(15);
+    QVERIFY(page);
+    const fs::path data = p.settings->DataFolder();
+    QCOMPARE(ListJournals(data).size(), std::size_t(1));
+    QVERIFY(ListJournals(data)[0].inUse);
+    p.window.reset();  // the program ends while recording
+    const auto left = ListJournals(data);
+    QCOMPARE(left.size(), std::size_t(1));
+    QVERIFY(!left[0].inUse);
+    QVERIFY(left[0].points >= 15);
+
+    p.Open();
+    QStringList asked;
+    JournalOfferHooks hooks;
+    hooks.ask = [&](QWidget*, const QString&, const QString& text) {
+      asked << text;
+      return true;
+    };
+    QVERIFY(OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    QVERIFY(p.WaitForFiles());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].contains(QString::number(left[0].points)));
+    QVERIFY(p.files().lastImport().ok());
+    ui::CurvePage* opened = p.rec().newestPage();
+    QVERIFY(opened);
+    QCOMPARE(opened->model().store->Count(), std::size_t(left[0].points));
+    QVERIFY(ListJournals(data).empty());
+    QVERIFY(fs::exists(data / (left[0].path.stem().string() + ".osc")));
+    // Nothing left to offer.
+    QVERIFY(!OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    QCOMPARE(asked.size(), 1);
   }
 };
 

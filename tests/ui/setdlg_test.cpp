@@ -322,6 +322,59 @@ class SetDlgTest : public QObject {
     QCOMPARE(f.ends, 0);
   }
 
+  // The restart would end a running recording: the dialog asks first, and "no" changes
+  // nothing at all.
+  void languageChangeDuringARecordingAsksFirst() {
+    for (const bool answer : {false, true}) {
+      Fixture f;
+      f.settings->SetLanguage(1);
+      auto dlg = f.Make();
+      QStringList asked;
+      dlg->hooks().recordingRunning = [] { return true; };
+      dlg->hooks().askQuestion = [&](QWidget*, const QString&, const QString& text) {
+        asked << text;
+        return answer;
+      };
+      QSignalSpy changed(dlg.get(), &CsetDlg::languageChanged);
+      dlg->list(1157)->setCurrentIndex(3);
+      QCOMPARE(asked.size(), 1);
+      QVERIFY(asked[0].contains(QStringLiteral("A recording is running")));
+      if (answer) {
+        QCOMPARE(f.Raw("LANGUAGE", "value"), QStringLiteral("3"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.ends, 1);
+      } else {
+        QCOMPARE(f.Raw("LANGUAGE", "value"), QStringLiteral("1"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.ends, 0);
+        QVERIFY(f.startedWith.isEmpty());
+        QCOMPARE(dlg->list(1157)->currentIndex(), 1);  // shows the language still in force
+      }
+    }
+    // Without a recording nothing is asked.
+    Fixture f;
+    auto dlg = f.Make();
+    bool askedAtAll = false;
+    dlg->hooks().recordingRunning = [] { return false; };
+    dlg->hooks().askQuestion = [&](QWidget*, const QString&, const QString&) { return askedAtAll = true; };
+    dlg->list(1157)->setCurrentIndex(2);
+    QVERIFY(!askedAtAll);
+    QCOMPARE(f.ends, 1);
+  }
+
+  // Destroying the dialog while an edit has the focus sends that edit's last
+  // editingFinished; it must not reach the half-destroyed dialog.
+  void destroyedWithAFocusedEdit() {
+    Fixture f;
+    auto dlg = f.Make();
+    ShowActive(*dlg);
+    dlg->titleEdit()->setFocus();
+    QTRY_VERIFY(dlg->titleEdit()->hasFocus());
+    dlg->titleEdit()->setText(QStringLiteral("typed, not confirmed"));
+    dlg.reset();
+    QCOMPARE(f.Raw("STRING", "Title"), QStringLiteral("<missing>"));
+  }
+
   void textsInEveryLanguage_data() {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("windowTitle");

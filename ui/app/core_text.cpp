@@ -9,11 +9,11 @@ namespace {
 
 // The installed translation names its own language, so the texts follow whatever
 // translators are installed (tests install and remove them).
-UiLanguage CurrentLanguage() {
+TextLanguage CurrentLanguage() {
   const QString language = QCoreApplication::translate("CoreText", "zh_CN");
-  if (language == QLatin1String("en")) return UiLanguage::English;
-  if (language == QLatin1String("zh_TW")) return UiLanguage::TraditionalChinese;
-  return UiLanguage::SimplifiedChinese;
+  if (language == QLatin1String("en")) return TextLanguage::English;
+  if (language == QLatin1String("zh_TW")) return TextLanguage::TraditionalChinese;
+  return TextLanguage::SimplifiedChinese;
 }
 
 }  // namespace

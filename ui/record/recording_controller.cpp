@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/base/atomic_file.h"
 #include "core/record/link_requester.h"
+#include "core/record/recording_file.h"
 #include "core/record/sampling_thread.h"
 
 namespace voltarc::ui {
@@ -58,9 +60,12 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
   if (!sampling_)
     sampling_ = std::make_unique<SamplingThread>(
         [this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
+  journal_ = std::make_unique<RecordingJournal>(RecordingJournal::Options{settings_.WritableDataFolder()},
+                                                systemClock_);
   recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_, session_,
                                                         *sampling_, *this, log_, *clock_,
                                                         pages_});
+  recorder_->SetJournal(journal_.get());
   connect(&refresh_, &QTimer::timeout, this, [this] { recorder_->OnRefreshTimer(); });
 
   message_ = [this](const QString& caption, const QString& text) {
@@ -99,6 +104,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
 }
 
 RecordingController::~RecordingController() {
+  recorder_.reset();  // a recording still running keeps its journal for the next start
   session_.SetRecorder(nullptr);
   if (session_.controlPage() == panel_.data()) session_.SetControlPage(nullptr);
   refresh_.stop();
@@ -156,13 +162,8 @@ QString RecordingController::takeSnapshot() {
   namespace fs = std::filesystem;
   CurvePage* page = activePage();
   if (!page) return {};
-  std::error_code ec;
-  const std::string saved = settings_.SavePath();
-  fs::path dir = fs::path(std::u8string(saved.begin(), saved.end()));
-  if (!fs::is_directory(dir, ec)) {
-    dir = settings_.DefaultDataDir();
-    fs::create_directories(dir, ec);
-  }
+  const fs::path dir = settings_.WritableDataFolder();
+  EnsureFolder(dir);  // the default data folder: every missing level
   const std::tm t = clock_->LocalNow();
   char name[40];
   std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
@@ -171,8 +172,9 @@ QString RecordingController::takeSnapshot() {
   const PixelSize size = SnapshotPixelSize(settings_.ImageSize());
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
-    const int cause = errno;
-    message_(ErrorCaption(), CoreText("写入失败的原因是:" + std::to_string(cause)));
+    const int cause = errno != 0 ? errno : EIO;
+    message_(ErrorCaption(), CoreText(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return {};
   }
   LogMessage(log_, *clock_, "图片已保存在下面位置", false, true);
@@ -196,7 +198,12 @@ void RecordingController::onRecordCommand(int code, int arg) {
       break;  // read from the panel whenever needed
     case RecordCtrl::HighRefresh: recorder_->SetHighRefresh(arg == 100); break;
     case RecordCtrl::AbsoluteCurrent: recorder_->SetAbsoluteCurrent(arg != 0); break;
-    case RecordCtrl::RunPause: recorder_->RunPause(); break;
+    case RecordCtrl::RunPause:
+      // A new recording's journal goes to the data folder as it is set now.
+      // (The configured one when it exists, else the default data folder, as for snapshots.)
+      if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.WritableDataFolder());
+      recorder_->RunPause();
+      break;
     case RecordCtrl::End:
       // With the last recording's page closed there is nothing left to end (and its
       // final ranging must not touch the closed page).

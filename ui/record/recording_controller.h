@@ -23,6 +23,7 @@
 #include "core/link/ports.h"
 #include "core/link/session.h"
 #include "core/record/recorder.h"
+#include "core/record/recording_journal.h"
 #include "ui/record/control_dlg.h"
 #include "ui/view/chart_style.h"
 #include "ui/view/curve_page.h"
@@ -53,6 +54,8 @@ class RecordingController : public QObject, public RecorderView {
   void setMessageSink(MessageSink sink);
   // Clock of the snapshot file names (tests); the system clock by default.
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
+  // The crash-safe journal of the recordings (in the data folder).
+  RecordingJournal& journal() { return *journal_; }
 
   // Chart widget of a page (null when closed / not a chart of this controller).
   CurvePage* pageWidget(int number);
@@ -111,6 +114,7 @@ class RecordingController : public QObject, public RecorderView {
   std::unique_ptr<Timers> timers_;
   QTimer refresh_;
   std::unique_ptr<SamplingTimer> sampling_;
+  std::unique_ptr<RecordingJournal> journal_;  // outlives the recorder, which ends it
   std::unique_ptr<Recorder> recorder_;
   // Placed by the main window in its side tabs; deleted with the controller (it edits the
   // recorder's settings, so it must not outlive it).

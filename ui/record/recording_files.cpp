@@ -101,7 +101,8 @@ void RecordingFiles::showResult(const FileResult& r) {
     case FileStatus::NoCurve:
     case FileStatus::CannotCreate:
     case FileStatus::ImportWhileRecording:
-    case FileStatus::NoPageLeft: showMessage(NoticeCaption(), CoreText(r.message)); return;
+    case FileStatus::NoPageLeft:
+    case FileStatus::NotARecording: showMessage(NoticeCaption(), CoreText(r.message)); return;
     case FileStatus::CannotOpen: showMessage(QString(), CoreText(r.message)); return;
     case FileStatus::WriteFailed:
     case FileStatus::ReadFailed: showMessage(ErrorCaption(), CoreText(r.message)); return;
@@ -186,7 +187,19 @@ bool RecordingFiles::startImport() {
   }
   const QString file = pickFile_ ? pickFile_(window_, Utf8(settings_.SavePath())) : QString();
   if (file.isEmpty()) return false;
+  return startImportOf(file);
+}
 
+bool RecordingFiles::startImportOf(const QString& file) {
+  if (busy()) {
+    showMessage(NoticeCaption(), CoreText(kMsgImportBusy));
+    return false;
+  }
+  if (controller_.recorder().State() != RecorderState::Idle) {
+    lastImport_ = MakeFileResult(FileStatus::ImportWhileRecording);
+    showResult(lastImport_);
+    return false;
+  }
   const std::filesystem::path path = PathFromUtf8(file.toStdString());
   progress_->Start(QString(), std::size_t(RecordsInFile(path)));
   ImportOptions options;

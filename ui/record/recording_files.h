@@ -50,6 +50,8 @@ class RecordingFiles : public QObject {
   bool startExport();
   // Import of a .osc file into a new page. False when nothing was started.
   bool startImport();
+  // The same for a file chosen elsewhere (a recovered recording).
+  bool startImportOf(const QString& file);
 
   bool busy() const { return worker_.joinable(); }
   CprogressDlg* progressWindow() const { return progress_; }

@@ -103,6 +103,10 @@ CsetDlg::Hooks CsetDlg::DefaultHooks() {
     return out;
   };
   h.endProgram = [] { QCoreApplication::exit(0); };
+  h.askQuestion = [](QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
   return h;
 }
 
@@ -134,6 +138,13 @@ CsetDlg::CsetDlg(AppSettings& settings, const CurveColors& colors, std::optional
   connect(titleEdit_, &QLineEdit::editingFinished, this, &CsetDlg::OnTitleFinished);
   connect(pathEdit_, &QLineEdit::editingFinished, this, &CsetDlg::OnPathFinished);
   connect(browse_, &QPushButton::clicked, this, &CsetDlg::OnBrowse);
+}
+
+CsetDlg::~CsetDlg() {
+  // The edits outlive this part of the dialog: destroying a focused edit sends one last
+  // editingFinished, which must not reach a half-destroyed CsetDlg.
+  disconnect(titleEdit_, nullptr, this, nullptr);
+  disconnect(pathEdit_, nullptr, this, nullptr);
 }
 
 void CsetDlg::BuildUi() {
@@ -342,6 +353,16 @@ void CsetDlg::OnBrowse() {
 void CsetDlg::OnLanguageChanged(int index) {
   const std::optional<int> value = setdlg::LanguageFromListIndex(index);
   if (!value) return;
+  if (hooks_.recordingRunning && hooks_.recordingRunning()) {
+    const bool restart = hooks_.askQuestion &&
+                         hooks_.askQuestion(this, Q(kNoticeTitle), QString::fromUtf8(kMsgLanguageDuringRecording));
+    if (!restart) {
+      QComboBox* combo = list(setdlg::kLanguageList);
+      const QSignalBlocker block(combo);
+      combo->setCurrentIndex(setdlg::LanguageListIndex(settings_.Language()));
+      return;
+    }
+  }
   settings_.SetLanguage(*value);
   emit languageChanged(*value);
   const QString program = hooks_.programFile ? hooks_.programFile() : QString();

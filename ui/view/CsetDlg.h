@@ -2,7 +2,8 @@
 // apply step): colours, line widths, snapshot size, chart title and save folder are written
 // to config.ini as soon as they change; colours, pen styles, widths and the title are also
 // announced by signals so the main window can redraw its charts. A language change writes
-// the key, starts a new instance of the program and ends this one.
+// the key, starts a new instance of the program and ends this one; during a recording it
+// asks first, since the restart ends the recording (its points stay in the journal).
 //
 // Everything that would block or leave the process (pickers, message boxes, starting the
 // new instance, ending this one) goes through the hooks, whose defaults are the real
@@ -42,6 +43,14 @@ class ColorSwatchButton : public QPushButton {
   QColor color_;
 };
 
+// Ours: asked before a language change restarts the program during a recording.
+inline constexpr const char* kMsgLanguageDuringRecording =
+    "正在记录曲线。切换语言需要重新启动程序,这会结束本次记录(已记录的数据保存在记录保护文件中,下次启动时可以打开)。"
+    "现在切换吗?\n"
+    "A recording is running. Changing the language restarts the program, which ends the "
+    "recording (its points are kept in the recording journal and offered at the next start). "
+    "Change it now?";
+
 class CsetDlg : public QDialog {
   Q_OBJECT
  public:
@@ -66,6 +75,10 @@ class CsetDlg : public QDialog {
     std::function<QStringList()> programArguments;
     // Ends this instance (after the new one started).
     std::function<void()> endProgram;
+    // Whether a recording is running or paused (the restart would end it). None: no.
+    std::function<bool()> recordingRunning;
+    // A yes/no question; true for yes.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> askQuestion;
   };
   static Hooks DefaultHooks();
 
@@ -73,6 +86,7 @@ class CsetDlg : public QDialog {
   // chart shown in the active curve tab; nullopt when there is no such title.
   CsetDlg(AppSettings& settings, const CurveColors& colors, std::optional<QString> chartTitle,
           QWidget* parent = nullptr);
+  ~CsetDlg() override;
 
   Hooks& hooks() { return hooks_; }
 

@@ -1,0 +1,72 @@
+// .osc import and convert: any file either imports as a recording (whose points are
+// plausible, in time order) or is refused with a message; convert agrees with import on
+// what it accepts, and a convert that fails leaves no file behind.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/record/recording_file.h"
+
+namespace {
+
+using namespace voltarc;
+namespace fs = std::filesystem;
+
+// Memory-backed when there is one: the writes sync to disk, which would make every run slow.
+fs::path ScratchRoot() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+const fs::path& Folder() {
+  static const fs::path dir = [] {
+    fs::path d = ScratchRoot() / ("voltarc-osc-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    // Removed when the fuzzer exits (a crash leaves it for the post-mortem).
+    static const fs::path scratch = d;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratch, ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path in = Folder() / "in.osc", out = Folder() / "out.csv";
+  {
+    std::ofstream f(in, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+  const ImportedPage page = ImportOsc(in);
+  if (page.result.ok()) {
+    double last = 0;
+    for (std::size_t i = 0; i < page.points.size(); ++i) {
+      const RecordingPoint& p = page.points[i];
+      if (!std::isfinite(p.time) || !std::isfinite(p.voltage) || p.time < last) __builtin_trap();
+      if (i == 0 && p.time != 0) __builtin_trap();
+      last = p.time;
+    }
+    if (page.points.size() * kOscRecordBytes + page.ignoredBytes + (size >= kOscHeaderBytes ? kOscHeaderBytes : 0) !=
+        size)
+      __builtin_trap();
+    (void)FormatReadoutStrip(page.readouts);
+  } else if (page.result.message.empty()) {
+    __builtin_trap();  // a refusal always says why
+  }
+  const FileResult conv = ConvertOscToCsv(in, out);
+  if (conv.ok() != page.result.ok()) __builtin_trap();
+  if (!conv.ok() && fs::exists(out, ec)) __builtin_trap();
+  return 0;
+}

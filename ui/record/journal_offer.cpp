@@ -1,0 +1,52 @@
+#include "ui/record/journal_offer.h"
+#include "ui/widgets/qt_text.h"
+
+#include <QMessageBox>
+#include <filesystem>
+#include <system_error>
+
+#include "core/record/record_text_format.h"
+#include "core/record/recording_file.h"
+#include "core/record/recording_journal.h"
+#include "ui/record/recording_files.h"
+
+namespace voltarc::ui {
+
+namespace {
+const QString kNoticeCaption = QStringLiteral("提示");
+}  // namespace
+
+bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent,
+                       JournalOfferHooks hooks) {
+  if (!hooks.ask)
+    hooks.ask = [](QWidget* p, const QString& title, const QString& text) {
+      return QMessageBox::question(p, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+             QMessageBox::Yes;
+    };
+  if (!hooks.tell)
+    hooks.tell = [](QWidget* p, const QString& title, const QString& text) {
+      QMessageBox::warning(p, title, text);
+    };
+  for (const JournalEntry& e : ListJournals({settings.DataFolder(), settings.DefaultDataDir()})) {
+    if (e.inUse) continue;  // another instance is recording
+    if (e.points == 0) {    // ended before its first point: nothing to get back
+      std::error_code ec;
+      std::filesystem::remove(e.path, ec);
+      continue;
+    }
+    const QString text = QString::fromUtf8(kMsgJournalFound)
+                             .arg(e.points)
+                             .arg(Utf8(FormatClock(SplitDays(e.lastTimeDays))))
+                             .arg(Utf8(Utf8FromPath(e.path)));
+    if (!hooks.ask(parent, kNoticeCaption, text)) continue;
+    const RecoveredFile kept = KeepJournalAsRecording(e.path);
+    if (kept.error) {
+      hooks.tell(parent, kNoticeCaption, Utf8(kMsgJournalKeptFailed + kept.error.Message()));
+      continue;
+    }
+    return files.startImportOf(Utf8(Utf8FromPath(kept.path)));
+  }
+  return false;
+}
+
+}  // namespace voltarc::ui
