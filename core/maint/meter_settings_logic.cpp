@@ -44,6 +44,9 @@ void MeterSettings::StartRead(int step, int periodMs) {
 }
 
 void MeterSettings::StartWrite() {
+  // Before the record has been read the kept bytes are not the meter's: writing them would
+  // zero its settings and calibration constants.
+  if (!recordRead_) return;
   readStep_ = kReadStepSettings;
   timers_.Start(kSetTimerWrite, kSetWritePeriodMs);
 }

@@ -62,6 +62,9 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "dm") ok = ParseDouble(val, out.dMinus);
     else if (key == "t") ok = ParseDouble(val, out.temperature);
     else if (key == "ripple") ok = ParseDouble(val, out.ripple);
+    else if (key == "vscale") ok = ParseDouble(val, out.vscale) && out.vscale > 0;
+    else if (key == "iscale") ok = ParseDouble(val, out.iscale) && out.iscale > 0;
+    else if (key == "state") { out.statePath = val; ok = !val.empty(); }
     else if (key == "fw") ok = ParseUInt(val, out.firmwareVersion);
     else if (key == "build") ok = ParseUInt(val, out.firmwareBuild);
     else if (key == "product") out.product = val;

@@ -14,6 +14,12 @@ struct Scenario {
   double dMinus = 0.6;       // V
   double temperature = 25.0; // °C
   double ripple = 0.0;       // V, amplitude of a slow sine on the voltage (demo curves)
+  // Uncalibrated readings are this many times the truth (calibration corrects them).
+  double vscale = 1.0;
+  double iscale = 1.0;
+  // File of the meter's non-volatile memory (stored configuration, offline groups, flash);
+  // empty: a fresh meter every run.
+  std::string statePath;
   // Identity.
   std::uint32_t firmwareVersion = 125;
   std::uint32_t firmwareBuild = 170101;
@@ -35,8 +41,8 @@ struct Scenario {
   std::int64_t lateMs = 0;                        // every reply delayed by this
 };
 
-// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
-// rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
+// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, state, fw,
+// build, product, mfr, boot, rate, pd, pdrev, silent-after, silent-live-after, unplug-at, replug-at, replug-path
 // (same|new), zero-read-at, suspend-at, resume-at, late. Times take "ms" or "s"
 // ("2s", "1500ms", "2.5s"; a bare number is seconds). Returns false with `error` set
 // on an unknown key or a bad value.
