@@ -119,11 +119,12 @@ bool Calibration::ZeroCurrent() { return RunOneKey(OneKey::Zero, {}, {}); }
 
 void Calibration::StartWrite(bool clearStatus) {
   if (clearStatus) d_.view.SetStatus("", {});
-  // The block is built once per write, so a second attempt repeats the first exactly
-  // (recomputing the temperature offset per attempt would apply the live correction twice).
+  // The uncorrected temperature is taken once after each read: every later write (and each
+  // attempt of one) then gives the same offset instead of applying the correction again to
+  // a live reading that may already carry it.
   if (backupOption_) {
-    const double liveTemp = d_.live ? d_.live().temperature : 0.0;
-    c_.tempOffset = c_.tempReference - (liveTemp - c_.tempOffset);
+    if (!rawTemperature_) rawTemperature_ = (d_.live ? d_.live().temperature : 0.0) - c_.tempOffset;
+    c_.tempOffset = c_.tempReference - *rawTemperature_;
   }
   writeBlock_ = EncodeCalibrationWrite(c_, backupOption_);
   writeAttempts_ = kCalAttempts;
@@ -192,6 +193,7 @@ void Calibration::OnReply(const ReplyView& r) {
   if (r.Is(proto::Cmd::BlockRead) && r.address() == proto::kAddrConfig && area) {
     d_.timers.Stop(kCalTimerRead);
     DecodeCalibrationBlock(r, c_);
+    rawTemperature_.reset();
     ShowAll();
     EnableButtons(true);
     d_.view.BlockRead(CalArea(r.index()));

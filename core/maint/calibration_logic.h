@@ -4,6 +4,7 @@
 // once and asks the meter to store the constants.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,7 @@ class Calibration {
   bool closeAfterStore_ = false;
   bool buttonsEnabled_ = false, applyEnabled_ = false;
   std::array<std::uint8_t, proto::kConfigBlockDataSize> writeBlock_{};
+  std::optional<double> rawTemperature_;  // live temperature less the offset read, degC
 };
 
 }  // namespace voltarc::maint

@@ -63,7 +63,7 @@ class OfflineReadoutHost {
   virtual bool AbsoluteCurrent() const = 0;
 };
 
-class OfflineReadout final : public RecordPacketReceiver {
+class OfflineReadout {
  public:
   struct Deps {
     MeterSender& sender;
@@ -78,7 +78,7 @@ class OfflineReadout final : public RecordPacketReceiver {
 
   // Code 5: accepted only while the recorder is idle and no readout runs.
   bool Start(const maint::ReadoutRequest& request);
-  void OnRecordPacket(const proto::InReport& report) override;
+  void OnRecordPacket(const proto::InReport& report);
   void OnReply(const ReplyView& reply);
   void OnTimer(int id);
   void OnMeterDisconnected();
