@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/maint_commands.h"
 #include "core/link/commands.h"
 #include "core/link/frame.h"
 
@@ -259,6 +260,7 @@ int RunCommand(const std::string& command, const std::vector<std::string>& args,
   if (command == "record") return CmdRecord(args, global, out, err);
   if (command == "convert") return CmdConvert(args, err);
   if (command == "import") return CmdImport(args, out, err);
+  if (IsMaintCommand(command)) return CmdMaint(command, args, global, out, err);
   err << "voltarc-cli: unknown command " << command << " (see --help)\n";
   return 2;
 }
@@ -274,7 +276,8 @@ std::string ExtraUsage() {
          "                                  End voltage and current default to 0 (off); the\n"
          "                                  end time defaults to just past S\n"
          "  convert IN.osc OUT.csv          convert a recording file to the CSV form\n"
-         "  import IN.osc                   print the readout strip of a recording file\n";
+         "  import IN.osc                   print the readout strip of a recording file\n" +
+         MaintUsage();
 }
 
 

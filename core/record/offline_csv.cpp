@@ -45,11 +45,11 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
     out.result = MakeFileResult(FileStatus::EmptyPage);
     return out;
   }
-  if (FileError e = EnsureFolder(rq.folder)) {
+  out.path = rq.target.empty() ? rq.folder / OfflineCsvName(rq.group, rq.localTime) : rq.target;
+  if (FileError e = EnsureFolder(out.path.parent_path().empty() ? "." : out.path.parent_path())) {
     out.result = MakeFileResult(FileStatus::CannotCreate, e.code);
     return out;
   }
-  out.path = rq.folder / OfflineCsvName(rq.group, rq.localTime);
   AtomicFile file(out.path);
   auto fail = [&](const FileError& e) {
     out.result = MakeFileResult(FileStatus::WriteFailed, e.code);

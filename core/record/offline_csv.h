@@ -23,6 +23,7 @@ std::string OfflineCsvLine(double days, double volts, double amps);
 struct OfflineExportRequest {
   const SeriesStore* page = nullptr;  // the offline page's series; null: no curve
   std::filesystem::path folder;       // STRING/Path; created when missing
+  std::filesystem::path target;       // a file chosen by name instead (CLI); empty: folder + OfflineCsvName
   int group = 0;                      // header of the last readout
   int recordTotal = 0;
   int interval = 0;                   // 0.1 s
