@@ -42,6 +42,9 @@ struct NullView : RecorderView {
   void NotifyPanel(int, int) override {}
   void EnableMaintenanceButtons(bool) override {}
 };
+struct NullPoll : PollControl {
+  void SetPollPeriod(int) override {}
+};
 struct NullLog : LogSink {
   void Append(const std::string&) override {}
   void Clear() override {}
@@ -54,12 +57,13 @@ void BM_OneHourAt1000Sps(benchmark::State& state) {
     NullRequester req;
     BlockLive live;
     ManualTimers timers;
+    NullPoll poll;
     NoSampling sampling;
     NullView view;
     NullLog log;
     SystemWallClock clock;
     CurvePageBook pages;
-    Recorder rec({req, live, timers, sampling, view, log, clock, pages});
+    Recorder rec({req, live, timers, poll, sampling, view, log, clock, pages});
     rec.Panel().rateIndex = 4;
     rec.Panel().endTimeHours = 1;
     rec.RunPause();

@@ -10,8 +10,10 @@
 
 #include "cli/cli.h"
 #include "cli/maint_commands.h"
-#include "core/link/commands.h"
 #include "core/link/frame.h"
+#include "core/link/layouts.h"
+#include "core/link/sender.h"
+#include "core/link/wire_trace.h"
 
 namespace voltarc::cli {
 
@@ -56,22 +58,22 @@ bool ParseFrameArgs(const CommandOptions& o, FrameArgs& f, std::string& error) {
 }
 
 // Live readings printer: text or JSON lines.
-class LivePrinter final : public DashboardReceiver {
+class LivePrinter {
  public:
   LivePrinter(std::ostream& out, bool json, long count) : out_(out), json_(json), count_(count) {}
-  void OnLiveValues(const LiveValues& v) override { pending_ = v; }
-  void OnLiveReport(const proto::InReport& r) override {
+  void Print(const LiveMeasurement& m, const ReplyView& reply) {
     if (count_ >= 0 && printed_ >= count_) return;
-    const LiveValues& v = pending_;
-    const bool full = r[5] == 0;
+    const LiveValues& v = m.values;
+    const layout::LiveLayout* L = layout::LiveLayoutFor(reply.index());
+    if (!L) return;
+    const std::span<const std::uint8_t> r(reply.raw().data(), reply.raw().size());
     if (json_) {
-      const int rateOff = full ? 60 : 36, statusOff = full ? 61 : 37;
       out_ << "{\"voltage\":" << Num(v.voltage) << ",\"current\":" << Num(v.current) << ",\"power\":" << Num(v.power)
            << ",\"temperature\":" << Num(v.temperature) << ",\"dplus\":" << Num(v.dPlus)
-           << ",\"dminus\":" << Num(v.dMinus) << ",\"rate_index\":" << int(r[rateOff])
-           << ",\"recording\":" << ((r[statusOff] & 1) ? "true" : "false")
-           << ",\"pd_present\":" << ((full ? r[62] & 1 : 0) ? "true" : "false")
-           << ",\"pd_revision\":" << (full ? int(r[64] & 3) : 0) << "}\n";
+           << ",\"dminus\":" << Num(v.dMinus) << ",\"rate_index\":" << layout::Raw(r, L->rateIndex)
+           << ",\"recording\":" << ((layout::Raw(r, L->status) & 1) ? "true" : "false")
+           << ",\"pd_present\":" << ((layout::Raw(r, L->pdPresent) & 1) ? "true" : "false")
+           << ",\"pd_revision\":" << (layout::Raw(r, L->pdRevision) & 3) << "}\n";
     } else {
       char line[200];
       std::snprintf(line, sizeof line, "%.6f V  %.6f A  %.6f W  %.1f C  D+ %.3f V  D- %.3f V\n", v.voltage,
@@ -88,7 +90,6 @@ class LivePrinter final : public DashboardReceiver {
   bool json_;
   long count_;
   long printed_ = 0;
-  LiveValues pending_;
 };
 
 }  // namespace
@@ -178,8 +179,12 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     err << "voltarc-cli: " << error << "\n";
     return 1;
   }
-  if (!rt.link().FindDevice() || !rt.link().Open()) {
+  if (!rt.link().FindDevice()) {
     err << "no meter found\n";
+    return 1;
+  }
+  if (Status opened = rt.link().Open(); !opened) {
+    err << opened.error().Message() << "\n";
     return 1;
   }
   std::mutex m;
@@ -189,8 +194,8 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     replies.push_back(r);
   });
   rt.link().StartThreads();
-  if (SendCommand(rt.link(), f.cmd, f.addr, f.payload) == kSendRefused) {
-    err << "the meter did not take the frame\n";
+  if (auto sent = rt.link().SendCommand(f.cmd, f.addr, f.payload); !sent) {
+    err << "the meter did not take the frame: " << sent.error().Message() << "\n";
     rt.link().StopThreads();
     return 1;
   }
@@ -210,7 +215,7 @@ int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   }
   rt.Start();
   if (!rt.link().connected()) {
-    err << "no meter found\n";
+    err << rt.NoMeterMessage() << "\n";
     return 1;
   }
   if (rt.session().bootloaderMode()) {
@@ -240,10 +245,11 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     return 1;
   }
   LivePrinter printer(out, o.Has("--json"), o.Has("--count") ? long(count) : -1);
-  rt.session().receivers.dashboard = &printer;
+  auto printing = rt.session().OnLiveData(
+      "live printer", [&](const LiveMeasurement& m, const ReplyView& r) { printer.Print(m, r); });
   rt.Start();
   if (!rt.link().connected() && !g.simulate) {
-    err << "no meter found\n";
+    err << rt.NoMeterMessage() << "\n";
     return 1;
   }
   rt.RunUntil([&] { return printer.done(); }, -1);

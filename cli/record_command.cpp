@@ -104,7 +104,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   }
   rt.Start();
   if (!rt.link().connected()) {
-    err << "no meter found\n";
+    err << rt.NoMeterMessage() << "\n";
     return 1;
   }
   // Identified, and a first live reading in (temperature comes only with live data).
@@ -120,14 +120,12 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   CurvePageBook pages;
   Recorder* recorderPtr = nullptr;
   SamplingThread sampling([&](SamplingThread::Clock::time_point) { recorderPtr->Tick(); });
-  Recorder recorder({requester, live, rt.timers(), sampling, view, rt.log(), rt.clock(), pages});
+  auto recorderTimers = rt.MakeTimers([&](int id) {
+    if (id == kRefreshTimerId) recorderPtr->OnRefreshTimer();
+  });
+  Recorder recorder({requester, live, *recorderTimers, rt.session(), sampling, view, rt.log(), rt.clock(), pages});
   recorderPtr = &recorder;
   rt.session().SetRecorder(&recorder);
-  rt.SetTimerHook([&](int id) {
-    if (id != kRefreshTimerId) return false;
-    recorder.OnRefreshTimer();
-    return true;
-  });
   recorder.Panel() = panel;
   recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
   recorder.RunPause();

@@ -8,8 +8,14 @@ namespace voltarc::cli {
 
 using Clock = std::chrono::steady_clock;
 
-namespace {
-constexpr int kHotplugTimerId = 100;  // the runtime's own timer, beside the main window's 0 to 3
+SteadyTimers::SteadyTimers(TimerLoop* loop, Handler handler) : loop_(loop), handler_(std::move(handler)) {
+  std::lock_guard lk(loop_->mutex_);
+  loop_->services_.insert(this);
+}
+
+SteadyTimers::~SteadyTimers() {
+  std::lock_guard lk(loop_->mutex_);
+  loop_->services_.erase(this);
 }
 
 void SteadyTimers::Start(int id, int periodMs) {
@@ -50,6 +56,29 @@ void SteadyTimers::FireDue() {
     if (handler_ && IsRunning(id)) handler_(id);
 }
 
+Clock::time_point TimerLoop::NextDue() const {
+  std::lock_guard lk(mutex_);
+  auto next = Clock::time_point::max();
+  for (auto* s : services_) next = std::min(next, s->NextDue());
+  return next;
+}
+
+void TimerLoop::FireDue() {
+  std::vector<SteadyTimers*> all;
+  {
+    std::lock_guard lk(mutex_);
+    all.assign(services_.begin(), services_.end());
+  }
+  for (auto* s : all) {
+    {
+      // A handler may have destroyed another owner's timers.
+      std::lock_guard lk(mutex_);
+      if (!services_.count(s)) continue;
+    }
+    s->FireDue();
+  }
+}
+
 void StderrLog::Append(const std::string& text) {
   // Log lines end in "\r\n" for the log box; a terminal wants "\n".
   std::string line = text;
@@ -57,83 +86,55 @@ void StderrLog::Append(const std::string& text) {
   std::cerr << line << std::flush;
 }
 
-std::string HexBytes(const std::uint8_t* bytes, int count) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(std::size_t(count) * 3);
-  for (int i = 0; i < count; ++i) {
-    if (i) s.push_back(' ');
-    s.push_back(digits[bytes[i] >> 4]);
-    s.push_back(digits[bytes[i] & 15]);
+Runtime::Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport) : options_(options) {
+  if (!transport) {
+    MeterTransport t = MakeMeterTransport(options_.simulate, options_.scenario);
+    transport = std::move(t.transport);
+    sim_ = t.sim;
   }
-  return s;
-}
-
-bool WireTrace::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "a");
-  return file_ != nullptr;
-}
-
-void WireTrace::Record(bool out, const std::uint8_t* bytes, int count) {
-  std::lock_guard lk(mutex_);
-  if (!file_) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-  std::fprintf(file_, "%lld %c %s\n", static_cast<long long>(ms), out ? '>' : '<', HexBytes(bytes, count).c_str());
-  std::fflush(file_);
-}
-
-WireTrace::~WireTrace() {
-  if (file_) std::fclose(file_);
-}
-
-Runtime::Runtime(const GlobalOptions& options) : options_(options) {
-  MeterTransport t = MakeMeterTransport(options_.simulate, options_.scenario);
-  transport_ = std::move(t.transport);
-  sim_ = t.sim;
-  link_ = std::make_unique<CHidDevice>(*transport_);
-  session_ = std::make_unique<MeterSession>(*link_, timers_, log_, clock_, view_);
-  timers_.SetHandler([this](int id) { session_->OnTimer(id); });
-  HostEvents ev;
-  ev.arrival = [this](const std::string& p) { session_->OnDeviceArrival(p); };
-  ev.removal = [this](const std::string& p) { session_->OnDeviceRemoval(p); };
-  ev.suspend = [this] { session_->OnSuspend(); };
-  ev.resume = [this] { session_->OnResume(); };
-  hotplug_ = std::make_unique<HotplugWatcher>(*transport_, ev, sim_);
+  ConnectionHost host;
+  host.makeTimers = [this](std::function<void(int)> fire) -> std::unique_ptr<TimerService> {
+    return loop_.Make(std::move(fire));
+  };
+  host.log = &log_;
+  host.clock = &clock_;
+  host.view = &view_;
+  host.wake = [this] {
+    {
+      std::lock_guard lk(wakeMutex_);
+      wake_ = true;
+    }
+    wakeCv_.notify_one();
+  };
+  connection_ = std::make_unique<MeterConnection>(std::move(transport), std::move(host));
 }
 
 Runtime::~Runtime() { Stop(); }
 
 bool Runtime::OpenTrace(std::string& error) {
   if (options_.traceWire.empty()) return true;
-  if (!trace_.Open(options_.traceWire)) {
-    error = "cannot open trace file " + options_.traceWire;
+  if (FileError e = connection_->OpenTrace(options_.traceWire)) {
+    error = "cannot open trace file " + e.Message();
     return false;
   }
-  link_->SetWireTap([this](bool out, const std::uint8_t* b, int n) { trace_.Record(out, b, n); });
   return true;
 }
 
+std::string Runtime::TraceFailure() const {
+  FileError e = connection_->trace().failure();
+  return e ? "the wire trace could not be written: " + e.Message() : std::string();
+}
+
 void Runtime::Start() {
-  link_->SetReportSink([this](const proto::InReport& r, int n) {
-    liveStore_.OnReport(r);
-    session_->PostReport(r, n);
-  });
-  session_->SetReportNotifier([this] {
-    {
-      std::lock_guard lk(wakeMutex_);
-      wake_ = true;
-    }
-    wakeCv_.notify_one();
-  });
-  link_->StartThreads();
-  hotplug_->Prime();
-  session_->Start();
-  timers_.Start(kHotplugTimerId, hotplug_->PeriodMs());
-  timers_.SetHandler([this](int id) {
-    if (id == kHotplugTimerId) hotplug_->Poll();
-    else if (!(timerHook_ && timerHook_(id))) session_->OnTimer(id);
-  });
+  connection_->Start();
   started_ = true;
+}
+
+std::string Runtime::NoMeterMessage() {
+  if (link().connected()) return {};
+  const auto& e = session().openError();
+  if (e && e->kind != LinkErrorKind::NotFound) return e->Message();
+  return "no meter found";
 }
 
 bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -142,12 +143,12 @@ bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     if (Clock::now() >= end) return false;
     {
       std::unique_lock lk(wakeMutex_);
-      const auto until = std::min(end, timers_.NextDue());
+      const auto until = std::min(end, loop_.NextDue());
       wakeCv_.wait_until(lk, until, [&] { return wake_; });
       wake_ = false;
     }
-    session_->DrainReports();
-    timers_.FireDue();
+    connection_->Drain();
+    loop_.FireDue();
   }
   return true;
 }
@@ -155,8 +156,7 @@ bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {
 void Runtime::Stop() {
   if (!started_) return;
   started_ = false;
-  session_->Shutdown();
-  link_->StopThreads();
+  connection_->Stop();
 }
 
 }  // namespace voltarc::cli

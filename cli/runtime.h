@@ -1,5 +1,5 @@
-// The CLI's runtime: transport (hidapi or simulated), link, wire trace, lifecycle, and a
-// control loop on the main thread driven by a steady clock.
+// The CLI's runtime: the meter connection (hidapi or simulated), and a control loop on
+// the main thread driven by steady-clock timers.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -9,14 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_connection.h"
 #include "core/link/ports.h"
-#include "core/link/session.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_meter.h"
-#include "platform/hotplug.h"
 
 namespace voltarc::cli {
 
@@ -26,11 +25,14 @@ struct GlobalOptions {
   std::string traceWire;  // file to append every report to
 };
 
-// Periodic timers on a steady clock, fired by the control loop.
+class TimerLoop;
+
+// Periodic timers of one owner on a steady clock, fired by the control loop.
 class SteadyTimers final : public TimerService {
  public:
   using Handler = std::function<void(int id)>;
-  void SetHandler(Handler h) { handler_ = std::move(h); }
+  SteadyTimers(TimerLoop* loop, Handler handler);
+  ~SteadyTimers() override;
   void Start(int id, int periodMs) override;
   void Stop(int id) override;
   bool IsRunning(int id) const override;
@@ -42,9 +44,25 @@ class SteadyTimers final : public TimerService {
     std::chrono::milliseconds period;
     std::chrono::steady_clock::time_point due;
   };
+  TimerLoop* loop_;
   mutable std::mutex mutex_;
   std::map<int, Entry> timers_;
   Handler handler_;
+};
+
+// Every SteadyTimers of the process, so one loop can fire them all.
+class TimerLoop {
+ public:
+  std::unique_ptr<SteadyTimers> Make(SteadyTimers::Handler handler) {
+    return std::make_unique<SteadyTimers>(this, std::move(handler));
+  }
+  std::chrono::steady_clock::time_point NextDue() const;
+  void FireDue();
+
+ private:
+  friend class SteadyTimers;
+  mutable std::mutex mutex_;
+  std::set<SteadyTimers*> services_;
 };
 
 // Log lines go to stderr.
@@ -65,65 +83,50 @@ class HeadlessView final : public MainView {
   std::string deviceInfo;
 };
 
-// Appends every report to a file: elapsed ms, '>' or '<', then the bytes in hex.
-class WireTrace {
- public:
-  bool Open(const std::string& path);
-  void Record(bool out, const std::uint8_t* bytes, int count);
-  ~WireTrace();
-
- private:
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-std::string HexBytes(const std::uint8_t* bytes, int count);
-
 class Runtime {
  public:
-  explicit Runtime(const GlobalOptions& options);
+  // `transport` replaces the one the options choose (tests).
+  explicit Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport = nullptr);
   ~Runtime();
+  // Opens the wire trace of --trace-wire, if any.
   bool OpenTrace(std::string& error);
 
-  Transport& transport() { return *transport_; }
-  CHidDevice& link() { return *link_; }
-  MeterSession& session() { return *session_; }
+  MeterConnection& connection() { return *connection_; }
+  Transport& transport() { return connection_->transport(); }
+  CHidDevice& link() { return connection_->device(); }
+  MeterSession& session() { return connection_->session(); }
+  ReplyRouter& router() { return connection_->router(); }
   HeadlessView& view() { return view_; }
-  LiveStore& liveStore() { return liveStore_; }
+  LiveStore& liveStore() { return connection_->live(); }
   sim::SimTransport* simTransport() { return sim_; }
 
   // Starts threads and the lifecycle (find, open, identify).
   void Start();
-  // Lets a command take timers of its own (e.g. the recorder's refresh timer): the hook
-  // returns true for a timer it handled.
-  void SetTimerHook(std::function<bool(int id)> hook) { timerHook_ = std::move(hook); }
-  TimerService& timers() { return timers_; }
+  // Timers of a command's own (the recorder's refresh, a feature's state machine).
+  std::unique_ptr<SteadyTimers> MakeTimers(SteadyTimers::Handler handler) { return loop_.Make(std::move(handler)); }
   LogSink& log() { return log_; }
   const WallClock& clock() const { return clock_; }
 
+  // Why no meter is connected, in one line with a hint; empty when one is.
+  std::string NoMeterMessage();
   // Runs the control loop until `done` returns true or `timeoutMs` passes; false on time-out.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs);
   void Stop();
+  // A failure of the wire trace itself (the trace is incomplete), or empty.
+  std::string TraceFailure() const;
 
  private:
   GlobalOptions options_;
-  std::unique_ptr<Transport> transport_;
   sim::SimTransport* sim_ = nullptr;
-  std::unique_ptr<CHidDevice> link_;
-  SteadyTimers timers_;
+  TimerLoop loop_;
   StderrLog log_;
   SystemWallClock clock_;
   HeadlessView view_;
-  LiveStore liveStore_;
-  std::unique_ptr<MeterSession> session_;
-  std::unique_ptr<HotplugWatcher> hotplug_;
-  WireTrace trace_;
   std::mutex wakeMutex_;
   std::condition_variable wakeCv_;
   bool wake_ = false;
+  std::unique_ptr<MeterConnection> connection_;
   bool started_ = false;
-  std::function<bool(int)> timerHook_;
 };
 
 }  // namespace voltarc::cli

@@ -1,20 +1,16 @@
 #include "core/link/hid_device.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
+#include <random>
+
+#include "core/base/text.h"
+#include "core/link/frame.h"
 
 namespace voltarc {
 namespace {
 
 constexpr int kReadPollMs = 20;  // read time-out, so the reader notices stop and close
 constexpr int kIdleWaitMs = 20;  // reader's nap while no meter is open
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -38,12 +34,13 @@ bool CHidDevice::FindDevice() {
   return false;
 }
 
-bool CHidDevice::Open() {
+Status CHidDevice::Open() {
   std::unique_lock io(ioMutex_);
-  if (!transport_.Open(devicePath())) return false;
-  writePending_.store(0, std::memory_order_release);
+  Status opened = transport_.Open(devicePath());
+  if (!opened) return opened;  // connected keeps its value
+  outstanding_.store(0, std::memory_order_release);
   connected_.store(1, std::memory_order_release);
-  return true;
+  return Done{};
 }
 
 void CHidDevice::Close() {
@@ -67,59 +64,100 @@ std::string CHidDevice::GetManufacturerString() {
   return transport_.ManufacturerString();
 }
 
-bool CHidDevice::TryClaimWrite() {
-  int expected = 0;
-  return writePending_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
-}
-
-int CHidDevice::WriteReport(const proto::OutReport& data) {
+Status CHidDevice::Submit(const proto::OutReport& report, WriteDone done, WhenBusy whenBusy) {
   {
     std::shared_lock io(ioMutex_);
-    if (!transport_.IsOpen()) {
-      writePending_.store(0, std::memory_order_release);
-      throw NoMeterError(kNoMeterError);
-    }
+    if (!transport_.IsOpen() || !connected()) return MakeLinkError(LinkErrorKind::Closed, devicePath());
   }
-  writePending_.store(1, std::memory_order_release);
-  if (!writer_.joinable()) {
-    // No write thread (single-threaded use): write at once.
-    std::shared_lock io(ioMutex_);
-    {
-      std::lock_guard lk(sinkMutex_);
-      if (tap_) tap_(true, data.data(), int(data.size()));
-    }
-    const bool ok = transport_.Write(data);
-    writePending_.store(0, std::memory_order_release);
-    return ok ? 1 : 0;
+  if (whenBusy == WhenBusy::Refuse) {
+    int expected = 0;
+    if (!outstanding_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+      return MakeLinkError(LinkErrorKind::Busy, devicePath());
+  } else {
+    outstanding_.fetch_add(1, std::memory_order_acq_rel);
   }
   {
     std::lock_guard lk(writeMutex_);
-    outReport_ = data;  // the caller's buffer is free as soon as this returns
-    outQueued_ = true;
+    writes_.push_back({report, std::move(done)});  // the caller's buffer is free at once
   }
   writeCv_.notify_one();
-  return 1;
+  return Done{};
+}
+
+Result<int> CHidDevice::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                    WhenBusy whenBusy, WriteDone done) {
+  BuiltFrame frame;
+  if (!BuildAppFrame(cmd, address, payload, frame))
+    return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
+  Status queued = Submit(frame.report, std::move(done), whenBusy);
+  if (!queued) return queued.error();
+  return frame.len + 4;
+}
+
+Result<int> CHidDevice::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                    WriteDone done) {
+  return SendCommand(cmd, address, payload, WhenBusy::Refuse, std::move(done));
+}
+
+Result<int> CHidDevice::SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done) {
+  static thread_local std::minstd_rand rng{std::random_device{}()};
+  BuiltFrame frame;
+  if (!BuildBootFrame(type, payload, [] { return std::uint8_t(rng()); }, frame))
+    return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
+  Status queued = Submit(frame.report, std::move(done), WhenBusy::Refuse);
+  if (!queued) return queued.error();
+  return frame.len + 6;
+}
+
+void CHidDevice::Complete(WriteDone done, const Status& result) {
+  if (!done) return;
+  CompletionSink sink;
+  {
+    std::lock_guard lk(sinkMutex_);
+    sink = completions_;
+  }
+  if (sink)
+    sink([done = std::move(done), result] { done(result); });
+  else
+    done(result);
+}
+
+bool CHidDevice::WriteOne() {
+  QueuedWrite w;
+  {
+    std::lock_guard lk(writeMutex_);
+    if (writes_.empty()) return false;
+    w = std::move(writes_.front());
+    writes_.pop_front();
+  }
+  Status result = MakeLinkError(LinkErrorKind::Closed, devicePath());
+  {
+    std::shared_lock io(ioMutex_);
+    if (transport_.IsOpen()) result = transport_.Write(w.report);
+  }
+  {
+    std::lock_guard lk(sinkMutex_);
+    if (tap_) tap_(true, w.report.data(), int(w.report.size()), result.ok());
+  }
+  outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+  Complete(std::move(w.done), result);
+  return true;
+}
+
+int CHidDevice::ServiceWrites() {
+  int n = 0;
+  while (WriteOne()) ++n;
+  return n;
 }
 
 void CHidDevice::WriterLoop() {
   while (true) {
-    proto::OutReport report;
     {
       std::unique_lock lk(writeMutex_);
-      writeCv_.wait(lk, [&] { return outQueued_ || stop_.load(); });
+      writeCv_.wait(lk, [&] { return !writes_.empty() || stop_.load(); });
       if (stop_.load()) return;
-      report = outReport_;
-      outQueued_ = false;
     }
-    {
-      std::lock_guard lk(sinkMutex_);
-      if (tap_) tap_(true, report.data(), int(report.size()));
-    }
-    {
-      std::shared_lock io(ioMutex_);
-      if (transport_.IsOpen()) transport_.Write(report);
-    }
-    writePending_.store(0, std::memory_order_release);
+    WriteOne();
   }
 }
 
@@ -136,14 +174,16 @@ void CHidDevice::ReaderLoop() {
         n = transport_.Read(report, kReadPollMs);
       }
     }
-    if (n == -2 || n < 0) {
+    if (n < 0) {
       // Not connected, or the device is gone: wait for the next connection.
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
       continue;
     }
-    if (n == 0) continue;
+    // A zero-byte read passes on only when it carries a bootloader marker (a time-out
+    // leaves byte 0 at 0).
+    if (n == 0 && report[0] != proto::kBootReply) continue;
     std::lock_guard lk(sinkMutex_);
-    if (tap_) tap_(false, report.data(), int(report.size()));
+    if (tap_) tap_(false, report.data(), int(report.size()), true);
     if (sink_) sink_(report, n);
   }
 }
@@ -158,6 +198,11 @@ void CHidDevice::SetWireTap(WireTap tap) {
   tap_ = std::move(tap);
 }
 
+void CHidDevice::SetCompletionSink(CompletionSink sink) {
+  std::lock_guard lk(sinkMutex_);
+  completions_ = std::move(sink);
+}
+
 void CHidDevice::StartThreads() {
   if (reader_.joinable()) return;
   stop_.store(false);
@@ -170,7 +215,14 @@ void CHidDevice::StopThreads() {
   writeCv_.notify_all();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();
-  writePending_.store(0);
+  // Writes never performed still owe their senders an answer.
+  std::deque<QueuedWrite> left;
+  {
+    std::lock_guard lk(writeMutex_);
+    left.swap(writes_);
+  }
+  outstanding_.store(0);
+  for (auto& w : left) Complete(std::move(w.done), MakeLinkError(LinkErrorKind::Closed, devicePath()));
 }
 
 std::string CHidDevice::devicePath() const {

@@ -8,6 +8,10 @@
 // what the rest of the program expects.
 #include <hidapi/hidapi.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 
@@ -58,10 +62,18 @@ class HidapiTransport final : public Transport {
     return out;
   }
 
-  bool Open(const std::string& path) override {
+  Status Open(const std::string& path) override {
     Close();
+    if (!initOk_) return MakeLinkError(LinkErrorKind::NotFound, path, "hidapi could not start");
     dev_ = hid_open_path(path.c_str());
-    return dev_ != nullptr;
+    if (dev_) return Done{};
+    const std::string reason = Narrow(hid_error(nullptr));
+    // hidapi does not say why; the node's access rights do (hidraw nodes are root's by
+    // default, the usual reason a meter cannot be opened).
+    if (::access(path.c_str(), F_OK) != 0) return MakeLinkError(LinkErrorKind::NotFound, path, reason);
+    if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM))
+      return MakeLinkError(LinkErrorKind::PermissionDenied, path, std::strerror(errno));
+    return MakeLinkError(LinkErrorKind::Busy, path, reason.empty() ? "the device could not be opened" : reason);
   }
   void Close() override {
     if (dev_) hid_close(dev_);
@@ -69,9 +81,10 @@ class HidapiTransport final : public Transport {
   }
   bool IsOpen() const override { return dev_ != nullptr; }
 
-  bool Write(const proto::OutReport& report) override {
-    if (!dev_) return false;
-    return hid_write(dev_, report.data(), report.size()) >= 0;
+  Status Write(const proto::OutReport& report) override {
+    if (!dev_) return MakeLinkError(LinkErrorKind::Closed);
+    if (hid_write(dev_, report.data(), report.size()) >= 0) return Done{};
+    return MakeLinkError(LinkErrorKind::WriteFailed, {}, Narrow(hid_error(dev_)));
   }
 
   int Read(proto::InReport& report, int timeoutMs) override {

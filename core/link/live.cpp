@@ -1,5 +1,7 @@
 #include "core/link/live.h"
 
+#include "core/link/layouts.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -9,62 +11,52 @@ using namespace proto;
 
 namespace {
 
-void Recompute(LiveMeasurement& m, bool all) {
-  m.values.voltage = double(m.rawVoltage) / 1000000.0;
-  m.values.current = double(m.rawCurrent) / 1000000.0;
-  m.values.power = double(m.rawPower) / 1000000.0;
-  if (all) {
-    m.values.temperature = double(m.rawTemperature) / 10.0;
-    m.values.dPlus = double(m.rawDPlus) / 1000.0;
-    m.values.dMinus = double(m.rawDMinus) / 1000.0;
-  }
-}
-
-// Reads the run voltage..D- and temperature..status from their offsets in the reply.
-void ReadCore(const std::uint8_t* r, int vOff, int tOff, LiveMeasurement& m) {
-  m.rawVoltage = I32(r + vOff);
-  m.rawCurrent = I32(r + vOff + 4);
-  m.rawPower = I32(r + vOff + 8);
-  m.rawDPlus = I32(r + vOff + 12);
-  m.rawDMinus = I32(r + vOff + 16);
-  m.rawTemperature = I16(r + tOff);
-  m.meterRateIndex = r[tOff + 2];
-  m.statusBits = r[tOff + 3];
-}
+std::span<const std::uint8_t> Bytes(const InReport& r) { return {r.data(), r.size()}; }
 
 }  // namespace
 
 bool DecodeLive(const InReport& report, int index, LiveMeasurement& m) {
-  const std::uint8_t* r = report.data();
+  const layout::LiveLayout* L = layout::LiveLayoutFor(index);
+  if (!L) return false;
+  const auto b = Bytes(report);
+  if (L->groupCapacityMah.present())
+    std::memcpy(m.groupEntry.data(), report.data() + layout::kGroupEntryOffset, m.groupEntry.size());
+  m.rawVoltage = std::int32_t(layout::Raw(b, L->voltage));
+  m.rawCurrent = std::int32_t(layout::Raw(b, L->current));
+  m.rawPower = std::int32_t(layout::Raw(b, L->power));
+  m.rawDPlus = std::int32_t(layout::Raw(b, L->dPlus));
+  m.rawDMinus = std::int32_t(layout::Raw(b, L->dMinus));
+  m.rawTemperature = std::int16_t(layout::Raw(b, L->temperature));
+  m.meterRateIndex = std::uint8_t(layout::Raw(b, L->rateIndex));
+  m.statusBits = std::uint8_t(layout::Raw(b, L->status));
+  m.values.voltage = layout::Value(b, L->voltage);
+  m.values.current = layout::Value(b, L->current);
+  m.values.power = layout::Value(b, L->power);
+  // The short form leaves temperature, D+ and D- as they were.
   if (index == int(LiveIndex::Live)) {
-    std::memcpy(m.groupEntry.data(), r + 6, m.groupEntry.size());
-    ReadCore(r, 30, 58, m);
-    Recompute(m, true);
-  } else if (index == int(LiveIndex::LiveShort)) {
-    // Offsets 6..25 carry voltage..D-, 34..37 temperature..status. Temperature, D+ and
-    // D- are not recomputed from the short form.
-    ReadCore(r, 6, 34, m);
-    Recompute(m, false);
-  } else {
-    return false;
+    m.values.temperature = double(m.rawTemperature) / 10.0;
+    m.values.dPlus = double(m.rawDPlus) / 1000.0;
+    m.values.dMinus = double(m.rawDMinus) / 1000.0;
   }
   ++m.liveSerial;
   return true;
 }
 
 void DecodeFastBlock(const InReport& report, LiveMeasurement& m) {
+  const auto b = Bytes(report);
   for (int i = 0; i < kFastBlockSamples; ++i) {
-    m.fastBlockA[i] = I16(report.data() + 6 + 2 * i);
-    m.fastBlockB[i] = I16(report.data() + 34 + 2 * i);
+    m.fastBlockA[i] = std::int16_t(layout::Raw(b, layout::FastSampleAt(layout::kFastBlock.voltageSample, i)));
+    m.fastBlockB[i] = std::int16_t(layout::Raw(b, layout::FastSampleAt(layout::kFastBlock.currentSample, i)));
   }
   m.fastBlockState = 1;
   ++m.fastBlockSerial;
 }
 
 void DecodeFastGains(const InReport& report, LiveMeasurement& m) {
-  m.fastGainV = I32(report.data() + kFastGainVOffset);
-  m.fastGainI = I32(report.data() + kFastGainIOffset);
-  m.fastOffsetI = I32(report.data() + kFastOffsetIOffset);
+  const auto b = Bytes(report);
+  m.fastGainV = std::int32_t(layout::Raw(b, layout::kConfigGains.gainV));
+  m.fastGainI = std::int32_t(layout::Raw(b, layout::kConfigGains.gainI));
+  m.fastOffsetI = std::int32_t(layout::Raw(b, layout::kConfigGains.offsetI));
 }
 
 FastSample ConvertFastSample(const LiveMeasurement& m, int i) {

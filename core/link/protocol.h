@@ -80,15 +80,8 @@ inline constexpr int kReplyAddrOffset = 3;
 inline constexpr int kReplyIndexOffset = 5;
 inline constexpr int kReplyDataOffset = 6;
 
-// Identification reply (command 0x10, code 3).
-inline constexpr int kFirmwareVersionOffset = 22;
-inline constexpr int kFirmwareBuildOffset = 26;
-
-// Configuration block reply (0x22 / 0xF180, index 0 or 1).
-inline constexpr int kFastGainVOffset = 22;
-inline constexpr int kFastGainIOffset = 26;
-inline constexpr int kFastOffsetIOffset = 30;
-inline constexpr int kConfigBlockDataSize = 58;  // block write: offsets 6 to 63
+// Block write: offsets 6 to 63 carry the block. Reply field layouts: core/link/layouts.h.
+inline constexpr int kConfigBlockDataSize = 58;
 
 // Accepted device identities: any of these vendors with any of these products.
 inline constexpr std::array<std::uint16_t, 2> kVendorIds{0x0483, 0x0416};

@@ -1,7 +1,6 @@
-// Typed receivers of meter replies and link events. The session holds one pointer per
-// receiver kind; a null pointer means that window is not open, and it gets nothing.
-// Every call arrives on the control thread with the report passed by value or const ref
-// (copy what you keep before returning).
+// What the connection lifecycle talks to beyond the reply router: the control page, the
+// recorder, the main window, and listeners of link events. Every call arrives on the
+// control thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,44 +10,23 @@
 
 namespace voltarc {
 
-enum class RecorderState : std::int32_t { Idle = 0, Running = 1, Paused = 2 };
+#define VOLTARC_RECORDER_STATES(X) \
+  X(Idle, 0)                       \
+  X(Running, 1)                    \
+  X(Paused, 2)
+enum class RecorderState : std::int32_t {
+#define VOLTARC_ENUM_ENTRY(name, value) name = value,
+  VOLTARC_RECORDER_STATES(VOLTARC_ENUM_ENTRY)
+#undef VOLTARC_ENUM_ENTRY
+};
+const char* RecorderStateName(RecorderState state);
 
+// The dashboard's view of live data: decoded values and the raw report.
 class DashboardReceiver {
  public:
   virtual ~DashboardReceiver() = default;
   virtual void OnLiveValues(const LiveValues& values) = 0;         // code 1
   virtual void OnLiveReport(const proto::InReport& report) = 0;    // code 2
-};
-
-class MeterSettingsReceiver {
- public:
-  virtual ~MeterSettingsReceiver() = default;
-  virtual void OnMeterReport(const proto::InReport& report) = 0;
-};
-
-class CalibrationReceiver {
- public:
-  virtual ~CalibrationReceiver() = default;
-  virtual void OnCalibrationReport(const proto::InReport& report) = 0;
-  virtual void OnMeterDisconnected() = 0;  // code 170
-};
-
-class PdAnalyserReceiver {
- public:
-  virtual ~PdAnalyserReceiver() = default;
-  virtual void OnIdentification(int code, int meterIdentified) = 0;  // codes 3 and 4
-  virtual void OnRegisterDump(const proto::InReport& report) = 0;    // index 3 (code 19)
-  virtual void OnPdStatus(const proto::InReport& report) = 0;        // index 4 (code 20)
-  virtual void OnCapture(const proto::InReport& report) = 0;         // index 5 (code 21)
-  // Register replies for 0xB130 (read) and 0xB131/0xB132 (write acknowledged);
-  // `value` is the unsigned 32-bit value at offset 5.
-  virtual void OnRegisterReply(std::uint16_t address, std::uint32_t value) = 0;
-};
-
-class TriggerReceiver {
- public:
-  virtual ~TriggerReceiver() = default;
-  virtual void OnRegisterReport(const proto::InReport& report) = 0;
 };
 
 // Control page codes sent by the connection lifecycle (code 6 or 7 with an argument).
@@ -61,31 +39,24 @@ class ControlPageReceiver {
   virtual void OnMeterEvent(int code, int arg) = 0;
 };
 
-class FirmwareUpdateReceiver {
+// Link events for the feature windows (firmware update, calibration, PD analyser, ...).
+class LinkListener {
  public:
-  virtual ~FirmwareUpdateReceiver() = default;
-  // Bootloader reply: reply code and status (255 when the read delivered no bytes).
-  virtual void OnBootReply(int code, int status) = 0;
-  virtual void OnMeterConnected() = 0;     // code 253
-  virtual void OnMeterDisconnected() = 0;  // code 251
+  virtual ~LinkListener() = default;
+  // A meter was connected, in application or bootloader mode.
+  virtual void OnMeterConnected(bool /*bootloader*/) {}
+  virtual void OnMeterDisconnected() {}
+  // Identification step 3 (firmware known) or 4 answered; `meterIdentified` is 1 once
+  // step 3 was answered, 0 after a disconnection.
+  virtual void OnIdentificationStep(int /*step*/, int /*meterIdentified*/) {}
 };
 
-// Offline record packets (index 2); the readout keeps its own counters.
-class RecordPacketReceiver {
+// How often the lifecycle polls live data.
+class PollControl {
  public:
-  virtual ~RecordPacketReceiver() = default;
-  virtual void OnRecordPacket(const proto::InReport& report) = 0;
-};
-
-struct Receivers {
-  DashboardReceiver* dashboard = nullptr;
-  MeterSettingsReceiver* meterSettings = nullptr;
-  CalibrationReceiver* calibration = nullptr;
-  PdAnalyserReceiver* pdAnalyser = nullptr;
-  TriggerReceiver* trigger = nullptr;
-  ControlPageReceiver* controlPage = nullptr;
-  FirmwareUpdateReceiver* firmwareUpdate = nullptr;
-  RecordPacketReceiver* recordPackets = nullptr;
+  virtual ~PollControl() = default;
+  // Restarts the poll and watchdog timer with `periodMs` (200 while recording).
+  virtual void SetPollPeriod(int periodMs) = 0;
 };
 
 // What the connection lifecycle needs of the recorder.
@@ -94,8 +65,9 @@ class RecorderPort {
   virtual ~RecorderPort() = default;
   virtual RecorderState State() const = 0;
   virtual void SetState(RecorderState state) = 0;
-  // Restarts the readout refresh (timer 2) and the recorder timing for `rateIndex`;
-  // the recorder also re-arms the poll timer at its recording period.
+  // The recording's own sample-rate index (a re-plug resumes at it).
+  virtual int RateIndex() const = 0;
+  // Restarts the readout refresh (timer 2) and the recorder timing for `rateIndex`.
   virtual void RestartTiming(int rateIndex) = 0;
   // Stops the sampling timer and the readout refresh (timer 2).
   virtual void StopTiming() = 0;

@@ -1,25 +1,15 @@
 #include "core/link/session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
-#include "core/link/commands.h"
+#include "core/base/text.h"
+#include "core/link/layouts.h"
+#include "core/link/routes.h"
 
 namespace voltarc {
 
 using namespace proto;
-
-namespace {
-
-bool EqualsIgnoreCase(const std::string& a, const char* b) {
-  std::string lb(b);
-  return a.size() == lb.size() && std::equal(a.begin(), a.end(), lb.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 std::string FormatDeviceInfo(const std::string& productString, std::uint32_t version, std::uint32_t build) {
   const std::string name = productString.size() > 6 ? productString.substr(productString.size() - 6) : productString;
@@ -31,22 +21,52 @@ std::string FormatDeviceInfo(const std::string& productString, std::uint32_t ver
 
 const char* LinkModeName(LinkMode mode) {
   switch (mode) {
-    case LinkMode::Disconnected: return "Disconnected";
-    case LinkMode::Bootloader: return "Bootloader";
-    case LinkMode::Identifying: return "Identifying";
-    case LinkMode::Online: return "Online";
-    case LinkMode::Lost: return "Lost";
+#define VOLTARC_NAME_ENTRY(name) \
+  case LinkMode::name:           \
+    return #name;
+    VOLTARC_LINK_MODES(VOLTARC_NAME_ENTRY)
+#undef VOLTARC_NAME_ENTRY
   }
   return "?";
 }
 
-MeterSession::MeterSession(CHidDevice& link, TimerService& timers, LogSink& log, const WallClock& clock,
-                           MainView& view)
-    : link_(link), timers_(timers), log_(log), clock_(clock), view_(view) {}
+const char* RecorderStateName(RecorderState state) {
+  switch (state) {
+#define VOLTARC_NAME_ENTRY(name, value) \
+  case RecorderState::name:             \
+    return #name;
+    VOLTARC_RECORDER_STATES(VOLTARC_NAME_ENTRY)
+#undef VOLTARC_NAME_ENTRY
+  }
+  return "?";
+}
 
-void MeterSession::SetReportNotifier(std::function<void()> notify) {
-  std::lock_guard lk(queueMutex_);
-  notify_ = std::move(notify);
+MeterSession::MeterSession(CHidDevice& link, ReplyRouter& router, TimerService& timers, LogSink& log,
+                           const WallClock& clock, MainView& view)
+    : link_(link), router_(router), timers_(timers), log_(log), clock_(clock), view_(view) {
+  // The lifecycle registers first: live data is decoded before anyone else sees it.
+  routes_.push_back(router_.Register(routes::kIdentifyEcho, "lifecycle", [this](const ReplyView& r) { OnIdentifyEcho(r); }));
+  routes_.push_back(router_.Register(routes::kLiveAny, "lifecycle", [this](const ReplyView& r) { OnLive(r); }));
+  routes_.push_back(router_.Register(routes::kFastBlock, "lifecycle", [this](const ReplyView& r) {
+    DecodeFastBlock(r.raw(), live_);
+  }));
+  routes_.push_back(router_.Register(routes::kIdentifyBlocks, "lifecycle", [this](const ReplyView& r) { OnConfigBlock(r); }));
+  routes_.push_back(router_.Register(routes::RegisterRead(Reg::SampleRate), "lifecycle",
+                                     [this](const ReplyView& r) { OnRateRead(r); }));
+}
+
+void MeterSession::SetControlPage(ControlPageReceiver* page) { controlPage_ = page; }
+
+void MeterSession::AddListener(LinkListener* listener) {
+  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
+}
+
+void MeterSession::RemoveListener(LinkListener* listener) { std::erase(listeners_, listener); }
+
+ReplyRouter::Registration MeterSession::OnLiveData(std::string name, LiveHandler handler) {
+  return router_.Register(routes::kLiveAny, std::move(name),
+                          [this, handler = std::move(handler)](const ReplyView& r) { handler(live_, r); });
 }
 
 RecorderState MeterSession::RecorderStateNow() const {
@@ -56,19 +76,32 @@ RecorderState MeterSession::RecorderStateNow() const {
 void MeterSession::Log(const std::string& text) { LogMessage(log_, clock_, text, true, true); }
 
 void MeterSession::NotifyControl(int code, int arg) {
-  if (receivers.controlPage) receivers.controlPage->OnMeterEvent(code, arg);
+  if (controlPage_) controlPage_->OnMeterEvent(code, arg);
 }
 
 void MeterSession::StopRecordingTimers() {
   if (recorder_) recorder_->StopTiming();
-  timers_.Stop(kTimerRefresh);
+}
+
+bool MeterSession::OpenAndConnect() {
+  Status opened = link_.Open();
+  if (!opened) {
+    // A meter that is there but may not be opened is not "connected": say why instead.
+    openError_ = opened.error();
+    Log(openErrorText_ ? openErrorText_(opened.error()) : opened.error().Message());
+    DisconnectedSequence();
+    return false;
+  }
+  openError_.reset();
+  ConnectedSequence();
+  return true;
 }
 
 void MeterSession::Start() {
   if (link_.FindDevice()) {
-    link_.Open();
-    ConnectedSequence();
+    OpenAndConnect();
   } else {
+    openError_ = MakeLinkError(LinkErrorKind::NotFound);
     DisconnectedSequence();
   }
 }
@@ -78,8 +111,9 @@ void MeterSession::ConnectedSequence() {
   deviceInfo_.clear();
   view_.SetDeviceInfo("");
   view_.EnableButton(MainButton::FirmwareUpdate, true);
-  if (receivers.firmwareUpdate) receivers.firmwareUpdate->OnMeterConnected();
-  if (EqualsIgnoreCase(link_.GetManufacturerString(), "BOOT")) {
+  const bool boot = EqualsIgnoreCase(link_.GetManufacturerString(), "BOOT");
+  for (LinkListener* l : std::vector(listeners_)) l->OnMeterConnected(boot);
+  if (boot) {
     mode_ = LinkMode::Bootloader;  // only the firmware update is offered
     return;
   }
@@ -88,7 +122,7 @@ void MeterSession::ConnectedSequence() {
   view_.EnableButton(MainButton::PdAnalyser, true);
   NotifyControl(6, 3);
   if (RecorderStateNow() != RecorderState::Idle) NotifyControl(7, 3);
-  identStep_ = 2;
+  identStep_ = kFirstIdentStep;
   meterIdentified_ = 0;
   mode_ = LinkMode::Identifying;
   timers_.Start(kTimerIdentify, kIdentifyPeriodMs);
@@ -100,12 +134,8 @@ void MeterSession::DisconnectedSequence() {
   view_.SetDeviceInfo("");
   for (auto b : {MainButton::MeterSettings, MainButton::Calibration, MainButton::FirmwareUpdate, MainButton::PdAnalyser})
     view_.EnableButton(b, false);
-  if (receivers.firmwareUpdate) receivers.firmwareUpdate->OnMeterDisconnected();
-  if (receivers.calibration) receivers.calibration->OnMeterDisconnected();
-  if (receivers.pdAnalyser) {
-    meterIdentified_ = 0;
-    receivers.pdAnalyser->OnIdentification(4, 0);
-  }
+  meterIdentified_ = 0;
+  for (LinkListener* l : std::vector(listeners_)) l->OnMeterDisconnected();
   if (recorder_ && recorder_->State() != RecorderState::Idle) recorder_->SetState(RecorderState::Paused);
   StopRecordingTimers();
   timers_.Stop(kTimerIdentify);
@@ -117,19 +147,27 @@ void MeterSession::DisconnectedSequence() {
   NotifyControl(7, 4);
 }
 
+void MeterSession::SetPollPeriod(int periodMs) {
+  // Like re-arming a window timer: it (re)starts the poll whatever it was doing.
+  pollPeriodMs_ = periodMs;
+  timers_.Start(kTimerPoll, periodMs);
+}
+
 void MeterSession::OnTimer(int id) {
   if (id == kTimerIdentify) {
-    if (identStep_ < 5) {
-      RequestIdentify(link_, identStep_);
-    } else if (identStep_ == 5) {
-      RequestConfigBlock(link_, 0);
+    if (identStep_ < kConfigIdentStep) {
+      (void)RequestIdentify(link_, std::uint8_t(identStep_));  // a busy link: the next tick sends again
+    } else if (identStep_ == kConfigIdentStep) {
+      (void)RequestConfigBlock(link_, 0);
     } else {
       timers_.Stop(kTimerIdentify);
       if (recorder_ && recorder_->State() == RecorderState::Paused) {
         recorder_->SetState(RecorderState::Running);
         NotifyControl(6, 1);
-        recorder_->RestartTiming(receivers.controlPage ? receivers.controlPage->RateIndex() : 0);
+        // The recording resumes at its own rate, whatever the control page shows now.
+        recorder_->RestartTiming(recorder_->RateIndex());
       }
+      pollPeriodMs_ = kPollPeriodMs;
       timers_.Start(kTimerPoll, kPollPeriodMs);
       commCountdown_ = kCommCountdownStart;
       mode_ = LinkMode::Online;
@@ -149,23 +187,19 @@ void MeterSession::OnTimer(int id) {
       return;
     }
     if (link_.writePending() && commCountdown_ < kCommSlowWarnBelow) Log(kLogSlow);
-    RequestLiveBlock(link_, LiveIndex::Live);
+    (void)RequestLiveBlock(link_, LiveIndex::Live);
   }
 }
 
 void MeterSession::OnDeviceArrival(const std::string& path) {
-  if (EqualsIgnoreCase(path, link_.devicePath().c_str()) && !link_.devicePath().empty()) {
-    link_.Open();
-  } else {
+  if (!(EqualsIgnoreCase(path, link_.devicePath()) && !link_.devicePath().empty())) {
     if (!link_.FindDevice()) return;
-    link_.Open();
   }
-  ConnectedSequence();
-  Log(kLogConnected);
+  if (OpenAndConnect()) Log(kLogConnected);
 }
 
 void MeterSession::OnDeviceRemoval(const std::string& path) {
-  if (!EqualsIgnoreCase(path, link_.devicePath().c_str()) || !link_.connected()) return;
+  if (!EqualsIgnoreCase(path, link_.devicePath()) || !link_.connected()) return;
   link_.Close();
   DisconnectedSequence();
   Log(kLogDisconnected);
@@ -181,11 +215,7 @@ void MeterSession::OnSuspend() {
 void MeterSession::OnResume() {
   Log(kLogResume);
   link_.Close();
-  if (link_.FindDevice()) {
-    link_.Open();
-    ConnectedSequence();
-    Log(kLogConnected);
-  }
+  if (link_.FindDevice() && OpenAndConnect()) Log(kLogConnected);
 }
 
 void MeterSession::Shutdown() {
@@ -193,40 +223,6 @@ void MeterSession::Shutdown() {
   timers_.Stop(kTimerPoll);
   timers_.Stop(kTimerIdentify);
   link_.Close();
-}
-
-void MeterSession::PostReport(const InReport& report, int bytes) {
-  std::function<void()> notify;
-  {
-    std::lock_guard lk(queueMutex_);
-    queue_.emplace_back(report, bytes);
-    notify = notify_;
-  }
-  if (notify) notify();
-}
-
-int MeterSession::DrainReports() {
-  int n = 0;
-  while (true) {
-    std::pair<InReport, int> item;
-    {
-      std::lock_guard lk(queueMutex_);
-      if (queue_.empty()) break;
-      item = queue_.front();
-      queue_.pop_front();
-    }
-    HandleReport(item.first, item.second);
-    ++n;
-  }
-  return n;
-}
-
-void MeterSession::HandleReport(const InReport& report, int bytes) {
-  if (report[0] == kBootReply) {
-    if (receivers.firmwareUpdate) receivers.firmwareUpdate->OnBootReply(report[1], bytes == 0 ? 255 : report[2]);
-  } else if (report[0] == kAppReply) {
-    DispatchReply(report);
-  }
 }
 
 void MeterSession::OnIdentified() {
@@ -242,122 +238,51 @@ void MeterSession::OnIdentified() {
   view_.SetDeviceInfo(deviceInfo_);
 }
 
-void MeterSession::DispatchReply(const InReport& r) {
-  const int cmd = r[kReplyCmdOffset] & kReplyCmdMask;
-  const std::uint16_t address = U16(r.data() + kReplyAddrOffset);
-  const int index = r[kReplyIndexOffset];
-  const Receivers& to = receivers;
-
-  if (cmd == int(Cmd::Identify)) {
-    switch (r[3]) {
-      case 2: identStep_ = 3; break;
-      case 3:
-        firmwareVersion_ = U32(r.data() + kFirmwareVersionOffset);
-        firmwareBuild_ = U32(r.data() + kFirmwareBuildOffset);
-        meterIdentified_ = 1;
-        OnIdentified();
-        if (to.pdAnalyser) to.pdAnalyser->OnIdentification(3, meterIdentified_);
-        identStep_ = 4;
-        break;
-      case 4:
-        if (to.pdAnalyser) to.pdAnalyser->OnIdentification(4, meterIdentified_);
-        identStep_ = 5;
-        break;
-      default: break;
-    }
-    return;
+// Identification advances only on the echo of the step it is in: stray or repeated
+// replies are ignored, so no count of them can ever reach a step that is not a request.
+void MeterSession::OnIdentifyEcho(const ReplyView& r) {
+  if (mode_ != LinkMode::Identifying || r.code() != identStep_) return;
+  switch (identStep_) {
+    case 2:
+      identStep_ = 3;
+      break;
+    case 3:
+      firmwareVersion_ = r.U32(layout::kIdentifyReply.version.offset);
+      firmwareBuild_ = r.U32(layout::kIdentifyReply.build.offset);
+      meterIdentified_ = 1;
+      OnIdentified();
+      for (LinkListener* l : std::vector(listeners_)) l->OnIdentificationStep(3, meterIdentified_);
+      identStep_ = 4;
+      break;
+    case 4:
+      for (LinkListener* l : std::vector(listeners_)) l->OnIdentificationStep(4, meterIdentified_);
+      identStep_ = kConfigIdentStep;
+      break;
+    default:
+      break;
   }
+}
 
-  if (cmd == int(Cmd::BlockRead) && address == kAddrLive) {
-    switch (index) {
-      case int(LiveIndex::Live):
-        DecodeLive(r, index, live_);
-        if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-        if (to.controlPage && to.controlPage->RateIndex() != live_.meterRateIndex)
-          to.controlPage->SetRateIndex(live_.meterRateIndex);
-        if (to.dashboard) {
-          to.dashboard->OnLiveValues(live_.values);
-          to.dashboard->OnLiveReport(r);
-        }
-        commCountdown_ = kCommCountdownStart;
-        break;
-      case int(LiveIndex::LiveShort):
-        DecodeLive(r, index, live_);
-        if (to.dashboard) {
-          to.dashboard->OnLiveValues(live_.values);
-          to.dashboard->OnLiveReport(r);
-        }
-        break;
-      case int(LiveIndex::RecordPacket):
-        if (to.recordPackets) to.recordPackets->OnRecordPacket(r);
-        if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-        break;
-      case int(LiveIndex::PdRegisters):
-        if (to.pdAnalyser) to.pdAnalyser->OnRegisterDump(r);
-        break;
-      case int(LiveIndex::PdStatus):
-        if (to.pdAnalyser) to.pdAnalyser->OnPdStatus(r);
-        break;
-      case int(LiveIndex::PdCapture):
-        if (to.pdAnalyser) to.pdAnalyser->OnCapture(r);
-        break;
-      case int(LiveIndex::FastBlock):
-        DecodeFastBlock(r, live_);
-        break;
-      default: break;
-    }
-    return;
+void MeterSession::OnLive(const ReplyView& r) {
+  DecodeLive(r.raw(), r.index(), live_);
+  if (r.index() == std::uint8_t(LiveIndex::Live)) {
+    if (controlPage_ && controlPage_->RateIndex() != live_.meterRateIndex) controlPage_->SetRateIndex(live_.meterRateIndex);
+    commCountdown_ = kCommCountdownStart;
   }
+}
 
-  if (cmd == int(Cmd::BlockRead) && address == kAddrConfig) {
-    if (index == 0 || index == 1) {
-      DecodeFastGains(r, live_);
-      if (to.calibration) to.calibration->OnCalibrationReport(r);
-      if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-      ++identStep_;
-    } else if (index == 2 || index == 3) {
-      ++identStep_;
-    } else if (index >= 4 && index <= 6) {
-      if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-    }
-    return;
-  }
+void MeterSession::OnConfigBlock(const ReplyView& r) {
+  if (r.index() <= 1) DecodeFastGains(r.raw(), live_);
+  if (mode_ == LinkMode::Identifying && identStep_ == kConfigIdentStep && r.index() == 0) ++identStep_;
+}
 
-  if (cmd == int(Cmd::BlockWrite) && address == kAddrConfig) {
-    if (index == 0 || index == 1) {
-      if (to.calibration) to.calibration->OnCalibrationReport(r);
-      if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-    } else if (index >= 4 && index <= 6) {
-      if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-    }
-    return;
-  }
-
-  if (cmd == int(Cmd::RegisterAccess)) {
-    if (to.trigger) to.trigger->OnRegisterReport(r);
-    const int op = r[kReplyIndexOffset];
-    if (op == kRegWrite) {
-      if (address == std::uint16_t(Reg::FactoryReset) ||
-          (address >= std::uint16_t(Reg::OfflineControl0) && address <= std::uint16_t(Reg::OfflineControl2))) {
-        if (to.meterSettings) to.meterSettings->OnMeterReport(r);
-      } else if (address == std::uint16_t(Reg::ApplyCalibrationBackup) ||
-                 address == std::uint16_t(Reg::ApplyCalibration)) {
-        if (to.calibration) to.calibration->OnCalibrationReport(r);
-      } else if (address == std::uint16_t(Reg::PdSendData) || address == std::uint16_t(Reg::PdSendControl)) {
-        if (to.pdAnalyser) to.pdAnalyser->OnRegisterReply(address, U32(r.data() + 5));
-      }
-    } else if (op == kRegRead) {
-      if (address == std::uint16_t(Reg::SampleRate)) {
-        if (r[6] < kRateIndexCount) {
-          if (to.controlPage) to.controlPage->SetRateIndex(r[6]);
-        } else {
-          log_.Clear();
-          Log(kLogReadFailed);
-        }
-      } else if (address == std::uint16_t(Reg::AnalyserMode)) {
-        if (to.pdAnalyser) to.pdAnalyser->OnRegisterReply(address, U32(r.data() + 5));
-      }
-    }
+void MeterSession::OnRateRead(const ReplyView& r) {
+  const int rate = r.U8(layout::kRateRegisterReply.value.offset);
+  if (rate < kRateIndexCount) {
+    if (controlPage_) controlPage_->SetRateIndex(rate);
+  } else {
+    log_.Clear();
+    Log(kLogReadFailed);
   }
 }
 

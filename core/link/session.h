@@ -1,24 +1,24 @@
-// MeterSession: the connection lifecycle of the main window. It decides when the meter
-// counts as connected and in which mode, identifies it, polls it, watches for silence,
-// follows plugging, unplugging and sleep, and routes every reply to its receiver.
-//
-// Threading: the reader thread only calls PostReport (and the LiveStore it was given);
-// everything else runs on the control thread (the UI thread in the GUI).
+// MeterSession: the connection lifecycle. It decides when the meter counts as connected
+// and in which mode, identifies it, polls it, watches for silence, and follows plugging,
+// unplugging and sleep. It takes its own replies from the router (identification echoes,
+// live data, configuration blocks, the sample-rate register) and publishes decoded live
+// data as typed events. Everything here runs on the control thread.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/link/hid_device.h"
 #include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/receivers.h"
+#include "core/link/router.h"
 
 namespace voltarc {
 
-// Timers of the main window.
+// Timers of the lifecycle (its own TimerService) and, by the same numbers, the main
+// window's other timers.
 inline constexpr int kTimerIdentify = 0;
 inline constexpr int kTimerPoll = 1;
 inline constexpr int kTimerRefresh = 2;
@@ -29,6 +29,9 @@ inline constexpr int kPollPeriodMs = 137;
 inline constexpr int kPollPeriodRecordingMs = 200;
 inline constexpr int kCommCountdownStart = 10;
 inline constexpr int kCommSlowWarnBelow = 5;  // "通讯超时.." while a write hangs below this
+inline constexpr int kFirstIdentStep = 2;
+inline constexpr int kConfigIdentStep = 5;    // step 5 reads configuration block 0
+inline constexpr int kLastIdentStep = 6;
 
 // Log lines of the lifecycle.
 inline constexpr char kLogConnected[] = "设备已连接";
@@ -49,24 +52,43 @@ inline constexpr std::uint32_t kFallbackBuild = 170101;
 // "Device:%s | FW:V%d.%d.%d build %d" with the last six characters of the product string.
 std::string FormatDeviceInfo(const std::string& productString, std::uint32_t version, std::uint32_t build);
 
-enum class LinkMode { Disconnected, Bootloader, Identifying, Online, Lost };
+#define VOLTARC_LINK_MODES(X) \
+  X(Disconnected)             \
+  X(Bootloader)               \
+  X(Identifying)              \
+  X(Online)                   \
+  X(Lost)
+enum class LinkMode {
+#define VOLTARC_ENUM_ENTRY(name) name,
+  VOLTARC_LINK_MODES(VOLTARC_ENUM_ENTRY)
+#undef VOLTARC_ENUM_ENTRY
+};
 const char* LinkModeName(LinkMode mode);
 
-class MeterSession {
+class MeterSession final : public PollControl {
  public:
-  MeterSession(CHidDevice& link, TimerService& timers, LogSink& log, const WallClock& clock, MainView& view);
+  // Decoded live data (index 0 or 1) with the reply it came from.
+  using LiveHandler = std::function<void(const LiveMeasurement&, const ReplyView&)>;
 
-  Receivers receivers;
+  MeterSession(CHidDevice& link, ReplyRouter& router, TimerService& timers, LogSink& log, const WallClock& clock,
+               MainView& view);
+
   void SetRecorder(RecorderPort* recorder) { recorder_ = recorder; }
+  // The control page gets the lifecycle's codes and takes the meter's sample-rate reports.
+  void SetControlPage(ControlPageReceiver* page);
+  ControlPageReceiver* controlPage() const { return controlPage_; }
   void SetAutoUpdate(bool on) { autoUpdate_ = on; }
-  // Called (from the reader thread) whenever a report was queued, so the control thread
-  // can be woken to drain.
-  void SetReportNotifier(std::function<void()> notify);
+  // Words the log line of a failed open (the GUI gives it the user's language).
+  void SetOpenErrorText(std::function<std::string(const LinkError&)> text) { openErrorText_ = std::move(text); }
+  void AddListener(LinkListener* listener);
+  void RemoveListener(LinkListener* listener);
+  [[nodiscard]] ReplyRouter::Registration OnLiveData(std::string name, LiveHandler handler);
 
   // Start-up: find, open, run the connected or disconnected sequence.
   void Start();
   void ConnectedSequence();
   void DisconnectedSequence();
+  // Timers 0 and 1 of the lifecycle's own TimerService.
   void OnTimer(int id);
   void OnDeviceArrival(const std::string& path);
   void OnDeviceRemoval(const std::string& path);
@@ -74,19 +96,12 @@ class MeterSession {
   void OnResume();
   // Closing the main window: timers stopped, link closed.
   void Shutdown();
-
-  // Reader thread: queue a copy of a report for the control thread.
-  void PostReport(const proto::InReport& report, int bytes);
-  // Control thread: handle every queued report in order. Returns how many.
-  int DrainReports();
-  // Control thread: handle one report at once (tests and replay use this too).
-  void HandleReport(const proto::InReport& report, int bytes);
-  void DispatchReply(const proto::InReport& report);
+  void SetPollPeriod(int periodMs) override;
 
   // Identification result (device-info line, version clamp).
   void OnIdentified();
 
-  std::uint8_t identStep() const { return identStep_; }
+  int identStep() const { return identStep_; }
   int commCountdown() const { return commCountdown_; }
   std::uint32_t firmwareVersion() const { return firmwareVersion_; }
   std::uint32_t firmwareBuild() const { return firmwareBuild_; }
@@ -95,6 +110,8 @@ class MeterSession {
   const LiveMeasurement& live() const { return live_; }
   LinkMode mode() const { return mode_; }
   bool bootloaderMode() const { return mode_ == LinkMode::Bootloader; }
+  // Why the last open failed (permission denied, busy, ...); empty after a good open.
+  const std::optional<LinkError>& openError() const { return openError_; }
   CHidDevice& link() { return link_; }
 
  private:
@@ -102,27 +119,36 @@ class MeterSession {
   void Log(const std::string& text);
   void NotifyControl(int code, int arg);
   void StopRecordingTimers();
+  // Opens the found meter; on failure logs why and runs the disconnected sequence.
+  bool OpenAndConnect();
+  void OnIdentifyEcho(const ReplyView& r);
+  void OnLive(const ReplyView& r);
+  void OnConfigBlock(const ReplyView& r);
+  void OnRateRead(const ReplyView& r);
 
   CHidDevice& link_;
+  ReplyRouter& router_;
   TimerService& timers_;
   LogSink& log_;
   const WallClock& clock_;
   MainView& view_;
   RecorderPort* recorder_ = nullptr;
+  ControlPageReceiver* controlPage_ = nullptr;
   bool autoUpdate_ = false;
+  std::vector<LinkListener*> listeners_;
 
-  std::uint8_t identStep_ = 2;
+  int identStep_ = kFirstIdentStep;
   int commCountdown_ = kCommCountdownStart;
+  int pollPeriodMs_ = kPollPeriodMs;
   std::uint32_t firmwareVersion_ = 0;
   std::uint32_t firmwareBuild_ = 0;
   int meterIdentified_ = 0;
   std::string deviceInfo_;
   LiveMeasurement live_;
   LinkMode mode_ = LinkMode::Disconnected;
-
-  std::mutex queueMutex_;
-  std::deque<std::pair<proto::InReport, int>> queue_;
-  std::function<void()> notify_;
+  std::optional<LinkError> openError_;
+  std::function<std::string(const LinkError&)> openErrorText_;
+  std::vector<ReplyRouter::Registration> routes_;
 };
 
 }  // namespace voltarc

@@ -4,7 +4,8 @@
 //  - an output report is 64 bytes whose byte 0 is the frame marker (0x55 or 0x01);
 //  - an input report is 65 bytes whose byte 0 is the first byte the device delivered
 //    (0xAA or 0x02); unused tail bytes are zero.
-// Each implementation maps this onto its own API (see hidapi_transport.cpp).
+// Each implementation maps this onto its own API (see hidapi_transport.cpp). Failures
+// become one LinkError at this boundary.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link/link_error.h"
 #include "core/link/protocol.h"
 
 namespace voltarc {
@@ -24,27 +26,39 @@ struct HidInterfaceInfo {
   std::string manufacturer;
 };
 
-// Raised by a write with no meter open (callers of the frame builders never see it).
-class NoMeterError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// Plugging and system sleep, as far as a transport knows of them itself (the simulated
+// meter does; a real bus is watched by enumeration).
+enum class HostEventKind { Arrival, Removal, Suspend, Resume };
+struct HostEvent {
+  HostEventKind kind;
+  std::string path;
 };
+
+inline constexpr int kHotplugPollPeriodMs = 1000;
 
 class Transport {
  public:
   virtual ~Transport() = default;
   // Every HID interface present, in enumeration order.
   virtual std::vector<HidInterfaceInfo> Enumerate() = 0;
-  virtual bool Open(const std::string& path) = 0;
+  // NotFound, PermissionDenied (with the path) or another kind with the system's reason.
+  virtual Status Open(const std::string& path) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Writes one 64-byte output report; false when the system refused it.
-  virtual bool Write(const proto::OutReport& report) = 0;
+  // Writes one 64-byte output report.
+  virtual Status Write(const proto::OutReport& report) = 0;
   // Reads one input report into `report`. Returns the number of bytes delivered,
   // 0 when nothing arrived within `timeoutMs`, -1 on an error (device gone).
   virtual int Read(proto::InReport& report, int timeoutMs) = 0;
   virtual std::string ProductString() = 0;
   virtual std::string ManufacturerString() = 0;
+
+  // Events the transport knows of itself, each delivered once; empty for a real bus.
+  virtual std::vector<HostEvent> TakeHostEvents() { return {}; }
+  // How often the hot-plug watcher should look.
+  virtual int HotplugPeriodMs() const { return kHotplugPollPeriodMs; }
+  // True when TakeHostEvents tells every plug event (no enumeration needed).
+  virtual bool ReportsOwnEvents() const { return false; }
 };
 
 // hidapi (hidraw backend on Linux).

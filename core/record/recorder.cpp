@@ -78,14 +78,14 @@ void Recorder::RunPause() {
       StopSampling();
       state_.store(RecorderState::Paused, std::memory_order_release);
       d_.view.NotifyPanel(6, 2);
-      d_.timers.Start(kPollTimerId, kRecordingPollMs);
+      d_.poll.SetPollPeriod(kRecordingPollMs);
       d_.timers.Stop(kRefreshTimerId);
       return;
     case RecorderState::Paused:
       state_.store(RecorderState::Running, std::memory_order_release);
       d_.view.NotifyPanel(6, 1);
       d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
-      d_.timers.Start(kPollTimerId, kRecordingPollMs);
+      d_.poll.SetPollPeriod(kRecordingPollMs);
       StartSampling();
       d_.requester.WriteRateIndex(rateIndex_);
       return;
@@ -129,7 +129,7 @@ void Recorder::RunPause() {
   page_->axes = InitialAxes(panel_.displayMode, rateIndex_);
   d_.view.AxesChanged(*page_);
 
-  d_.timers.Start(kPollTimerId, kRecordingPollMs);
+  d_.poll.SetPollPeriod(kRecordingPollMs);
   // The refresh timer starts with the recording (the tick cannot start a UI timer); hand-overs
   // before the first sample find nothing.
   d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
@@ -331,7 +331,7 @@ void Recorder::SetState(RecorderState state) {
 }
 
 void Recorder::RestartTiming(int rateIndex) {
-  d_.timers.Start(kPollTimerId, kRecordingPollMs);
+  d_.poll.SetPollPeriod(kRecordingPollMs);
   if (State() != RecorderState::Running) return;
   StopSampling();
   if (ValidRateIndex(rateIndex)) rateIndex_ = rateIndex;

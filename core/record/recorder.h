@@ -118,8 +118,7 @@ class RecorderView {
   virtual void SeriesChanged(CurvePage&) {}    // visibility, names, left-axis title
 };
 
-inline constexpr int kPollTimerId = 1;     // poll timer, re-armed at 200 ms while recording
-inline constexpr int kRefreshTimerId = 2;  // readout refresh and hand-over
+inline constexpr int kRefreshTimerId = 2;  // readout refresh and hand-over (the recorder's own timer)
 inline constexpr int kRecordingPollMs = 200;
 
 inline constexpr const char* kPageLimitMessage = "创建曲线失败,超过了最大值,请退出软件再重新开始!";
@@ -130,7 +129,8 @@ class Recorder final : public RecorderPort {
   struct Deps {
     MeterRequester& requester;
     const LiveSource& live;
-    TimerService& timers;     // timers 1 and 2 of the main window
+    TimerService& timers;     // the recorder's own timers (kRefreshTimerId)
+    PollControl& poll;        // the lifecycle's poll, 200 ms while recording
     SamplingTimer& sampling;  // the sampling clock; its tick must call Tick()
     RecorderView& view;
     LogSink& log;

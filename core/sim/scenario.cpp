@@ -82,6 +82,7 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "resume-at") time(out.resumeAtMs);
     else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
+    else if (key == "deny-open") { ok = ParseUInt(val, u) && u <= 1; out.denyOpen = u == 1; }
     else {
       error = "unknown simulator setting: " + key;
       return false;

@@ -39,6 +39,7 @@ struct Scenario {
   std::optional<std::int64_t> suspendAtMs;
   std::optional<std::int64_t> resumeAtMs;
   std::int64_t lateMs = 0;                        // every reply delayed by this
+  bool denyOpen = false;                          // the meter is there but may not be opened
 };
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, state, fw,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/link/layouts.h"
 #include "core/link/protocol.h"
 
 namespace voltarc::sim {
@@ -15,10 +16,10 @@ namespace {
 
 constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr double kRipplePeriodMs = 10000.0;
-// Configuration block 0/1 layout: reply offset = block offset + 6.
-constexpr int kBlockGainV = kFastGainVOffset - kReplyDataOffset;
-constexpr int kBlockGainI = kFastGainIOffset - kReplyDataOffset;
-constexpr int kBlockOffsetI = kFastOffsetIOffset - kReplyDataOffset;
+// Configuration block 0/1: a block byte sits at reply offset + 6.
+constexpr int kBlockGainV = layout::kConfigGains.gainV.offset - layout::kBlockDataOffset;
+constexpr int kBlockGainI = layout::kConfigGains.gainI.offset - layout::kBlockDataOffset;
+constexpr int kBlockOffsetI = layout::kConfigGains.offsetI.offset - layout::kBlockDataOffset;
 
 std::int32_t Round32(double v) { return std::int32_t(std::llround(v)); }
 
@@ -41,6 +42,25 @@ SimMeter::SimMeter(const Scenario& scenario) : sc_(scenario) {
 void SimMeter::SetLoad(double volts, double amps) {
   sc_.voltage = volts;
   sc_.current = amps;
+}
+
+void SimMeter::SetFirmwareIdentity(std::uint32_t version, std::uint32_t build) {
+  sc_.firmwareVersion = version;
+  sc_.firmwareBuild = build;
+}
+
+void SimMeter::HandleAll(const OutReport& request, std::int64_t nowMs, std::vector<InReport>& out) {
+  for (auto& p : peers_)
+    if (p->Handle(request, nowMs, out)) return;
+  if (auto r = Handle(request, nowMs)) out.push_back(*r);
+}
+
+void SimMeter::PollPeers(std::int64_t nowMs, std::vector<InReport>& out) {
+  for (auto& p : peers_) p->Poll(nowMs, out);
+}
+
+void SimMeter::PowerLoss() {
+  for (auto& p : peers_) p->OnPowerLoss();
 }
 
 double SimMeter::VoltageAt(std::int64_t nowMs) const {
@@ -74,36 +94,28 @@ InReport SimMeter::LiveReply(int index, std::int64_t nowMs) {
   const double v = VoltageAt(nowMs);
   const double i = sc_.current;
   InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrLive, std::uint8_t(index));
-  const std::int32_t uv = Round32(v * 1e6), ua = Round32(i * 1e6), uw = Round32(v * i * 1e6);
-  const std::int32_t dp = Round32(sc_.dPlus * 1000), dm = Round32(sc_.dMinus * 1000);
-  const std::int16_t temp = std::int16_t(std::lround(sc_.temperature * 10));
-  std::uint8_t status = 0, pd = sc_.pdPresent ? 1 : 0;
-  auto core = [&](int vOff, int tOff) {
-    PutU32(r.data() + vOff, std::uint32_t(uv));
-    PutU32(r.data() + vOff + 4, std::uint32_t(ua));
-    PutU32(r.data() + vOff + 8, std::uint32_t(uw));
-    PutU32(r.data() + vOff + 12, std::uint32_t(dp));
-    PutU32(r.data() + vOff + 16, std::uint32_t(dm));
-    PutU16(r.data() + tOff, std::uint16_t(temp));
-    r[tOff + 2] = std::uint8_t(rateIndex_);
-    r[tOff + 3] = status;
-  };
+  const layout::LiveLayout& L = index == int(LiveIndex::Live) ? layout::kLiveFull : layout::kLiveShort;
+  std::span<std::uint8_t> b(r.data(), r.size());
+  // The meter reports what it measures: power is its own product, not the host's.
+  layout::PutValue(b, L.voltage, v);
+  layout::PutValue(b, L.current, i);
+  layout::PutValue(b, L.power, v * i);
+  layout::PutValue(b, L.dPlus, sc_.dPlus);
+  layout::PutValue(b, L.dMinus, sc_.dMinus);
+  layout::PutValue(b, L.temperature, sc_.temperature);
+  layout::PutRaw(b, L.rateIndex, rateIndex_);
+  layout::PutRaw(b, L.status, 0);
   if (index == int(LiveIndex::Live)) {
     // The offline group being filled: whole parts and remainders.
     const double maMs = chargeMaS_, mwMs = energyMwS_;
-    const double mAh = std::floor(maMs / 3600000.0), mWh = std::floor(mwMs / 3600000.0);
-    PutU32(r.data() + 6, std::uint32_t(std::max(0.0, mAh)));
-    PutU32(r.data() + 10, std::uint32_t(std::max(0.0, mWh)));
-    PutU32(r.data() + 14, std::uint32_t(runMs_ / 100));
-    PutU16(r.data() + 18, std::uint16_t(runMs_ / 1000));
-    PutU32(r.data() + 22, std::uint32_t(Round32(std::fmod(maMs, 3600000.0))));
-    PutU32(r.data() + 26, std::uint32_t(Round32(std::fmod(mwMs, 3600000.0))));
-    core(30, 58);
-    r[62] = pd;
-    r[64] = std::uint8_t(sc_.pdRevision & 3);
-  } else {
-    core(6, 34);
-    r[38] = pd;
+    layout::PutRaw(b, L.groupCapacityMah, std::int64_t(std::max(0.0, std::floor(maMs / 3600000.0))));
+    layout::PutRaw(b, L.groupEnergyMwh, std::int64_t(std::max(0.0, std::floor(mwMs / 3600000.0))));
+    layout::PutRaw(b, L.groupDuration, runMs_ / 100);
+    layout::PutRaw(b, L.groupRecords, runMs_ / 1000);
+    layout::PutRaw(b, L.groupCapacityRest, Round32(std::fmod(maMs, 3600000.0)));
+    layout::PutRaw(b, L.groupEnergyRest, Round32(std::fmod(mwMs, 3600000.0)));
+    layout::PutRaw(b, L.pdPresent, sc_.pdPresent ? 1 : 0);
+    layout::PutRaw(b, L.pdRevision, sc_.pdRevision & 3);
   }
   return r;
 }
@@ -112,14 +124,15 @@ InReport SimMeter::FastBlockReply(std::int64_t nowMs) const {
   InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrLive, std::uint8_t(LiveIndex::FastBlock));
   const double gainV = I32(config_[0].data() + kBlockGainV), gainI = I32(config_[0].data() + kBlockGainI);
   const double offI = I32(config_[0].data() + kBlockOffsetI);
-  for (int k = 0; k < 14; ++k) {
+  for (int k = 0; k < layout::kFastBlock.samples; ++k) {
     // Samples spaced 1 ms apart, ending now.
     const double v = VoltageAt(nowMs - 13 + k);
     // Inverse of the host's conversion: v = a * 1.25/1000 * gV/1e5, i = b * 0.25/1000 * gI/1e5 - off/1e6.
     const double a = gainV == 0 ? 0 : v / (1.25 / 1000.0 * gainV / 100000.0);
     const double b = gainI == 0 ? 0 : (sc_.current + offI / 1e6) / (0.25 / 1000.0 * gainI / 100000.0);
-    PutU16(r.data() + 6 + 2 * k, std::uint16_t(std::int16_t(std::lround(std::clamp(a, -32768.0, 32767.0)))));
-    PutU16(r.data() + 34 + 2 * k, std::uint16_t(std::int16_t(std::lround(std::clamp(b, -32768.0, 32767.0)))));
+    std::span<std::uint8_t> bytes(r.data(), r.size());
+    layout::PutValue(bytes, layout::FastSampleAt(layout::kFastBlock.voltageSample, k), a);
+    layout::PutValue(bytes, layout::FastSampleAt(layout::kFastBlock.currentSample, k), b);
   }
   return r;
 }
@@ -137,8 +150,9 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
     r[2] = cmd;
     r[3] = code;
     if (code == 3) {
-      PutU32(r.data() + kFirmwareVersionOffset, sc_.firmwareVersion);
-      PutU32(r.data() + kFirmwareBuildOffset, sc_.firmwareBuild);
+      std::span<std::uint8_t> bytes(r.data(), r.size());
+      layout::PutRaw(bytes, layout::kIdentifyReply.version, sc_.firmwareVersion);
+      layout::PutRaw(bytes, layout::kIdentifyReply.build, sc_.firmwareBuild);
     }
     return r;
   }
@@ -185,11 +199,38 @@ SimTransport::SimTransport(const Scenario& scenario, Clock clock)
 
 std::int64_t SimTransport::NowMs() const { return clock_() - startMs_; }
 
+// Called with mutex_ held (peers run inside Write and Read).
+SimWorld SimTransport::World() {
+  SimWorld w;
+  w.vbus = [this] { return meter_.voltage(); };
+  w.setVbus = [this](double v) { meter_.SetLoad(v, meter_.current()); };
+  w.current = [this] { return meter_.current(); };
+  w.restart = [this](bool boot, std::int64_t afterMs) {
+    UnplugLocked();
+    restartBoot_ = boot;
+    restartAtMs_ = NowMs() + afterMs;
+  };
+  w.inBootloader = [this] { return boot_; };
+  w.setFirmwareIdentity = [this](std::uint32_t v, std::uint32_t b) { meter_.SetFirmwareIdentity(v, b); };
+  return w;
+}
+
+void SimTransport::AddPeer(std::unique_ptr<SimPeer> peer) {
+  std::lock_guard lk(mutex_);
+  meter_.AddPeer(std::move(peer));
+}
+
+bool SimTransport::bootloader() const {
+  std::lock_guard lk(mutex_);
+  return boot_;
+}
+
 void SimTransport::UnplugLocked() {
   if (!plugged_) return;
   plugged_ = false;
   open_ = false;
   replies_.clear();
+  meter_.PowerLoss();
   events_.emplace_back(SimEvent::Removal, path_);
   cv_.notify_all();
 }
@@ -202,6 +243,11 @@ void SimTransport::ReplugLocked(bool newPath) {
 }
 
 void SimTransport::PlayTimelineLocked(std::int64_t now) {
+  if (restartAtMs_ && now >= *restartAtMs_) {
+    restartAtMs_.reset();
+    boot_ = restartBoot_;
+    ReplugLocked(false);
+  }
   const Scenario& sc = meter_.scenario();
   if (sc.unplugAtMs && !unplugPlayed_ && now >= *sc.unplugAtMs) {
     unplugPlayed_ = true;
@@ -233,13 +279,14 @@ std::vector<HidInterfaceInfo> SimTransport::Enumerate() {
   return out;
 }
 
-bool SimTransport::Open(const std::string& path) {
+Status SimTransport::Open(const std::string& path) {
   std::lock_guard lk(mutex_);
   PlayTimelineLocked(NowMs());
-  if (!plugged_ || path != path_) return false;
+  if (!plugged_ || path != path_) return MakeLinkError(LinkErrorKind::NotFound, path, "no such device");
+  if (meter_.scenario().denyOpen) return MakeLinkError(LinkErrorKind::PermissionDenied, path, "Permission denied");
   open_ = true;
   replies_.clear();
-  return true;
+  return Done{};
 }
 
 void SimTransport::Close() {
@@ -254,21 +301,26 @@ bool SimTransport::IsOpen() const {
   return open_;
 }
 
-bool SimTransport::Write(const OutReport& report) {
+Status SimTransport::Write(const OutReport& report) {
   std::lock_guard lk(mutex_);
   const std::int64_t now = NowMs();
   PlayTimelineLocked(now);
-  if (!open_) return false;
-  if (boot_) return true;  // the bootloader ignores application frames
+  if (!open_) return MakeLinkError(LinkErrorKind::WriteFailed, path_, "the device is gone");
   const Scenario& sc = meter_.scenario();
-  if (sc.silentAfterMs && now >= *sc.silentAfterMs) return true;
-  auto reply = meter_.Handle(report, now);
-  if (!reply) return true;
+  if (sc.silentAfterMs && now >= *sc.silentAfterMs) return Done{};
+  std::vector<InReport> out;
+  if (boot_) {
+    // The bootloader speaks only through its peer; application frames go unanswered.
+    for (auto& p : meter_.peers())
+      if (p->Handle(report, now, out)) break;
+  } else {
+    meter_.HandleAll(report, now, out);
+  }
   const bool isLive = report[2] == std::uint8_t(Cmd::BlockRead) && U16(report.data() + 3) == kAddrLive;
-  if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return true;
-  replies_.push_back({now + sc.lateMs, *reply});
-  cv_.notify_all();
-  return true;
+  if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return Done{};
+  for (auto& r : out) replies_.push_back({now + sc.lateMs, r});
+  if (!out.empty()) cv_.notify_all();
+  return Done{};
 }
 
 int SimTransport::Read(InReport& report, int timeoutMs) {
@@ -283,6 +335,11 @@ int SimTransport::Read(InReport& report, int timeoutMs) {
       zeroReadPlayed_ = true;
       report.fill(0);
       return 0;
+    }
+    {
+      std::vector<InReport> unsolicited;
+      meter_.PollPeers(now, unsolicited);
+      for (auto& r : unsolicited) replies_.push_back({now, r});
     }
     if (!replies_.empty() && replies_.front().dueMs <= now) {
       report = replies_.front().report;
@@ -316,6 +373,18 @@ std::vector<std::pair<SimEvent, std::string>> SimTransport::TakeEvents() {
   PlayTimelineLocked(NowMs());
   auto out = std::move(events_);
   events_.clear();
+  return out;
+}
+
+std::vector<HostEvent> SimTransport::TakeHostEvents() {
+  std::vector<HostEvent> out;
+  for (auto& [ev, path] : TakeEvents()) {
+    const HostEventKind k = ev == SimEvent::Arrival   ? HostEventKind::Arrival
+                            : ev == SimEvent::Removal ? HostEventKind::Removal
+                            : ev == SimEvent::Suspend ? HostEventKind::Suspend
+                                                      : HostEventKind::Resume;
+    out.push_back({k, path});
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
+#include "core/sim/sim_peer.h"
 
 namespace voltarc::sim {
 
@@ -31,8 +33,18 @@ class SimMeter {
 
   // Answers one output report at `nowMs`; nothing when the firmware ignores it.
   std::optional<proto::InReport> Handle(const proto::OutReport& request, std::int64_t nowMs);
+  // Offers the request to the peers first (in the order added), then answers it itself.
+  void HandleAll(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out);
+  // Reports the peers send on their own.
+  void PollPeers(std::int64_t nowMs, std::vector<proto::InReport>& out);
+  void PowerLoss();
+  void AddPeer(std::unique_ptr<SimPeer> peer) { peers_.push_back(std::move(peer)); }
+  const std::vector<std::unique_ptr<SimPeer>>& peers() const { return peers_; }
+  void SetFirmwareIdentity(std::uint32_t version, std::uint32_t build);
 
   void SetLoad(double volts, double amps);
+  double voltage() const { return sc_.voltage; }
+  double current() const { return sc_.current; }
   int rateIndex() const { return rateIndex_; }
   const std::array<std::uint8_t, 58>& configBlock(int index) const { return config_[index]; }
   const Scenario& scenario() const { return sc_; }
@@ -52,6 +64,7 @@ class SimMeter {
   double chargeMaS_ = 0;   // mA·ms
   double energyMwS_ = 0;   // mW·ms
   std::int64_t runMs_ = 0;
+  std::vector<std::unique_ptr<SimPeer>> peers_;
 };
 
 // Events the host sees from the simulated meter (plugging and system sleep).
@@ -65,16 +78,24 @@ class SimTransport final : public Transport {
   explicit SimTransport(const Scenario& scenario, Clock clock = {});
 
   std::vector<HidInterfaceInfo> Enumerate() override;
-  bool Open(const std::string& path) override;
+  Status Open(const std::string& path) override;
   void Close() override;
   bool IsOpen() const override;
-  bool Write(const proto::OutReport& report) override;
+  Status Write(const proto::OutReport& report) override;
   int Read(proto::InReport& report, int timeoutMs) override;
   std::string ProductString() override;
   std::string ManufacturerString() override;
 
   // Events due by now (plug, unplug, suspend, resume), each delivered once, with the path.
   std::vector<std::pair<SimEvent, std::string>> TakeEvents();
+  std::vector<HostEvent> TakeHostEvents() override;
+  int HotplugPeriodMs() const override { return 50; }
+  bool ReportsOwnEvents() const override { return true; }
+  // The world the peers see; set up by the constructor.
+  SimWorld World();
+  // Adds a peer to the meter (before the program starts using the transport).
+  void AddPeer(std::unique_ptr<SimPeer> peer);
+  bool bootloader() const;
   // Direct control for tests.
   void Unplug();
   void Replug(bool newPath);
@@ -97,6 +118,8 @@ class SimTransport final : public Transport {
   bool boot_ = false;
   std::string path_ = kSimPathA;
   bool unplugPlayed_ = false, replugPlayed_ = false, zeroReadPlayed_ = false;
+  std::optional<std::int64_t> restartAtMs_;  // a restart's re-plug
+  bool restartBoot_ = false;
   bool suspendPlayed_ = false, resumePlayed_ = false;
   struct Pending {
     std::int64_t dueMs;

@@ -12,10 +12,18 @@
 namespace voltarc::sim {
 
 // What a peer may see and change of the simulated meter's world.
+// Its calls come while the simulated meter handles a request or polls its peers: a peer
+// must not call into the SimTransport from them in any other way.
 struct SimWorld {
   std::function<double()> vbus;                 // V on the bus now
   std::function<void(double volts)> setVbus;    // the supply moves the bus to this
   std::function<double()> current;              // A through the meter now
+  // The meter restarts: it drops off the bus and comes back after `afterMs`, in its
+  // bootloader (manufacturer "BOOT") or its application ("APP").
+  std::function<void(bool bootloader, std::int64_t afterMs)> restart;
+  std::function<bool()> inBootloader;
+  // The application firmware's identity, as the identification reply reports it.
+  std::function<void(std::uint32_t version, std::uint32_t build)> setFirmwareIdentity;
 };
 
 class SimPeer {

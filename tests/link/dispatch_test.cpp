@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/link/routes.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/fakes.h"
@@ -21,26 +22,54 @@ proto::InReport Reply(std::uint8_t cmd, std::uint16_t addr, std::uint8_t index, 
   return r;
 }
 
+// The features as the windows register them: each takes its rows of the routing table.
 struct Harness {
-  Harness() : sim(sim::Scenario{}), link(sim), session(link, timers, log, clock, view) {
-    session.receivers = {&dash, &settings, &cal, &pd, &trig, &control, &update, &packets};
+  Harness() : sim(sim::Scenario{}), link(sim), session(link, router, timers, log, clock, view) {
+    session.SetControlPage(&control);
+    auto note = [this](std::string name) { return [this, name](const ReplyView&) { j.calls.push_back(name); }; };
+    using proto::Reg;
+    regs.push_back(router.Register(routes::kAnyRegister, "trigger", note("trigger")));
+    regs.push_back(router.Register(routes::kRecordPacket, "packets", note("packets")));
+    for (const ReplyKey& k : {routes::kCalibrationBlocks, routes::kCalibrationWritten,
+                              routes::RegisterWritten(Reg::ApplyCalibration),
+                              routes::RegisterWritten(Reg::ApplyCalibrationBackup)})
+      regs.push_back(router.Register(k, "calibration", note("calibration")));
+    for (const ReplyKey& k :
+         {routes::kLiveData, routes::kRecordPacket, routes::kCalibrationBlocks, routes::kSettingsBlocks,
+          routes::kCalibrationWritten, routes::kSettingsWritten, routes::RegisterWritten(Reg::FactoryReset),
+          routes::RegisterWritten(Reg::OfflineControl0), routes::RegisterWritten(Reg::OfflineControl1),
+          routes::RegisterWritten(Reg::OfflineControl2)})
+      regs.push_back(router.Register(k, "settings", note("settings")));
+    regs.push_back(router.Register(routes::kPdRegisterDump, "pd", note("pd.19")));
+    regs.push_back(router.Register(routes::kPdStatus, "pd", note("pd.20")));
+    regs.push_back(router.Register(routes::kPdCapture, "pd", note("pd.21")));
+    for (const ReplyKey& k : {routes::RegisterWritten(Reg::PdSendData), routes::RegisterWritten(Reg::PdSendControl),
+                              routes::RegisterRead(Reg::AnalyserMode)})
+      regs.push_back(router.Register(k, "pd", [this](const ReplyView& r) {
+        char b[40];
+        std::snprintf(b, sizeof b, "pd.reg%04X=%08X", r.address(), r.U32(5));
+        j.calls.push_back(b);
+      }));
+    regs.push_back(session.OnLiveData("dashboard", [this](const LiveMeasurement&, const ReplyView&) {
+      j.calls.push_back("dashboard.values");
+      j.calls.push_back("dashboard.report");
+    }));
+    session.AddListener(&listener);
   }
+  void Dispatch(const proto::InReport& r) { router.Route(*ReplyView::Parse(r)); }
+
   sim::SimTransport sim;
   CHidDevice link;
+  ReplyRouter router;
   ManualTimers timers;
   RecordingLog log;
   FixedClock clock;
   RecordingView view;
   Journal j;
-  JDashboard dash{j};
-  JSettings settings{j};
-  JCalibration cal{j};
-  JPd pd{j};
-  JTrigger trig{j};
+  JListener listener{j};
   FakeControlPage control;
-  JUpdate update{j};
-  JPackets packets{j};
   MeterSession session;
+  std::vector<ReplyRouter::Registration> regs;
 };
 
 struct RouteCase {
@@ -78,7 +107,8 @@ std::vector<RouteCase> RouteCases() {
       {"reg_pd_ctrl", Reply(0x31, 0xB132, 1), V{"trigger", "pd.regB132=00000001"}},
       {"reg_mode_read", Reply(0x31, 0xB130, 3, {{6, 2}}), V{"trigger", "pd.regB130=00000203"}},
       {"reg_trigger_only", Reply(0x31, 0xB152, 1), V{"trigger"}},
-      {"identify_step4", Reply(0x10, 0x0004, 0), V{"pd.ident4=0"}},
+      // An echo of a step the lifecycle is not in is stray: nothing advances, nobody hears.
+      {"identify_step4_stray", Reply(0x10, 0x0004, 0), V{}},
       {"unknown_cmd", Reply(0x3F, 0x0B05, 0), V{}},
   };
 }
@@ -87,7 +117,7 @@ class Routing : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(Routing, ReplyReachesItsReceivers) {
   Harness h;
-  h.session.DispatchReply(GetParam().reply);
+  h.Dispatch(GetParam().reply);
   EXPECT_EQ(h.j.calls, GetParam().calls);
 }
 
@@ -96,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Routing, ::testing::ValuesIn(RouteCases()),
 
 TEST(Routing, ClosedReceiversGetNothingButLiveValuesAreKept) {
   Harness h;
-  h.session.receivers = {};
+  h.regs.clear();
   auto r = Reply(0x22, 0x0B05, 0);
   proto::PutU32(r.data() + 30, 9000000);
-  h.session.DispatchReply(r);
+  h.Dispatch(r);
   EXPECT_TRUE(h.j.calls.empty());
   EXPECT_DOUBLE_EQ(h.session.live().values.voltage, 9.0);
 }
@@ -113,7 +143,7 @@ TEST(Routing, RateRegisterRead) {
   for (const Case c : {Case{3, 3, false}, Case{4, 4, false}, Case{5, 1, true}, Case{0xFF, 1, true}}) {
     Harness h;
     h.control.rate = 1;
-    h.session.DispatchReply(Reply(0x31, 0xB11A, 3, {{6, c.value}}));
+    h.Dispatch(Reply(0x31, 0xB11A, 3, {{6, c.value}}));
     EXPECT_EQ(h.control.rate, c.rateAfter) << int(c.value);
     EXPECT_EQ(h.log.Count("13:45:07 读取失败\r\n"), c.logged ? 1 : 0) << int(c.value);
     if (c.logged) EXPECT_EQ(h.log.lines.front(), "<clear>");
@@ -125,25 +155,11 @@ TEST(Routing, LiveRateByteSwitchesControlPageWithoutRequest) {
   h.control.rate = 1;
   auto r = Reply(0x22, 0x0B05, 0);
   r[60] = 3;
-  h.session.DispatchReply(r);
+  h.Dispatch(r);
   EXPECT_EQ(h.control.rate, 3);
   EXPECT_EQ(h.control.rateSets, 1);
-  h.session.DispatchReply(r);  // same index again: no refresh
+  h.Dispatch(r);  // same index again: no refresh
   EXPECT_EQ(h.control.rateSets, 1);
-}
-
-TEST(Routing, BootReplyReachesUpdateDialogWithZeroReadStatus) {
-  Harness h;
-  proto::InReport r{};
-  r[0] = proto::kBootReply;
-  r[1] = 0x21;
-  r[2] = 0x00;
-  h.session.HandleReport(r, 65);
-  h.session.HandleReport(r, 0);
-  EXPECT_EQ(h.j.calls, (std::vector<std::string>{"update.boot33/0", "update.boot33/255"}));
-  h.session.receivers.firmwareUpdate = nullptr;
-  h.session.HandleReport(r, 65);
-  EXPECT_EQ(h.j.calls.size(), 2u);
 }
 
 }  // namespace

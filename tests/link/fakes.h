@@ -57,6 +57,7 @@ struct FakeControlPage final : ControlPageReceiver {
 
 struct FakeRecorder final : RecorderPort {
   RecorderState State() const override { return state; }
+  int RateIndex() const override { return ownRate; }
   void SetState(RecorderState s) override { state = s; }
   void RestartTiming(int rateIndex) override { restarts.push_back(rateIndex); }
   void StopTiming() override { ++stops; }
@@ -65,6 +66,7 @@ struct FakeRecorder final : RecorderPort {
     ++ended;
   }
   RecorderState state = RecorderState::Idle;
+  int ownRate = 0;
   std::vector<int> restarts;
   int stops = 0, ended = 0;
 };
@@ -74,55 +76,14 @@ struct Journal {
   std::vector<std::string> calls;
 };
 
-struct JDashboard final : DashboardReceiver {
-  explicit JDashboard(Journal& j) : j(j) {}
-  void OnLiveValues(const LiveValues&) override { j.calls.push_back("dashboard.values"); }
-  void OnLiveReport(const proto::InReport&) override { j.calls.push_back("dashboard.report"); }
-  Journal& j;
-};
-struct JSettings final : MeterSettingsReceiver {
-  explicit JSettings(Journal& j) : j(j) {}
-  void OnMeterReport(const proto::InReport&) override { j.calls.push_back("settings"); }
-  Journal& j;
-};
-struct JCalibration final : CalibrationReceiver {
-  explicit JCalibration(Journal& j) : j(j) {}
-  void OnCalibrationReport(const proto::InReport&) override { j.calls.push_back("calibration"); }
-  void OnMeterDisconnected() override { j.calls.push_back("calibration.170"); }
-  Journal& j;
-};
-struct JPd final : PdAnalyserReceiver {
-  explicit JPd(Journal& j) : j(j) {}
-  void OnIdentification(int code, int id) override {
-    j.calls.push_back("pd.ident" + std::to_string(code) + "=" + std::to_string(id));
+// Link events as a journal.
+struct JListener final : LinkListener {
+  explicit JListener(Journal& j) : j(j) {}
+  void OnMeterConnected(bool boot) override { j.calls.push_back(boot ? "connected.boot" : "connected.app"); }
+  void OnMeterDisconnected() override { j.calls.push_back("disconnected"); }
+  void OnIdentificationStep(int step, int id) override {
+    j.calls.push_back("ident" + std::to_string(step) + "=" + std::to_string(id));
   }
-  void OnRegisterDump(const proto::InReport&) override { j.calls.push_back("pd.19"); }
-  void OnPdStatus(const proto::InReport&) override { j.calls.push_back("pd.20"); }
-  void OnCapture(const proto::InReport&) override { j.calls.push_back("pd.21"); }
-  void OnRegisterReply(std::uint16_t a, std::uint32_t v) override {
-    char b[40];
-    std::snprintf(b, sizeof b, "pd.reg%04X=%08X", a, v);
-    j.calls.push_back(b);
-  }
-  Journal& j;
-};
-struct JTrigger final : TriggerReceiver {
-  explicit JTrigger(Journal& j) : j(j) {}
-  void OnRegisterReport(const proto::InReport&) override { j.calls.push_back("trigger"); }
-  Journal& j;
-};
-struct JPackets final : RecordPacketReceiver {
-  explicit JPackets(Journal& j) : j(j) {}
-  void OnRecordPacket(const proto::InReport&) override { j.calls.push_back("packets"); }
-  Journal& j;
-};
-struct JUpdate final : FirmwareUpdateReceiver {
-  explicit JUpdate(Journal& j) : j(j) {}
-  void OnBootReply(int c, int s) override {
-    j.calls.push_back("update.boot" + std::to_string(c) + "/" + std::to_string(s));
-  }
-  void OnMeterConnected() override { j.calls.push_back("update.253"); }
-  void OnMeterDisconnected() override { j.calls.push_back("update.251"); }
   Journal& j;
 };
 

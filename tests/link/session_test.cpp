@@ -11,8 +11,8 @@ namespace {
 
 using namespace voltarc::testing;
 
-// The lifecycle against the simulated meter on one manual clock: no threads, every write
-// answered at once, every timer tick followed by handling the replies it caused.
+// The lifecycle against the simulated meter on one manual clock: no threads, the write
+// queue serviced after every tick, every tick followed by routing the replies it caused.
 struct Life {
   explicit Life(const std::string& scenario = "") {
     sim::Scenario sc;
@@ -20,8 +20,8 @@ struct Life {
     EXPECT_TRUE(sim::ParseScenario(scenario, sc, error)) << error;
     meter = std::make_unique<sim::SimTransport>(sc, [this] { return timers.NowMs(); });
     link = std::make_unique<CHidDevice>(*meter);
-    session = std::make_unique<MeterSession>(*link, timers, log, clock, view);
-    session->receivers.controlPage = &control;
+    session = std::make_unique<MeterSession>(*link, router, timers, log, clock, view);
+    session->SetControlPage(&control);
     session->SetRecorder(&recorder);
     timers.SetHandler([this](int id) {
       session->OnTimer(id);
@@ -29,8 +29,9 @@ struct Life {
     });
   }
   void Pump() {
+    link->ServiceWrites();
     proto::InReport r;
-    while (meter->Read(r, 0) > 0) session->HandleReport(r, proto::kInReportSize);
+    while (meter->Read(r, 0) > 0) router.Route(*ReplyView::Parse(r));
   }
   void Advance(std::int64_t ms) { timers.Advance(ms); }
 
@@ -42,6 +43,7 @@ struct Life {
   FakeRecorder recorder;
   std::unique_ptr<sim::SimTransport> meter;
   std::unique_ptr<CHidDevice> link;
+  ReplyRouter router;
   std::unique_ptr<MeterSession> session;
 };
 

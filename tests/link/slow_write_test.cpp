@@ -18,10 +18,10 @@ class GatedTransport final : public Transport {
  public:
   explicit GatedTransport(Transport& inner) : inner_(inner) {}
   std::vector<HidInterfaceInfo> Enumerate() override { return inner_.Enumerate(); }
-  bool Open(const std::string& p) override { return inner_.Open(p); }
+  Status Open(const std::string& p) override { return inner_.Open(p); }
   void Close() override { inner_.Close(); }
   bool IsOpen() const override { return inner_.IsOpen(); }
-  bool Write(const proto::OutReport& r) override {
+  Status Write(const proto::OutReport& r) override {
     std::unique_lock lk(m_);
     cv_.wait(lk, [&] { return open_; });
     return inner_.Write(r);
@@ -53,14 +53,16 @@ TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
   RecordingLog log;
   FixedClock clock;
   RecordingView view;
-  MeterSession session(link, timers, log, clock, view);
+  ReplyRouter router;
+  MeterSession session(link, router, timers, log, clock, view);
   timers.SetHandler([&](int id) {
     session.OnTimer(id);
+    if (!link.threadsRunning()) link.ServiceWrites();
     proto::InReport r;
-    while (meter.Read(r, 0) > 0) session.HandleReport(r, proto::kInReportSize);
+    while (meter.Read(r, 0) > 0) router.Route(*ReplyView::Parse(r));
   });
   session.Start();
-  timers.Advance(50);  // identified with direct writes
+  timers.Advance(50);  // identified, the queue serviced on this thread
   ASSERT_EQ(session.mode(), LinkMode::Online);
 
   link.StartThreads();  // from now on writes go through the write thread, which hangs

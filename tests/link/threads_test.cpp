@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/link/commands.h"
 #include "core/link/hid_device.h"
+#include "core/link/sender.h"
 #include "core/sim/sim_meter.h"
 
 namespace voltarc {
@@ -38,7 +38,7 @@ TEST(LinkThreads, RoundTripThroughReaderThread) {
   int sent = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (sent < 20 && std::chrono::steady_clock::now() < deadline) {
-    if (RequestLiveBlock(link, proto::LiveIndex::Live) != kSendRefused) ++sent;
+    if (RequestLiveBlock(link, proto::LiveIndex::Live)) ++sent;
     else std::this_thread::yield();
   }
   ASSERT_EQ(sent, 20);
@@ -56,17 +56,24 @@ TEST(LinkThreads, RoundTripThroughReaderThread) {
 TEST(LinkThreads, RefusesWhileWritePendingOrClosed) {
   sim::SimTransport meter(sim::Scenario{});
   CHidDevice link(meter);
-  EXPECT_EQ(RequestLiveBlock(link, proto::LiveIndex::Live), kSendRefused);  // not connected
-  EXPECT_THROW(link.WriteReport(proto::OutReport{}), NoMeterError);
-  try {
-    link.WriteReport(proto::OutReport{});
-  } catch (const NoMeterError& e) {
-    EXPECT_STREQ(e.what(), "There is no VOLTHOUND connected to a USB port.");
-  }
+  auto closed = RequestLiveBlock(link, proto::LiveIndex::Live);  // not connected
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().kind, LinkErrorKind::Closed);
+  EXPECT_EQ(closed.error().Message(), "There is no VOLTHOUND connected to a USB port.");
+  EXPECT_EQ(link.Submit(proto::OutReport{}).error().kind, LinkErrorKind::Closed);
   ASSERT_TRUE(link.FindDevice());
   ASSERT_TRUE(link.Open());
-  ASSERT_TRUE(link.TryClaimWrite());  // a write in flight
-  EXPECT_EQ(RequestLiveBlock(link, proto::LiveIndex::Live), kSendRefused);
+  ASSERT_TRUE(link.Submit(proto::OutReport{}));  // a write in flight (no write thread runs)
+  EXPECT_EQ(RequestLiveBlock(link, proto::LiveIndex::Live).error().kind, LinkErrorKind::Busy);
+  const std::uint8_t none[] = {0};
+  EXPECT_EQ(link.SendBootCommand(0x21, none).error().kind, LinkErrorKind::Busy);  // one slot for both families
+  // Queued behind, a write waits its turn instead of being refused; each completes once.
+  std::vector<int> done;
+  ASSERT_TRUE(link.SendCommand(0x22, proto::kAddrLive, none, WhenBusy::QueueBehind,
+                               [&](const Status& s) { done.push_back(s.ok() ? 1 : 0); }));
+  EXPECT_EQ(link.ServiceWrites(), 2);
+  EXPECT_EQ(done, std::vector<int>{1});
+  EXPECT_FALSE(link.writePending());
   link.Close();
   EXPECT_EQ(link.GetProductString(), "");
   EXPECT_EQ(link.GetManufacturerString(), "");

@@ -80,17 +80,23 @@ struct FixedClock : WallClock {
   std::tm LocalNow() const override { std::tm t{}; t.tm_hour = 12; return t; }
 };
 
+struct FakePoll : PollControl {
+  int period = 0;
+  void SetPollPeriod(int ms) override { period = ms; }
+};
+
 // A recorder wired to fakes; tests drive Tick() and OnRefreshTimer() by hand.
 struct Rig {
   FakeRequester requester;
   FakeLive live;
   ManualTimers timers;
+  FakePoll poll;
   FakeSampling sampling;
   FakeView view;
   FakeLog log;
   FixedClock clock;
   CurvePageBook pages;
-  Recorder rec{{requester, live, timers, sampling, view, log, clock, pages}};
+  Recorder rec{{requester, live, timers, poll, sampling, view, log, clock, pages}};
 };
 
 }  // namespace voltarc::test

@@ -22,7 +22,7 @@ TEST(Recorder, StartCreatesPageAndArmsTimers) {
   ASSERT_NE(r.rec.RecordingPage(), nullptr);
   EXPECT_EQ(r.rec.RecordingPage()->title, "曲线图 1");
   EXPECT_EQ(r.sampling.period, 100);
-  EXPECT_EQ(r.timers.PeriodOf(kPollTimerId), 200);
+  EXPECT_EQ(r.poll.period, 200);
   EXPECT_EQ(r.timers.PeriodOf(kRefreshTimerId), 1000);
   EXPECT_EQ(r.requester.rateWrites, std::vector<int>{1});
   EXPECT_EQ(r.view.panel, (std::vector<std::pair<int, int>>{{6, 1}, {7, 3}}));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sim/sim_meter.h"
-#include "platform/hotplug.h"
+#include "core/link/hotplug.h"
 
 namespace voltarc {
 namespace {
@@ -15,10 +15,25 @@ struct Seen {
   }
 };
 
+// The simulated bus seen only through its enumeration, as a real bus is.
+struct PlainBus final : Transport {
+  explicit PlainBus(Transport& t) : t(t) {}
+  std::vector<HidInterfaceInfo> Enumerate() override { return t.Enumerate(); }
+  Status Open(const std::string& p) override { return t.Open(p); }
+  void Close() override { t.Close(); }
+  bool IsOpen() const override { return t.IsOpen(); }
+  Status Write(const proto::OutReport& r) override { return t.Write(r); }
+  int Read(proto::InReport& r, int ms) override { return t.Read(r, ms); }
+  std::string ProductString() override { return t.ProductString(); }
+  std::string ManufacturerString() override { return t.ManufacturerString(); }
+  Transport& t;
+};
+
 TEST(Hotplug, EnumerationDiffFindsRemovalAndArrival) {
   sim::SimTransport meter(sim::Scenario{});
+  PlainBus bus(meter);
   Seen seen;
-  HotplugWatcher w(meter, seen.Hooks());  // no simulator hook: plain enumeration polling
+  HotplugWatcher w(bus, seen.Hooks());
   w.Prime();
   w.Poll();
   EXPECT_TRUE(seen.events.empty());
@@ -40,7 +55,7 @@ TEST(Hotplug, SimulatedMeterEventsInOrder) {
   sc.resumeAtMs = 40;
   sim::SimTransport meter(sc, [&] { return now; });
   Seen seen;
-  HotplugWatcher w(meter, seen.Hooks(), &meter);
+  HotplugWatcher w(meter, seen.Hooks());
   w.Prime();
   for (now = 0; now <= 50; now += 5) w.Poll();
   EXPECT_EQ(seen.events,

@@ -18,10 +18,10 @@ constexpr double kMs = 0.001 / 86400;  // one millisecond in days
 
 struct NoMeter final : Transport {
   std::vector<HidInterfaceInfo> Enumerate() override { return {}; }
-  bool Open(const std::string&) override { return false; }
+  Status Open(const std::string& p) override { return MakeLinkError(LinkErrorKind::NotFound, p); }
   void Close() override {}
   bool IsOpen() const override { return false; }
-  bool Write(const proto::OutReport&) override { return false; }
+  Status Write(const proto::OutReport&) override { return MakeLinkError(LinkErrorKind::Closed); }
   int Read(proto::InReport&, int) override { return -1; }
   std::string ProductString() override { return {}; }
   std::string ManufacturerString() override { return {}; }
@@ -101,6 +101,7 @@ class CurvePageTest : public QObject {
   QTemporaryDir dir_;
   NoMeter transport_;
   std::unique_ptr<CHidDevice> link_;
+  ReplyRouter router_;
   ManualTimers timers_;
   Log log_;
   Clock clock_;
@@ -126,7 +127,7 @@ class CurvePageTest : public QObject {
   void init() {
     QFile::remove(dir_.filePath("config.ini"));
     link_ = std::make_unique<CHidDevice>(transport_);
-    session_ = std::make_unique<MeterSession>(*link_, timers_, log_, clock_, view_);
+    session_ = std::make_unique<MeterSession>(*link_, router_, timers_, log_, clock_, view_);
     settings_ = std::make_unique<AppSettings>(dir_.filePath("config.ini").toStdString(),
                                               dir_.filePath("data").toStdString());
     tabs_ = std::make_unique<QTabWidget>();

@@ -68,24 +68,53 @@ QLabel* MakeLink(const QString& text, const QString& url, QWidget* parent) {
 CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options, QWidget* parent)
     : QMainWindow(parent), settings_(settings), options_(options), timers_(this) {
   MeterTransport meter = MakeMeterTransport(options_.simulate, options_.scenario);
-  transport_ = std::move(meter.transport);
   sim_ = meter.sim;
-  link_ = std::make_unique<CHidDevice>(*transport_);
 
   BuildUi();
 
-  session_ = std::make_unique<MeterSession>(*link_, timers_, logSink_, clock_, *this);
-  session_->receivers.dashboard = dashboard_;
-  session_->SetAutoUpdate(settings_.AutoUpdateAtStartup());
+  ConnectionHost host;
+  host.makeTimers = [this](std::function<void(int)> fire) -> std::unique_ptr<TimerService> {
+    auto t = std::make_unique<QtTimerService>(this);
+    t->SetHandler(std::move(fire));
+    return t;
+  };
+  host.log = &logSink_;
+  host.clock = &clock_;
+  host.view = this;
+  // Reader thread: wake the UI thread once per batch of queued reports.
+  host.wake = [this] {
+    if (drainQueued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          drainQueued_.store(false);
+          if (connection_) connection_->Drain();
+        },
+        Qt::QueuedConnection);
+  };
+  connection_ = std::make_unique<MeterConnection>(std::move(meter.transport), std::move(host));
+  if (!options_.traceWire.empty()) {
+    if (FileError e = connection_->OpenTrace(options_.traceWire))
+      LogMessage(QCoreApplication::translate("CMeterDeskDlg", "无法打开通讯记录文件: %1")
+                     .arg(Q(e.Message()))
+                     .toStdString());
+  }
+  MeterSession& session = connection_->session();
+  session.SetOpenErrorText([](const LinkError& e) {
+    if (e.kind == LinkErrorKind::PermissionDenied)
+      return QCoreApplication::translate("CMeterDeskDlg",
+                                         "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
+          .arg(Q(e.path))
+          .toStdString();
+    return e.Message();
+  });
+  dashboardRoute_ = session.OnLiveData("dashboard", [this](const LiveMeasurement& m, const ReplyView& r) {
+    dashboard_->OnLiveValues(m.values);
+    dashboard_->OnLiveReport(r.raw());
+  });
+  session.SetAutoUpdate(settings_.AutoUpdateAtStartup());
+  session.AddListener(this);
   timers_.SetHandler([this](int id) { OnTimer(id); });
-
-  HostEvents ev;
-  ev.arrival = [this](const std::string& p) { Arrival(p); };
-  ev.removal = [this](const std::string& p) { Removal(p); };
-  ev.suspend = [this] { Suspend(); };
-  ev.resume = [this] { Resume(); };
-  hotplug_ = std::make_unique<HotplugWatcher>(*transport_, ev, sim_);
-  connect(&hotplugTimer_, &QTimer::timeout, this, [this] { hotplug_->Poll(); });
 
   SetUpRecording();
   connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
@@ -98,9 +127,8 @@ CMeterDeskDlg::~CMeterDeskDlg() {
 
 void CMeterDeskDlg::SetUpRecording() {
   // The controller keeps tab 0 as it is and adds the curve pages after it.
-  recording_ = std::make_unique<RecordingController>(chartTabs_, *session_, *link_, liveStore_, settings_,
+  recording_ = std::make_unique<RecordingController>(chartTabs_, session(), link(), liveStore(), settings_,
                                                      logSink_);
-  recording_->setMainTimers(&timers_);
   SetControlPage(recording_->controlPage());
   connect(recording_.get(), &RecordingController::maintenanceButtonsEnabled, this, [this](bool enabled) {
     maintenanceAllowed_ = enabled;
@@ -241,13 +269,14 @@ void CMeterDeskDlg::BuildUi() {
 
 void CMeterDeskDlg::SetConnectedStatus(bool connected) {
   connected_ = connected;
+  if (!connected) bootloader_ = false;
   labels_[kStatusLabel]->setText(QString::fromUtf8(connected ? kStatusConnected : kStatusDisconnected));
   RefreshStatusColor();
 }
 
 void CMeterDeskDlg::RefreshStatusColor() {
   const QColor c = !connected_ ? kColorDisconnected
-                   : (session_ && session_->bootloaderMode()) ? kColorBootloader
+                   : bootloader_ ? kColorBootloader
                                                               : kColorApplication;
   labels_[kStatusLabel]->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; "
                                                       "border: 3px solid black; padding: 0 6px; }")
@@ -270,6 +299,11 @@ void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
 
 void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
 
+void CMeterDeskDlg::OnMeterConnected(bool bootloader) {
+  bootloader_ = bootloader;
+  RefreshStatusColor();
+}
+
 void CMeterDeskDlg::StartUpdateCheck() {
   if (updateCheck_) updateCheck_();
 }
@@ -286,27 +320,9 @@ void CMeterDeskDlg::showEvent(QShowEvent* event) {
 void CMeterDeskDlg::StartLink() {
   if (linkStarted_) return;
   linkStarted_ = true;
-  link_->SetReportSink([this](const proto::InReport& r, int n) {
-    liveStore_.OnReport(r);
-    session_->PostReport(r, n);
-  });
-  // Reader thread: wake the UI thread once per batch of queued reports.
-  session_->SetReportNotifier([this] {
-    if (drainQueued_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          drainQueued_.store(false);
-          session_->DrainReports();
-        },
-        Qt::QueuedConnection);
-  });
-  link_->StartThreads();
-  hotplug_->Prime();
-  session_->Start();
+  connection_->Start();
   RefreshStatusColor();
-  hotplugTimer_.start(hotplug_->PeriodMs());
-  sleep_ = new SleepWatcher([this] { Suspend(); }, [this] { Resume(); }, this);
+  sleep_ = new SleepWatcher([this] { session().OnSuspend(); }, [this] { session().OnResume(); }, this);
   linkRunning_ = true;
 }
 
@@ -315,14 +331,10 @@ void CMeterDeskDlg::ShutdownLink() {
   TearDownRecording();
   if (!linkRunning_) return;
   linkRunning_ = false;
-  hotplugTimer_.stop();
   delete sleep_;
   sleep_ = nullptr;
-  session_->Shutdown();
   timers_.StopAll();
-  link_->StopThreads();
-  session_->SetReportNotifier({});
-  link_->SetReportSink({});
+  connection_->Stop();
 }
 
 void CMeterDeskDlg::closeEvent(QCloseEvent* event) {
@@ -331,32 +343,11 @@ void CMeterDeskDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMeterDeskDlg::OnTimer(int id) {
-  if (id == kTimerIdentify || id == kTimerPoll) {
-    session_->OnTimer(id);
-    return;
-  }
   auto it = timerHandlers_.find(id);
   if (it != timerHandlers_.end() && it->second) it->second();
 }
 
 void CMeterDeskDlg::SetTimerHandler(int id, std::function<void()> handler) { timerHandlers_[id] = std::move(handler); }
-
-void CMeterDeskDlg::Arrival(const std::string& path) {
-  session_->OnDeviceArrival(path);
-  RefreshStatusColor();
-}
-
-void CMeterDeskDlg::Removal(const std::string& path) {
-  session_->OnDeviceRemoval(path);
-  RefreshStatusColor();
-}
-
-void CMeterDeskDlg::Suspend() { session_->OnSuspend(); }
-
-void CMeterDeskDlg::Resume() {
-  session_->OnResume();
-  RefreshStatusColor();
-}
 
 void CMeterDeskDlg::LogMessage(const std::string& text, bool withTime, bool withLineEnd) {
   voltarc::LogMessage(logSink_, clock_, text, withTime, withLineEnd);
@@ -367,8 +358,8 @@ void CMeterDeskDlg::LogMessage(const std::string& text, bool withTime, bool with
 void CMeterDeskDlg::ReplacePage(int index, QWidget* page, const QString& title) {
   QWidget* old = pageTabs_->widget(index);
   // The session must not keep calling a control page that is about to go.
-  if (session_ && old && session_->receivers.controlPage == dynamic_cast<ControlPageReceiver*>(old))
-    session_->receivers.controlPage = nullptr;
+  if (connection_ && old && session().controlPage() == dynamic_cast<ControlPageReceiver*>(old))
+    session().SetControlPage(nullptr);
   const bool wasCurrent = pageTabs_->currentIndex() == index;
   pageTabs_->removeTab(index);
   delete old;

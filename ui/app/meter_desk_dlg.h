@@ -1,10 +1,10 @@
 // CMeterDeskDlg (dialog 102): the main window and the hub of the program. It owns the
-// link to the meter (transport, CHidDevice, LiveStore), the connection lifecycle
-// (MeterSession), the window's numbered timers, the chart tab area, the page tabs on the
-// right, the dashboard, the log box and the status line.
+// meter connection (MeterConnection: transport, device threads, live store, router,
+// lifecycle, hot-plug, wire trace), the window's numbered timers, the chart tab area, the
+// page tabs on the right, the dashboard, the log box and the status line.
 //
 // Threads: the link's reader thread decodes into the LiveStore and queues each report in
-// the session; a queued call then drains the queue on the UI thread. No widget is ever
+// the connection; a queued call then drains the queue on the UI thread. No widget is ever
 // touched from the reader thread.
 #pragma once
 #include <QMainWindow>
@@ -16,13 +16,10 @@
 #include <string>
 
 #include "core/config/settings.h"
-#include "core/link/hid_device.h"
-#include "core/link/live.h"
+#include "core/link/meter_connection.h"
 #include "core/link/ports.h"
 #include "core/link/receivers.h"
-#include "core/link/session.h"
 #include "core/sim/sim_meter.h"
-#include "platform/hotplug.h"
 #include "ui/app/log_box.h"
 #include "ui/app/qt_timers.h"
 #include "ui/app/shell_options.h"
@@ -51,7 +48,7 @@ inline constexpr char kDefaultDownloadUrl[] = "https://voltarc.example.com/downl
 inline constexpr int kMinWindowWidth = 918;
 inline constexpr int kMinWindowHeight = 709;
 
-class CMeterDeskDlg : public QMainWindow, public MainView {
+class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   Q_OBJECT
  public:
   // Control ids of dialog 102.
@@ -81,17 +78,21 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   void EnableButton(MainButton button, bool enabled) override;
   void SetTitle(const std::string& title) override;
   void StartUpdateCheck() override;
+  // --- LinkListener ---
+  void OnMeterConnected(bool bootloader) override;
 
   // --- The link and the lifecycle ---
-  MeterSession& session() { return *session_; }
-  CHidDevice& link() { return *link_; }
-  LiveStore& liveStore() { return liveStore_; }
-  Transport& transport() { return *transport_; }
+  MeterConnection& connection() { return *connection_; }
+  MeterSession& session() { return connection_->session(); }
+  CHidDevice& link() { return connection_->device(); }
+  LiveStore& liveStore() { return connection_->live(); }
+  Transport& transport() { return connection_->transport(); }
+  ReplyRouter& router() { return connection_->router(); }
   sim::SimTransport* simTransport() { return sim_; }  // null unless --simulate
   AppSettings& settings() { return settings_; }
   const WallClock& clock() const { return clock_; }
   // The window's numbered timers (kTimerIdentify .. kTimerOffline and any other id).
-  // Timers 0 and 1 go to the session; any other id to the handler set here.
+  // The lifecycle has timers of its own; any id here goes to the handler set here.
   QtTimerService& timers() { return timers_; }
   void SetTimerHandler(int id, std::function<void()> handler);
   // Called instead of the built-in nothing when an identification asks for the update check.
@@ -151,11 +152,6 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   void StartLink();
   void RefreshStatusColor();
   void OnTimer(int id);
-  // Lifecycle entry points that also settle the status colour afterwards.
-  void Arrival(const std::string& path);
-  void Removal(const std::string& path);
-  void Suspend();
-  void Resume();
   void ReplacePage(int index, QWidget* page, const QString& title);
   void SetUpRecording();
   void TearDownRecording();
@@ -163,10 +159,7 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
 
   AppSettings& settings_;
   ShellOptions options_;
-  std::unique_ptr<Transport> transport_;
   sim::SimTransport* sim_ = nullptr;
-  std::unique_ptr<CHidDevice> link_;
-  LiveStore liveStore_;
   SystemWallClock clock_;
   QtTimerService timers_;
   std::map<int, std::function<void()>> timerHandlers_;
@@ -181,15 +174,15 @@ class CMeterDeskDlg : public QMainWindow, public MainView {
   std::map<int, QPushButton*> buttons_;
   std::map<int, QLabel*> labels_;
   bool connected_ = false;
+  bool bootloader_ = false;
   // Buttons 1167 and 1003: what the connection lifecycle asks for, and whether the recorder
   // allows them (not while recording).
   std::map<int, bool> lifecycleEnabled_;
   bool maintenanceAllowed_ = true;
   SettingsDialogRunner runSettings_;
 
-  std::unique_ptr<MeterSession> session_;
-  std::unique_ptr<HotplugWatcher> hotplug_;
-  QTimer hotplugTimer_;
+  std::unique_ptr<MeterConnection> connection_;
+  ReplyRouter::Registration dashboardRoute_;
   SleepWatcher* sleep_ = nullptr;
   std::atomic<bool> drainQueued_{false};
   bool linkRunning_ = false;

@@ -18,6 +18,12 @@ bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out
         return false;
       }
       out.configFile = args[++i];
+    } else if (a == "--trace-wire") {
+      if (i + 1 >= args.size()) {
+        error = "--trace-wire needs a file name";
+        return false;
+      }
+      out.traceWire = args[++i];
     } else if (a.rfind("--config=", 0) == 0 && a.size() > 9) {
       out.configFile = a.substr(9);
     } else {

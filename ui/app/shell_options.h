@@ -13,6 +13,7 @@ struct ShellOptions {
   bool simulate = false;
   sim::Scenario scenario;
   std::optional<std::filesystem::path> configFile;  // --config FILE
+  std::string traceWire;                            // --trace-wire FILE
   bool help = false;
 };
 
@@ -20,7 +21,9 @@ inline constexpr char kShellUsage[] =
     "usage: voltarc [--simulate[=LIST]] [--config FILE]\n"
     "  --simulate[=LIST]  use the simulated meter instead of a real one; LIST is\n"
     "                     key=value,... as for voltarc-cli (see voltarc-cli --help)\n"
-    "  --config FILE      read and write the settings in FILE instead of config.ini\n";
+    "  --config FILE      read and write the settings in FILE instead of config.ini\n"
+    "  --trace-wire FILE  append every report to FILE: elapsed ms, '>' sent or '<'\n"
+    "                     received, then the bytes in hex\n";
 
 // `args` without the program name (Qt's own options already removed). Returns true
 // when the program may start; false with `error` set on a bad argument.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/link/commands.h"
 #include "core/record/link_requester.h"
 #include "core/record/sampling_thread.h"
 
@@ -22,33 +21,24 @@ std::string PathText(const std::filesystem::path& p) {
 }
 }  // namespace
 
-// Timer 2 (hand-over, readouts, auto end) runs here; timer 1 belongs to the main window.
+// The recorder's own timer 2 (hand-over, readouts, auto end); the poll belongs to the lifecycle.
 class RecordingController::Timers final : public TimerService {
  public:
   explicit Timers(RecordingController& c) : c_(c) {}
   void Start(int id, int periodMs) override {
-    if (id == kRefreshTimerId)
-      c_.refresh_.start(periodMs);
-    else if (c_.mainTimers_)
-      c_.mainTimers_->Start(id, periodMs);
+    if (id == kRefreshTimerId) c_.refresh_.start(periodMs);
   }
   void Stop(int id) override {
-    if (id == kRefreshTimerId)
-      c_.refresh_.stop();
-    else if (c_.mainTimers_)
-      c_.mainTimers_->Stop(id);
+    if (id == kRefreshTimerId) c_.refresh_.stop();
   }
-  bool IsRunning(int id) const override {
-    if (id == kRefreshTimerId) return c_.refresh_.isActive();
-    return c_.mainTimers_ && c_.mainTimers_->IsRunning(id);
-  }
+  bool IsRunning(int id) const override { return id == kRefreshTimerId && c_.refresh_.isActive(); }
 
  private:
   RecordingController& c_;
 };
 
 RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& session,
-                                         CHidDevice& link, LiveStore& live,
+                                         MeterSender& link, LiveStore& live,
                                          AppSettings& settings, LogSink& log,
                                          std::unique_ptr<SamplingTimer> sampling,
                                          QObject* parent)
@@ -67,7 +57,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
   if (!sampling_)
     sampling_ = std::make_unique<SamplingThread>(
         [this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
-  recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_,
+  recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_, session_,
                                                         *sampling_, *this, log_, *clock_,
                                                         pages_});
   connect(&refresh_, &QTimer::timeout, this, [this] { recorder_->OnRefreshTimer(); });
@@ -104,12 +94,12 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
   }
 
   session_.SetRecorder(recorder_.get());
-  session_.receivers.controlPage = panel_;
+  session_.SetControlPage(panel_);
 }
 
 RecordingController::~RecordingController() {
   session_.SetRecorder(nullptr);
-  if (session_.receivers.controlPage == panel_.data()) session_.receivers.controlPage = nullptr;
+  if (session_.controlPage() == panel_.data()) session_.SetControlPage(nullptr);
   refresh_.stop();
   sampling_->Stop();
   delete panel_.data();

@@ -5,8 +5,8 @@
 // Wiring done here: the recorder is registered with the session (SetRecorder) and the
 // control page as its control-page receiver; both are unregistered on destruction.
 // The main window still routes: WM_CURVE_COLOR -> applyColor; maintenanceButtonsEnabled ->
-// its buttons 1167 and 1003; exportRequested / importRequested -> the file workers; and,
-// optionally, setMainTimers so a recording re-arms its poll timer at 200 ms.
+// its buttons 1167 and 1003; exportRequested / importRequested -> the file workers. A
+// recording sets the lifecycle's poll to 200 ms through the session.
 #pragma once
 
 #include <QObject>
@@ -38,7 +38,7 @@ class RecordingController : public QObject, public RecorderView {
   // index 0 (kept as it is); when empty, page 0 "曲线图" is created here.
   // `sampling`: the sampling clock; null = a SamplingThread calling recorder().Tick()
   // (tests pass a fake and call Tick themselves).
-  RecordingController(QTabWidget* chartTabs, MeterSession& session, CHidDevice& link,
+  RecordingController(QTabWidget* chartTabs, MeterSession& session, MeterSender& link,
                       LiveStore& live, AppSettings& settings, LogSink& log,
                       std::unique_ptr<SamplingTimer> sampling = nullptr,
                       QObject* parent = nullptr);
@@ -49,8 +49,6 @@ class RecordingController : public QObject, public RecorderView {
   CurvePageBook& pages() { return pages_; }
   ChartStyle& style() { return style_; }
 
-  // Timer 1 of the main window (re-armed at 200 ms while recording). Optional.
-  void setMainTimers(TimerService* timers) { mainTimers_ = timers; }
   // Replaces the modal boxes of the recorder and of the control page (tests).
   void setMessageSink(MessageSink sink);
   // Clock of the snapshot file names (tests); the system clock by default.
@@ -99,13 +97,12 @@ class RecordingController : public QObject, public RecorderView {
 
   QTabWidget* tabs_;
   MeterSession& session_;
-  CHidDevice& link_;
+  MeterSender& link_;
   AppSettings& settings_;
   LogSink& log_;
   ChartStyle style_;
   SystemWallClock systemClock_;
   const WallClock* clock_ = &systemClock_;
-  TimerService* mainTimers_ = nullptr;
   MessageSink message_;
 
   CurvePageBook pages_;

@@ -1,0 +1,89 @@
+#include "core/link/meter_connection.h"
+
+namespace voltarc {
+
+namespace {
+constexpr int kHotplugTimer = 0;
+}
+
+MeterConnection::MeterConnection(std::unique_ptr<Transport> transport, ConnectionHost host)
+    : host_(std::move(host)),
+      transport_(std::move(transport)),
+      device_(*transport_),
+      hotplug_(*transport_, HostEvents{[this](const std::string& p) { session_->OnDeviceArrival(p); },
+                                       [this](const std::string& p) { session_->OnDeviceRemoval(p); },
+                                       [this] { session_->OnSuspend(); }, [this] { session_->OnResume(); }}) {
+  sessionTimers_ = host_.makeTimers([this](int id) { session_->OnTimer(id); });
+  session_ = std::make_unique<MeterSession>(device_, router_, *sessionTimers_, *host_.log, *host_.clock, *host_.view);
+  hotplugTimer_ = host_.makeTimers([this](int) { hotplug_.Poll(); });
+}
+
+MeterConnection::~MeterConnection() { Stop(); }
+
+FileError MeterConnection::OpenTrace(const std::string& path) {
+  FileError e = trace_.Open(path);
+  if (!e) device_.SetWireTap([this](bool out, const std::uint8_t* b, int n, bool ok) { trace_.Record(out, b, n, ok); });
+  return e;
+}
+
+void MeterConnection::Post(Item item) {
+  {
+    std::lock_guard lk(queueMutex_);
+    queue_.push_back(std::move(item));
+  }
+  if (host_.wake) host_.wake();
+}
+
+void MeterConnection::Start() {
+  if (running_) return;
+  running_ = true;
+  device_.SetReportSink([this](const proto::InReport& r, int n) {
+    live_.OnReport(r);  // the sampling thread reads live values without the control thread
+    Post(QueuedReport{r, n});
+  });
+  device_.SetCompletionSink([this](std::function<void()> done) { Post(std::move(done)); });
+  device_.StartThreads();
+  hotplug_.Prime();
+  session_->Start();
+  hotplugTimer_->Start(kHotplugTimer, hotplug_.PeriodMs());
+}
+
+void MeterConnection::Stop() {
+  if (!running_) return;
+  running_ = false;
+  hotplugTimer_->Stop(kHotplugTimer);
+  session_->Shutdown();
+  device_.StopThreads();
+  device_.SetReportSink({});
+  device_.SetCompletionSink({});
+  Drain();  // completions of writes that never went out
+}
+
+void MeterConnection::Route(const QueuedReport& q) {
+  if (q.report[0] == proto::kBootReply) {
+    router_.RouteBoot(BootReply{q.report[1], std::uint8_t(q.bytes == 0 ? 255 : q.report[2])});
+  } else if (auto view = ReplyView::Parse(q.report)) {
+    router_.Route(*view);
+  }
+}
+
+int MeterConnection::Drain() {
+  int n = 0;
+  while (true) {
+    Item item;
+    {
+      std::lock_guard lk(queueMutex_);
+      if (queue_.empty()) break;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (auto* r = std::get_if<QueuedReport>(&item))
+      Route(*r);
+    else if (auto& f = std::get<std::function<void()>>(item))
+      f();
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace voltarc
