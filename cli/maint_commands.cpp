@@ -639,10 +639,51 @@ int RunMaintCommand(const std::string& command, const std::vector<std::string>& 
   return 2;
 }
 
-int CmdMaint(const std::string& command, const std::vector<std::string>&, const GlobalOptions&, std::ostream&,
-             std::ostream& err) {
-  err << "voltarc-cli: " << command << " needs the meter connection, which this build does not wire yet\n";
-  return 1;
+namespace {
+
+// The CLI's meter connection as a maintenance link.
+class RuntimeMaintLink final : public MaintLink {
+ public:
+  explicit RuntimeMaintLink(const GlobalOptions& g) : rt_(g) {}
+  bool Connect(std::string& error) override {
+    if (!rt_.OpenTrace(error)) return false;
+    rt_.Start();
+    if (!rt_.link().connected()) {
+      error = rt_.NoMeterMessage();
+      return false;
+    }
+    if (rt_.session().bootloaderMode()) {
+      error = "the meter is in its bootloader; update or restart it first";
+      return false;
+    }
+    if (!rt_.RunUntil([this] { return !rt_.session().deviceInfo().empty(); }, kIdentifyWaitMs)) {
+      error = "the meter did not identify itself";
+      return false;
+    }
+    return true;
+  }
+  MeterSender& sender() override { return rt_.connection().sender(); }
+  ReplyRouter& router() override { return rt_.router(); }
+  std::unique_ptr<TimerService> MakeTimers(std::function<void(int)> fire) override {
+    return rt_.MakeTimers(std::move(fire));
+  }
+  bool RunUntil(const std::function<bool()>& done, int timeoutMs) override { return rt_.RunUntil(done, timeoutMs); }
+  LiveValues Live() override { return rt_.liveStore().Snapshot().values; }
+  std::uint64_t LiveSerial() override { return rt_.liveStore().Snapshot().liveSerial; }
+  LogSink& log() override { return rt_.log(); }
+  const WallClock& clock() override { return rt_.clock(); }
+
+ private:
+  static constexpr int kIdentifyWaitMs = 3000;
+  Runtime rt_;
+};
+
+}  // namespace
+
+int CmdMaint(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
+             std::ostream& out, std::ostream& err) {
+  RuntimeMaintLink link(global);
+  return RunMaintCommand(command, args, link, out, err);
 }
 
 std::string MaintUsage() {

@@ -4,7 +4,9 @@
 
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
+#include "core/sim/sim_config_memory.h"
 #include "core/sim/sim_meter.h"
+#include "core/sim/sim_nvstore.h"
 
 namespace voltarc {
 
@@ -17,6 +19,9 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
+    // The meter's non-volatile memory, shared by its firmware parts (state=PATH keeps it in a file).
+    auto nv = std::make_shared<sim::SimNvStore>(scenario.statePath);
+    s->AddPeer(std::make_unique<sim::SimConfigMemory>(scenario, s->World(), nv));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

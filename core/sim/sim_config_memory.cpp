@@ -96,6 +96,16 @@ SimConfigMemory::SimConfigMemory(const Scenario& scenario, SimWorld world, SimNv
   LoadStored();
 }
 
+SimConfigMemory::SimConfigMemory(const Scenario& scenario, SimWorld world, std::shared_ptr<SimNvStore> nv)
+    : sc_(scenario),
+      world_(std::move(world)),
+      nvOwner_(std::move(nv)),
+      nv_(*nvOwner_),
+      vscale_(scenario.vscale),
+      iscale_(scenario.iscale) {
+  LoadStored();
+}
+
 void SimConfigMemory::LoadStored() {
   settings_ = m::FactorySettings();
   if (auto s = nv_.Get(kNvSettings); s && s->size() == std::size_t(m::kRecSize))

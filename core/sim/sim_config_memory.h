@@ -19,6 +19,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,8 @@ class SimConfigMemory final : public SimPeer {
  public:
   // `nv` may be shared with other peers; it outlives this object.
   SimConfigMemory(const Scenario& scenario, SimWorld world, SimNvStore& nv);
+  // Keeps `nv` alive as long as this peer.
+  SimConfigMemory(const Scenario& scenario, SimWorld world, std::shared_ptr<SimNvStore> nv);
 
   bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
   void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
@@ -98,6 +101,7 @@ class SimConfigMemory final : public SimPeer {
 
   Scenario sc_;
   SimWorld world_;
+  std::shared_ptr<SimNvStore> nvOwner_;
   SimNvStore& nv_;
   double vscale_ = 1.0, iscale_ = 1.0;
   maint::SettingsRecord settings_;
