@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
 
 namespace voltarc {
@@ -130,7 +131,8 @@ void OfflineReadout::FlushRecords() {
     t = {t.min, 1.2 * x, false};
     axesChanged = true;
   }
-  slots[4] = "时间(Time) " + FormatElapsed(x);
+  // Split from whole milliseconds, so sums of 0.1 s steps do not show as .999.
+  slots[4] = "时间(Time) " + FormatClock(SplitDays(x));
   if (axesChanged) d_.view.AxesChanged(*p);
   d_.view.ReadoutsChanged(*p);
 }
