@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/layouts.h"
 #include "core/maint/calibration_block.h"
 
 namespace voltarc::sim {
@@ -250,6 +251,42 @@ void SimConfigMemory::FillLiveReport(InReport& r, std::int64_t nowMs) {
   std::copy(e.begin(), e.end(), r.begin() + m::kLiveGroupEntryOffset);
   r[m::kLiveStatusOffset] = std::uint8_t((r[m::kLiveStatusOffset] & ~m::kLiveRecordingBit) |
                                          (recording_ ? m::kLiveRecordingBit : 0));
+}
+
+void SimConfigMemory::ApplyToLiveReply(InReport& r, std::int64_t nowMs) {
+  if (r[0] != kAppReply || (r[2] & kReplyCmdMask) != std::uint8_t(Cmd::BlockRead) || U16(r.data() + 3) != kAddrLive)
+    return;
+  std::span<std::uint8_t> b(r.data(), r.size());
+  const int index = r[kReplyIndexOffset];
+  if (const layout::LiveLayout* L = layout::LiveLayoutFor(index)) {
+    const double v = MeasuredVoltage(layout::Value(b, L->voltage));
+    const double i = MeasuredCurrent(layout::Value(b, L->current));
+    layout::PutValue(b, L->voltage, v);
+    layout::PutValue(b, L->current, i);
+    layout::PutValue(b, L->power, v * i);
+    layout::PutValue(b, L->temperature, MeasuredTemperature(layout::Value(b, L->temperature)));
+    if (index == int(LiveIndex::Live)) {
+      FillLiveReport(r, nowMs);
+    } else {
+      Advance(nowMs);
+      const auto status = std::uint8_t(layout::Raw(b, L->status));
+      layout::PutRaw(b, L->status, (status & ~m::kLiveRecordingBit) | (recording_ ? m::kLiveRecordingBit : 0));
+    }
+    return;
+  }
+  if (index == int(LiveIndex::FastBlock)) {
+    // The samples arrive as if taken with unity constants; the host converts them with the
+    // constants this memory reports: v = a x 1.25e-3 x gV, i = b x 0.25e-3 x gI - zero.
+    const double gI = working_.gainI / m::kGainScale, zero = working_.zeroUa / m::kZeroScale;
+    for (int k = 0; k < layout::kFastBlock.samples; ++k) {
+      const layout::Field fa = layout::FastSampleAt(layout::kFastBlock.voltageSample, k);
+      const layout::Field fb = layout::FastSampleAt(layout::kFastBlock.currentSample, k);
+      layout::PutValue(b, fa, layout::Value(b, fa) * vscale_);
+      const double iTrue = layout::Value(b, fb) * 0.25e-3;
+      const double want = MeasuredCurrent(iTrue);
+      layout::PutValue(b, fb, gI == 0 ? 0.0 : (want + zero) / gI / 0.25e-3);
+    }
+  }
 }
 
 InReport SimConfigMemory::Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const {

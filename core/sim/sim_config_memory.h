@@ -71,6 +71,11 @@ class SimConfigMemory final : public SimPeer {
   // Writes the live report's offline fields at `nowMs`: the current group's entry
   // (offsets 6 to 29) and the recording bit (bit 0 of offset 61).
   void FillLiveReport(proto::InReport& report, std::int64_t nowMs);
+  // Turns a live reply built from the true load (index 0, 1 or the fast block 10, as the
+  // meter's application answers it) into what this meter measures: calibrated voltage,
+  // current, power and temperature, the offline fields, and fast samples that convert
+  // with the gains this memory reports.
+  void ApplyToLiveReply(proto::InReport& report, std::int64_t nowMs);
 
   // Recording control (what register 0xB140 and the run rules do).
   void StartRecording(int group, std::int64_t nowMs);

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/link/frame.h"
+#include "core/link/layouts.h"
+#include "core/link/live.h"
 #include "core/maint/calibration_block.h"
 #include "core/maint/meter_settings_record.h"
 #include "core/sim/sim_config_memory.h"
@@ -238,6 +240,49 @@ TEST_F(ConfigMemoryFixture, RunRulesStartAndStopOnTheirOwn) {
   mem->Advance(now += 100);
   EXPECT_FALSE(mem->recording());
   EXPECT_EQ(mem->group(2).records.size(), 5u);
+}
+
+TEST_F(ConfigMemoryFixture, LiveRepliesCarryWhatThisMeterMeasures) {
+  sc.vscale = 1.01;
+  sc.iscale = 0.98;
+  Make();
+  WriteCal(1.0, 1.0, 0.01);
+  proto::InReport live{};
+  live[0] = 0xAA;
+  live[2] = 0x22;
+  proto::PutU16(live.data() + 3, 0x0B05);
+  std::span<std::uint8_t> b(live.data(), live.size());
+  layout::PutValue(b, layout::kLiveFull.voltage, 10.0);
+  layout::PutValue(b, layout::kLiveFull.current, 2.0);
+  layout::PutValue(b, layout::kLiveFull.temperature, 25.0);
+  ASSERT_EQ(Register(m::kRegRecordGroup, 2), 3);
+  mem->ApplyToLiveReply(live, now);
+  LiveMeasurement lm;
+  ASSERT_TRUE(DecodeLive(live, 0, lm));
+  EXPECT_NEAR(lm.values.voltage, 10.1, 1e-6);
+  EXPECT_NEAR(lm.values.current, 1.96 - 0.01, 1e-6);
+  EXPECT_NEAR(lm.values.power, 10.1 * 1.95, 1e-5);
+  EXPECT_EQ(live[61] & 1, 1);
+
+  // Fast samples convert, with the constants the configuration block reports, to the same values.
+  WriteCal(0.99, 1.02, 0.02);
+  proto::InReport fast{};
+  fast[0] = 0xAA;
+  fast[2] = 0x22;
+  proto::PutU16(fast.data() + 3, 0x0B05);
+  fast[5] = 10;
+  std::span<std::uint8_t> fb(fast.data(), fast.size());
+  for (int k = 0; k < 14; ++k) {
+    layout::PutValue(fb, layout::FastSampleAt(layout::kFastBlock.voltageSample, k), 10.0 / 1.25e-3);
+    layout::PutValue(fb, layout::FastSampleAt(layout::kFastBlock.currentSample, k), 2.0 / 0.25e-3);
+  }
+  mem->ApplyToLiveReply(fast, now);
+  LiveMeasurement m2;
+  DecodeFastBlock(fast, m2);
+  DecodeFastGains(Read(0), m2);
+  const FastSample s0 = ConvertFastSample(m2, 0);
+  EXPECT_NEAR(s0.voltage, mem->MeasuredVoltage(10.0), 2e-3);
+  EXPECT_NEAR(s0.current, mem->MeasuredCurrent(2.0), 2e-4);
 }
 
 TEST_F(ConfigMemoryFixture, LeavesOtherRequestsToTheMeter) {
