@@ -298,3 +298,34 @@ TEST_F(ConfigMemoryFixture, LeavesOtherRequestsToTheMeter) {
 
 }  // namespace
 }  // namespace voltarc::sim
+
+namespace voltarc::sim {
+namespace {
+
+TEST(ConfigMemoryScenario, ScaleAndStateKeys) {
+  struct Case {
+    const char* list;
+    bool ok;
+    double vscale, iscale;
+    const char* state;
+  } cases[] = {
+      {"vscale=1.01,iscale=0.98,state=/tmp/meter.bin", true, 1.01, 0.98, "/tmp/meter.bin"},
+      {"v=10", true, 1.0, 1.0, ""},
+      {"vscale=0", false, 0, 0, ""},
+      {"iscale=-1", false, 0, 0, ""},
+      {"state=", false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    Scenario sc;
+    std::string error;
+    ASSERT_EQ(ParseScenario(c.list, sc, error), c.ok) << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(sc.vscale, c.vscale);
+    EXPECT_EQ(sc.iscale, c.iscale);
+    EXPECT_EQ(sc.statePath, c.state);
+  }
+}
+
+}  // namespace
+}  // namespace voltarc::sim
