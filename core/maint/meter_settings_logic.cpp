@@ -247,7 +247,9 @@ void MeterSettings::OnReply(const ReplyView& r) {
       case kRegFactoryReset:
         if (value == kAckDone) {
           view_.SetResetStatus(kResetDone, kStatusGreen);
-          // Show what the meter holds now, so a later edit cannot write the old values back.
+          // The meter's values are the factory ones now: a write still pending would put the
+          // old ones back, so it is dropped and the record read again.
+          timers_.Stop(kSetTimerWrite);
           StartRead(kReadStepSettings, kSetReadAgainPeriodMs);
         } else if (value == kAckFailed) {
           view_.SetResetStatus(kResetFailed, kStatusRed);

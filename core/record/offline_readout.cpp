@@ -130,6 +130,11 @@ void OfflineReadout::FlushRecords() {
   if (x > t.max && t.max > 0.9 * x) {
     t = {t.min, 1.2 * x, false};
     axesChanged = true;
+  } else if (t.automatic) {
+    // Ranging over all points: the chart is given the extent itself.
+    t.min = store.TimeAt(0);
+    t.max = x;
+    axesChanged = true;
   }
   // Split from whole milliseconds, so sums of 0.1 s steps do not show as .999.
   slots[4] = "时间(Time) " + FormatClock(SplitDays(x));

@@ -327,6 +327,12 @@ TEST_F(SettingsFixture, RegisterAcknowledgements) {
     EXPECT_EQ(view.resetColour, c.colour);
   }
   EXPECT_EQ(settings.readStep(), 0);  // a done reset reads the meter's values again
+
+  // A write still pending when the reset is confirmed would undo it.
+  settings.MoveSlider(SettingsSlider::Brightness, 10, false);
+  EXPECT_TRUE(timers.IsRunning(kSetTimerWrite));
+  settings.OnReply(View(RegisterAck(proto::Reg::FactoryReset, 1)));
+  EXPECT_FALSE(timers.IsRunning(kSetTimerWrite));
 }
 
 TEST_F(SettingsFixture, SaveStoresAfterThePendingWriteThenCloses) {

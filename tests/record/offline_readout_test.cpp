@@ -125,6 +125,9 @@ TEST_F(ReadoutFixture, TwentySevenRecordsAtOneSecond) {
   EXPECT_EQ(p->readouts[9], "min:1.0000A ");
   EXPECT_EQ(p->readouts[4], "时间(Time) 00:00:27.000");
   EXPECT_GT(p->axes.voltage.max, 5.026);  // re-ranged from [0, 2]
+  // The time axis covers every point: first by the points' extent, then with 20 % room.
+  EXPECT_GE(p->axes.time.max * 86400, 27.0 - 1e-9);
+  EXPECT_LE(p->axes.time.min * 86400, 1.0 + 1e-9);
 }
 
 TEST_F(ReadoutFixture, NegativeCurrentFollowsTheAbsoluteFlag) {
