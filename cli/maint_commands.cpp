@@ -346,10 +346,23 @@ struct SetSession {
     return true;
   }
   int Store(std::ostream& out, std::ostream& err) {
+    // The dialog closes once the command is out; a command line waits for the meter's word.
+    std::optional<int> ack;
+    const auto key = ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(m::kRegStoreSettings), proto::kRegWrite,
+                              proto::kRegWrite};
+    auto reg = link.router().Register(key, "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(m::kRegAckOffset); });
     settings->Save();
     if (!link.RunUntil([this] { return view.closed || !view.boxes.empty(); }, kReplyWaitMs) || !view.closed) {
       for (const auto& b : view.boxes) err << b << "\n";
       err << "voltarc-cli: the store command could not be sent\n";
+      return 1;
+    }
+    if (!link.RunUntil([&] { return ack.has_value(); }, kReplyWaitMs)) {
+      err << "voltarc-cli: the meter did not acknowledge the store command\n";
+      return 1;
+    }
+    if (*ack != m::kAckDone) {
+      err << "voltarc-cli: the meter reports the store failed\n";
       return 1;
     }
     out << "stored\n";
