@@ -58,11 +58,15 @@ struct CalView final : m::CalibrationView {
   explicit CalView(std::ostream& e) : err(e) {}
   std::vector<std::string> boxes;
   bool read = false, written = false, closed = false;
+  std::optional<m::CalArea> area;  // of the last block taken
   std::optional<int> storeAck;
   void ShowValue(m::CalField, const std::string&) override {}
   void ShowBox(const std::string& text, const std::string&) override { boxes.push_back(text); }
   void Close() override { closed = true; }
-  void BlockRead(m::CalArea) override { read = true; }
+  void BlockRead(m::CalArea a) override {
+    read = true;
+    area = a;
+  }
   void WriteAcknowledged() override { written = true; }
   void StoreAcknowledged(int value) override { storeAck = value; }
 };
@@ -142,7 +146,10 @@ struct CalSession {
   bool Read() {
     cal->Open();
     for (int k = 0; k < kReadTries; ++k) {
-      if (link.RunUntil([this] { return view.read; }, kReplyWaitMs)) return true;
+      link.RunUntil([this] { return view.area.has_value(); }, kReplyWaitMs);
+      if (view.area == cal->readArea()) return true;
+      // No answer, or a block of the other area (the identification reads area 0): again.
+      view.area.reset();
       cal->Read();
     }
     return false;
@@ -274,6 +281,14 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     return 0;
   }
   if (sub == "set") {
+    // With the backup area the write carries a temperature offset taken from a live reading.
+    if (s.cal->backupOption()) {
+      const std::uint64_t serial = link.LiveSerial();
+      if (!link.RunUntil([&] { return link.LiveSerial() > serial; }, kLiveWaitMs)) {
+        err << "voltarc-cli: no live reading from the meter\n";
+        return 1;
+      }
+    }
     for (const auto& [field, v] : values) s.cal->SetConstant(field, v);
   } else {
     for (const auto& [field, v] : values) s.cal->CommitEdit(field, Fixed(v, m::RuleOf(field).decimals + 2));

@@ -59,6 +59,18 @@ TEST_F(MaintEndToEnd, CalibrationStoredIsShownByTheNextRun) {
   EXPECT_NE(r.out.find("voltage gain: 0.99000"), std::string::npos) << r.out;
 }
 
+TEST_F(MaintEndToEnd, BackupAreaKeepsTheTemperatureConstants) {
+  // 31 degC measured, 25 wanted: the offset becomes -6.
+  auto r = RunCli({sim + ",t=31", "calibrate", "set", "tref=25", "tdrift=2", "--store"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("stored (backup area)"), std::string::npos);
+  r = RunCli({sim, "calibrate", "show", "--backup", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"area\":\"backup\",\"voltage_gain\":1,\"current_gain\":1,\"current_zero\":0,"
+            "\"temperature_offset\":-6,\"temperature_reference\":25,\"temperature_drift\":2}\n");
+}
+
 TEST_F(MaintEndToEnd, GroupReadWritesEveryRecordToTheCsv) {
   const auto csv = dir / "g.csv";
   auto r = RunCli({"--simulate", "groups", "read", "0", "--csv", csv.string()});
