@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 
 namespace voltarc::ui {
@@ -118,6 +119,9 @@ CMeterSettingsDlg::CMeterSettingsDlg(MeterSender& sender, ReplyRouter& router, Q
   registrations_ = logic_->RegisterReplies(router);
   logic_->Open();
 }
+
+CMeterSettingsDlg::CMeterSettingsDlg(MeterConnection& connection, QWidget* parent)
+    : CMeterSettingsDlg(connection.sender(), connection.router(), parent) {}
 
 CMeterSettingsDlg::~CMeterSettingsDlg() {
   registrations_.clear();

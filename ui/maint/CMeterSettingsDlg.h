@@ -23,6 +23,10 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 
+namespace voltarc {
+class MeterConnection;
+}  // namespace voltarc
+
 namespace voltarc::ui {
 
 class QtTimerService;
@@ -39,6 +43,8 @@ class CMeterSettingsDlg : public QDialog, private maint::MeterSettingsView {
   static Hooks DefaultHooks();
 
   CMeterSettingsDlg(MeterSender& sender, ReplyRouter& router, QWidget* parent = nullptr);
+  // Over the main window's connection (its sender and router).
+  CMeterSettingsDlg(MeterConnection& connection, QWidget* parent = nullptr);
   ~CMeterSettingsDlg() override;
 
   Hooks& hooks() { return hooks_; }

@@ -13,6 +13,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 
 namespace voltarc::ui {
@@ -92,7 +93,15 @@ CcalibrationDlg::CcalibrationDlg(MeterSender& sender, ReplyRouter& router, std::
   logic_->Open();
 }
 
+CcalibrationDlg::CcalibrationDlg(MeterConnection& connection, int calbk, QWidget* parent)
+    : CcalibrationDlg(connection.sender(), connection.router(),
+                      [&connection] { return connection.live().Snapshot().values; }, calbk != 0, parent) {
+  session_ = &connection.session();
+  session_->AddListener(this);
+}
+
 CcalibrationDlg::~CcalibrationDlg() {
+  if (session_) session_->RemoveListener(this);
   registrations_.clear();
   timers_->StopAll();
 }

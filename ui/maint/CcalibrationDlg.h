@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/link/live.h"
+#include "core/link/receivers.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/maint/calibration_logic.h"
@@ -19,11 +20,16 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace voltarc {
+class MeterConnection;
+class MeterSession;
+}  // namespace voltarc
+
 namespace voltarc::ui {
 
 class QtTimerService;
 
-class CcalibrationDlg : public QDialog, private maint::CalibrationView {
+class CcalibrationDlg : public QDialog, private maint::CalibrationView, private LinkListener {
   Q_OBJECT
  public:
   enum { IDD = 133 };
@@ -36,6 +42,9 @@ class CcalibrationDlg : public QDialog, private maint::CalibrationView {
   // `live`: the main window's latest live values. `backupOption`: config.ini DATA/CALBK != 0.
   CcalibrationDlg(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live, bool backupOption,
                   QWidget* parent = nullptr);
+  // Over the main window's connection: its sender, router and live values; follows its
+  // link events while open. `calbk`: config.ini DATA/CALBK.
+  CcalibrationDlg(MeterConnection& connection, int calbk, QWidget* parent = nullptr);
   ~CcalibrationDlg() override;
 
   Hooks& hooks() { return hooks_; }
@@ -44,7 +53,7 @@ class CcalibrationDlg : public QDialog, private maint::CalibrationView {
   QWidget* control(int id) const;
   QToolButton* spinButton(int id, bool up) const;
   // The meter went away (code 170).
-  void OnMeterDisconnected() { logic_->OnMeterDisconnected(); }
+  void OnMeterDisconnected() override { logic_->OnMeterDisconnected(); }
 
   void reject() override;  // Esc and the close box cancel, as button 2 does
 
@@ -71,6 +80,7 @@ class CcalibrationDlg : public QDialog, private maint::CalibrationView {
   std::map<int, std::pair<QToolButton*, QToolButton*>> spins_;
   bool closing_ = false;
   bool cancelled_ = false;
+  MeterSession* session_ = nullptr;  // listened to while open
 };
 
 }  // namespace voltarc::ui
