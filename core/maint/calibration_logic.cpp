@@ -1,5 +1,7 @@
 #include "core/maint/calibration_logic.h"
 
+#include "core/link/routes.h"
+
 namespace voltarc::maint {
 
 Calibration::Calibration(Deps deps, bool backupOption)
@@ -221,14 +223,10 @@ void Calibration::OnMeterDisconnected() { EnableButtons(false); }
 std::vector<ReplyRouter::Registration> Calibration::RegisterReplies(ReplyRouter& router) {
   auto on = [this](const ReplyView& r) { OnReply(r); };
   std::vector<ReplyRouter::Registration> regs;
-  regs.push_back(router.Register({proto::Cmd::BlockRead, proto::kAddrConfig, 0, 1}, "calibration.block", on));
-  regs.push_back(router.Register({proto::Cmd::BlockWrite, proto::kAddrConfig, 0, 1}, "calibration.write-ack", on));
-  regs.push_back(router.Register({proto::Cmd::RegisterAccess, std::uint16_t(kStoreMainArea), proto::kRegWrite,
-                                  proto::kRegWrite},
-                                 "calibration.store-main-ack", on));
-  regs.push_back(router.Register({proto::Cmd::RegisterAccess, std::uint16_t(kStoreBackupArea), proto::kRegWrite,
-                                  proto::kRegWrite},
-                                 "calibration.store-backup-ack", on));
+  regs.push_back(router.Register(routes::kCalibrationBlocks, "calibration.block", on));
+  regs.push_back(router.Register(routes::kCalibrationWritten, "calibration.write-ack", on));
+  regs.push_back(router.Register(routes::RegisterWritten(kStoreMainArea), "calibration.store-main-ack", on));
+  regs.push_back(router.Register(routes::RegisterWritten(kStoreBackupArea), "calibration.store-backup-ack", on));
   return regs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/routes.h"
 #include "core/maint/calibration_logic.h"
 
 namespace voltarc::maint {
@@ -265,19 +266,16 @@ void MeterSettings::OnReply(const ReplyView& r) {
 
 std::vector<ReplyRouter::Registration> MeterSettings::RegisterReplies(ReplyRouter& router) {
   auto on = [this](const ReplyView& r) { OnReply(r); };
-  auto reg = [](proto::Reg r) { return std::uint16_t(r); };
   std::vector<ReplyRouter::Registration> regs;
-  regs.push_back(router.Register({proto::Cmd::BlockRead, proto::kAddrLive, 0, 0}, "settings.live", on));
-  regs.push_back(router.Register({proto::Cmd::BlockRead, proto::kAddrLive, 2, 2}, "settings.record-packet", on));
-  regs.push_back(router.Register({proto::Cmd::BlockRead, proto::kAddrConfig, 0, 0}, "settings.record", on));
-  regs.push_back(router.Register({proto::Cmd::BlockRead, proto::kAddrConfig, kGroupBlockFirst, kGroupBlockLast},
-                                 "settings.groups", on));
-  regs.push_back(router.Register({proto::Cmd::BlockWrite, proto::kAddrConfig, 0, 0}, "settings.write-ack", on));
-  regs.push_back(router.Register({proto::Cmd::BlockWrite, proto::kAddrConfig, kGroupBlockFirst, kGroupBlockLast},
-                                 "settings.write-ack-groups", on));
+  regs.push_back(router.Register(routes::kLiveData, "settings.live", on));
+  regs.push_back(router.Register(routes::kRecordPacket, "settings.record-packet", on));
+  // Index 1 arrives with index 0 and is ignored here.
+  regs.push_back(router.Register(routes::kCalibrationBlocks, "settings.record", on));
+  regs.push_back(router.Register(routes::kSettingsBlocks, "settings.groups", on));
+  regs.push_back(router.Register(routes::kCalibrationWritten, "settings.write-ack", on));
+  regs.push_back(router.Register(routes::kSettingsWritten, "settings.write-ack-groups", on));
   for (proto::Reg r : {kRegRecordGroup, kRegDeleteGroup, kRegDeleteAll, kRegFactoryReset})
-    regs.push_back(router.Register({proto::Cmd::RegisterAccess, reg(r), proto::kRegWrite, proto::kRegWrite},
-                                   "settings.register-ack", on));
+    regs.push_back(router.Register(routes::RegisterWritten(r), "settings.register-ack", on));
   return regs;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/routes.h"
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
 
@@ -173,9 +174,7 @@ void OfflineReadout::OnMeterDisconnected() {
 }
 
 ReplyRouter::Registration OfflineReadout::RegisterReplies(ReplyRouter& router) {
-  return router.Register({proto::Cmd::BlockRead, proto::kAddrLive, std::uint8_t(proto::LiveIndex::RecordPacket),
-                          std::uint8_t(proto::LiveIndex::RecordPacket)},
-                         "offline.record-packet", [this](const ReplyView& r) { OnReply(r); });
+  return router.Register(routes::kRecordPacket, "offline.record-packet", [this](const ReplyView& r) { OnReply(r); });
 }
 
 }  // namespace voltarc
