@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include "core/record/offline_readout.h"
@@ -195,6 +196,21 @@ class MaintDialogsTest : public QObject {
     b.loop->Pump();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(b.mem->settings().brightness(), 80);  // the reset came after the brightness
+  }
+
+  void englishTexts() {
+    QTranslator en;
+    QVERIFY(en.load(QStringLiteral(":/i18n/maint_en.qm")));
+    QCoreApplication::installTranslator(&en);
+    Bench b;
+    CcalibrationDlg cal(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
+    CMeterSettingsDlg set(*b.loop, b.loop->router);
+    QCoreApplication::removeTranslator(&en);
+    QCOMPARE(cal.windowTitle(), QStringLiteral("Meter Calibration"));
+    QCOMPARE(Ctl<QPushButton>(cal.control(1008))->text(), QStringLiteral("Calibrate voltage"));
+    QCOMPARE(set.windowTitle(), QStringLiteral("Meter Settings"));
+    QCOMPARE(Ctl<QPushButton>(set.control(1171))->text(), QStringLiteral("Start recording"));
+    QCOMPARE(Ctl<QCheckBox>(set.control(1078))->text(), QStringLiteral("Screen saver"));
   }
 
   void groupReadIntoAnOfflinePage() {
