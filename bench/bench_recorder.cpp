@@ -19,17 +19,27 @@ struct NullRequester : MeterRequester {
   bool RequestLive(int) override { return true; }
   bool WriteRateIndex(int) override { return true; }
 };
-// Each Snapshot after a "reply" carries a new fast block, as the meter's replies would.
+// Each tick after a "reply" finds one new fast block queued, as the meter's replies would
+// leave it. In-process only: this does not exercise the link.
 struct BlockLive : LiveSource {
   mutable LiveMeasurement m;
+  std::vector<FastBlock> queued;
   LiveMeasurement Snapshot() const override { return m; }
+  std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override {
+    out.swap(queued);
+    queued.clear();
+    return out.size();
+  }
+  std::int64_t NowMs() const override { return 0; }
   void NextBlock(int k) {
+    FastBlock b;
     for (int i = 0; i < kFastBlockSamples; ++i) {
-      m.fastBlockA[std::size_t(i)] = std::int16_t(4000 + (k + i) % 50);
-      m.fastBlockB[std::size_t(i)] = std::int16_t(4000 - (k + i) % 70);
+      b.a[std::size_t(i)] = std::int16_t(4000 + (k + i) % 50);
+      b.b[std::size_t(i)] = std::int16_t(4000 - (k + i) % 70);
     }
-    m.fastGainV = m.fastGainI = 100000;
-    ++m.fastBlockSerial;
+    b.gainV = b.gainI = 100000;
+    b.serial = ++m.fastBlockSerial;
+    queued.push_back(b);
   }
 };
 struct NoSampling : SamplingTimer {

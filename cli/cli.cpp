@@ -37,8 +37,15 @@ bool ParseHexBytes(const std::string& text, std::vector<unsigned char>& bytes) {
 
 namespace {
 
+#ifndef VOLTARC_VERSION
+#define VOLTARC_VERSION "0.0.0"
+#endif
+
 const char kUsage[] =
     "usage: voltarc-cli [GLOBAL OPTIONS] COMMAND [OPTIONS]\n"
+    "       voltarc-cli help [COMMAND]\n"
+    "\n"
+    "The command-line companion of the VOLTARC USB-C power meter.\n"
     "\n"
     "Global options:\n"
     "  --simulate[=LIST]   use the simulated meter instead of a real one; LIST is\n"
@@ -49,21 +56,44 @@ const char kUsage[] =
     "                      late (times as 2s or 1500ms from program start)\n"
     "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
     "                      received, then the bytes in hex\n"
-    "  --help              show this help\n"
+    "  --help, -h          show this help\n"
+    "  --version           show the program version\n"
+    "\n";
+
+const char kExitStatus[] =
     "\n"
-    "Commands:\n"
-    "  devices                         list the meters found (exit 1 when none)\n"
-    "  frame --cmd C [--addr A] [--payload HEX]\n"
-    "                                  print the 64-byte application frame\n"
-    "  frame --boot TYPE --payload HEX print a bootloader frame (random trailer)\n"
-    "  send --cmd C [--addr A] [--payload HEX] [--wait-ms N]\n"
-    "                                  send one frame, print the replies within N ms\n"
-    "                                  (default 500)\n"
-    "  info                            identify the meter, print its device line and\n"
-    "                                  firmware mode (APP or BOOT)\n"
-    "  live [--count N] [--json]       print live readings as they arrive\n";
+    "Exit status: 0 success, 1 failure (no meter, file error...), 2 usage error.\n";
+
+void PrintUsage(std::ostream& out) {
+  out << kUsage;
+  PrintCommandList(out);
+  out << kExitStatus;
+}
+
+int RunHelp(const CommandCall& c) {
+  if (c.options.Has("--commands")) {
+    for (const CommandSpec* spec : Commands()) c.out << spec->name << "\n";
+    return kExitOk;
+  }
+  if (c.options.positional().empty()) {
+    PrintUsage(c.out);
+    return kExitOk;
+  }
+  const std::string& name = c.options.positional().front();
+  const CommandSpec* spec = FindCommand(name);
+  if (!spec) return c.Usage("unknown command " + name + " (see voltarc-cli --help)");
+  PrintCommandHelp(*spec, c.out);
+  return kExitOk;
+}
 
 }  // namespace
+
+const CommandSpec kHelpCommand{
+    "help",
+    "show the general help, or the options of one command",
+    "help [COMMAND]",
+    "  --commands   list the command names, one per line (for shell completion)",
+    {}, {"--commands"}, 0, 1, RunHelp};
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions global;
@@ -71,8 +101,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      out << kUsage << ExtraUsage();
-      return 0;
+      PrintUsage(out);
+      return kExitOk;
+    } else if (a == "--version") {
+      out << "voltarc-cli " << VOLTARC_VERSION << "\n";
+      return kExitOk;
     } else if (a == "--simulate") {
       global.simulate = true;
     } else if (a.rfind("--simulate=", 0) == 0) {

@@ -94,10 +94,35 @@ class LivePrinter {
 
 }  // namespace
 
+void ReportNoMeter(std::ostream& err, Runtime& rt) {
+  const auto& e = rt.session().openError();
+  if (e && e->kind != LinkErrorKind::NotFound)
+    err << e->Message() << "\n";  // the meter is there: say why it cannot be used
+  else
+    ReportNoMeter(err);
+}
+
+int FinishTrace(Runtime& rt, std::ostream& err) {
+  const std::string failure = rt.TraceFailure();
+  if (failure.empty()) return 0;
+  err << "voltarc-cli: " << failure << "\n";
+  return 1;
+}
+
 bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
                            const std::set<std::string>& flags, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--") {
+      positional_.insert(positional_.end(), args.begin() + long(i) + 1, args.end());
+      break;
+    }
+    if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      const std::string name = a.substr(0, eq);
+      if (!valued.count(name)) return error = "unknown option " + name, false;
+      values_[name] = a.substr(eq + 1);
+      continue;
+    }
     if (valued.count(a)) {
       if (i + 1 >= args.size()) return error = a + " needs a value", false;
       values_[a] = args[++i];
@@ -122,8 +147,8 @@ int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
     ++found;
   }
   if (!found) {
-    err << "no meter found\n";
-    return 1;
+    ReportNoMeter(err);
+    return kExitFailure;
   }
   return 0;
 }
@@ -174,18 +199,25 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     err << "voltarc-cli send: " << error << "\n";
     return 2;
   }
+  // The frame builder's default code 01 restarts the meter into its bootloader: a sent
+  // identify names its code.
+  if (f.cmd == std::uint8_t(proto::Cmd::Identify) && !o.Has("--payload")) {
+    err << "voltarc-cli send: --cmd 0x10 needs --payload with the code byte (01 restarts the meter into its "
+           "bootloader, 02 to 04 are identification steps)\n";
+    return 2;
+  }
   Runtime rt(g);
   if (!rt.OpenTrace(error)) {
     err << "voltarc-cli: " << error << "\n";
     return 1;
   }
   if (!rt.link().FindDevice()) {
-    err << "no meter found\n";
-    return 1;
+    ReportNoMeter(err);
+    return kExitFailure;
   }
   if (Status opened = rt.link().Open(); !opened) {
     err << opened.error().Message() << "\n";
-    return 1;
+    return kExitFailure;
   }
   std::mutex m;
   std::vector<proto::InReport> replies;
@@ -203,7 +235,7 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   rt.link().StopThreads();
   std::lock_guard lk(m);
   for (const auto& r : replies) out << HexBytes(r.data(), int(r.size())) << "\n";
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
@@ -215,8 +247,8 @@ int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   }
   rt.Start();
   if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
+    ReportNoMeter(err, rt);
+    return kExitFailure;
   }
   if (rt.session().bootloaderMode()) {
     out << "Firmware mode: BOOT\n";
@@ -227,7 +259,7 @@ int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << rt.session().deviceInfo() << "\n" << "Firmware mode: APP\n";
-  return 0;
+  return FinishTrace(rt, err);
 }
 
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
@@ -248,43 +280,105 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   auto printing = rt.session().OnLiveData(
       "live printer", [&](const LiveMeasurement& m, const ReplyView& r) { printer.Print(m, r); });
   rt.Start();
-  if (!rt.link().connected() && !g.simulate) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
+  // The simulated meter may be plugged in later; a meter that refused to open will not be.
+  const auto& openError = rt.session().openError();
+  if (!rt.link().connected() && (!g.simulate || (openError && openError->kind != LinkErrorKind::NotFound))) {
+    ReportNoMeter(err, rt);
+    return kExitFailure;
   }
   rt.RunUntil([&] { return printer.done(); }, -1);
-  return 0;
+  return FinishTrace(rt, err);
+}
+
+namespace {
+
+// Older commands keep their own signatures; these adapt them to the table.
+int RunDevices(const CommandCall& c) { return CmdDevices(c.global, c.out, c.err); }
+int RunFrame(const CommandCall& c) { return CmdFrame(c.args, c.out, c.err); }
+int RunSend(const CommandCall& c) { return CmdSend(c.args, c.global, c.out, c.err); }
+int RunInfo(const CommandCall& c) { return CmdInfo(c.global, c.out, c.err); }
+int RunLive(const CommandCall& c) { return CmdLive(c.args, c.global, c.out, c.err); }
+
+const CommandSpec* const kCommandTable[] = {
+    &kDevicesCommand,
+    &kFrameCommand,
+    &kSendCommand,
+    &kInfoCommand,
+    &kLiveCommand,
+    &kRecordCommand,
+    &kConvertCommand,
+    &kImportCommand,
+    &kCalibrateCommand,
+    &kSettingsCommand,
+    &kGroupsCommand,
+    &kHelpCommand,
+};
+
+}  // namespace
+
+const CommandSpec kDevicesCommand{
+    "devices",
+    "list the meters found: path, vendor:product, product and manufacturer strings",
+    "devices",
+    "Exit status 1 and \"no meter found\" when there is none.",
+    {}, {}, 0, 0, RunDevices};
+
+const CommandSpec kFrameCommand{
+    "frame",
+    "print the 64-byte frame that would be sent, in hex, without sending it",
+    "frame --cmd C [--addr A] [--payload HEX]\n"
+    "frame --boot TYPE [--payload HEX]",
+    "  --cmd C         application command byte (0x10 identify, 0x22 block read,\n"
+    "                  0x2E block write, 0x31 register access)\n"
+    "  --addr A        16-bit address (default 0)\n"
+    "  --payload HEX   payload bytes: \"01 02 0A\", \"01020A\" or \"01,02,0A\" (at most 59;\n"
+    "                  for 0x10 the one code byte, 01 when omitted)\n"
+    "  --boot TYPE     a bootloader frame of this type instead (at most 61 payload bytes,\n"
+    "                  two random trailer bytes)\n"
+    "Numbers are decimal or 0x-prefixed hexadecimal.",
+    {"--cmd", "--addr", "--payload", "--boot"}, {}, 0, 0, RunFrame};
+
+const CommandSpec kSendCommand{
+    "send",
+    "send one application frame and print every reply that arrives within N ms",
+    "send --cmd C [--addr A] [--payload HEX] [--wait-ms N]",
+    "  --cmd C         application command byte, as for frame\n"
+    "  --addr A        16-bit address (default 0)\n"
+    "  --payload HEX   payload bytes, as for frame; required with --cmd 0x10, whose code\n"
+    "                  byte 01 restarts the meter into its bootloader\n"
+    "  --wait-ms N     how long to collect replies (default 500)\n"
+    "Each reply is printed as one line of 64 hex bytes.",
+    {"--cmd", "--addr", "--payload", "--wait-ms"}, {}, 0, 0, RunSend};
+
+const CommandSpec kInfoCommand{
+    "info",
+    "identify the meter and print its device line and firmware mode (APP or BOOT)",
+    "info",
+    "",
+    {}, {}, 0, 0, RunInfo};
+
+const CommandSpec kLiveCommand{
+    "live",
+    "print live readings as they arrive, following unplugging and re-plugging",
+    "live [--count N] [--json]",
+    "  --count N   stop after N readings (default: until interrupted)\n"
+    "  --json      one JSON object per line: voltage, current, power, temperature,\n"
+    "              dplus, dminus, rate_index, recording, pd_present, pd_revision",
+    {"--count"}, {"--json"}, 0, 0, RunLive};
+
+std::span<const CommandSpec* const> Commands() { return kCommandTable; }
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec* spec : kCommandTable)
+    if (spec->name == name) return spec;
+  return nullptr;
 }
 
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
                std::ostream& out, std::ostream& err) {
-  if (command == "devices") return CmdDevices(global, out, err);
-  if (command == "frame") return CmdFrame(args, out, err);
-  if (command == "send") return CmdSend(args, global, out, err);
-  if (command == "info") return CmdInfo(global, out, err);
-  if (command == "live") return CmdLive(args, global, out, err);
-  if (command == "record") return CmdRecord(args, global, out, err);
-  if (command == "convert") return CmdConvert(args, err);
-  if (command == "import") return CmdImport(args, out, err);
-  if (IsMaintCommand(command)) return CmdMaint(command, args, global, out, err);
+  if (const CommandSpec* spec = FindCommand(command)) return Dispatch(*spec, args, global, out, err);
   err << "voltarc-cli: unknown command " << command << " (see --help)\n";
-  return 2;
+  return kExitUsage;
 }
-
-std::string ExtraUsage() {
-  return "  record --rate SPS --seconds S [--end-time H] [--end-voltage V] [--end-current A]\n"
-         "         [--abs-current on|off] [--third power|capacity|energy|temperature]\n"
-         "         [--osc FILE] [--csv FILE]\n"
-         "                                  record for S seconds at SPS samples per second\n"
-         "                                  (1, 10, 50, 100 or 1000); without files, print\n"
-         "                                  one CSV line per point on stdout: seconds, V, A,\n"
-         "                                  W, Ah, Wh, C; the readout strip goes to stderr.\n"
-         "                                  End voltage and current default to 0 (off); the\n"
-         "                                  end time defaults to just past S\n"
-         "  convert IN.osc OUT.csv          convert a recording file to the CSV form\n"
-         "  import IN.osc                   print the readout strip of a recording file\n" +
-         MaintUsage();
-}
-
 
 }  // namespace voltarc::cli

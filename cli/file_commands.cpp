@@ -1,9 +1,11 @@
 // voltarc-cli commands on recording files: writing a recording, convert and import.
+#include <cstring>
 #include <iostream>
 
 #include "cli/commands.h"
 #include "core/record/recording_file.h"
 #include "core/record/series_store.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 namespace {
@@ -27,7 +29,50 @@ FileResult ExportTo(const SeriesStore& store, std::vector<std::unique_ptr<PointE
   return MakeFileResult(FileStatus::Ok);
 }
 
+// The CLI speaks English: the file result's own message is the window's (Chinese) text.
+std::string EnglishMessage(const FileResult& r) {
+  const std::string cause = r.errorCode ? std::string(": ") + std::strerror(r.errorCode) : std::string();
+  switch (r.status) {
+    case FileStatus::Ok: return "";
+    case FileStatus::Truncated: return TranslateCoreText(r.message, UiLanguage::English);
+    case FileStatus::NoCurve: return "no recording to write";
+    case FileStatus::EmptyPage: return "the recording is empty";
+    case FileStatus::CannotCreate: return "cannot create the file" + cause;
+    case FileStatus::WriteFailed: return "writing failed" + cause;
+    case FileStatus::ImportWhileRecording: return "a recording is running";
+    case FileStatus::CannotOpen: return "cannot open the file" + cause;
+    case FileStatus::ReadFailed: return "reading failed" + cause;
+    case FileStatus::NoPageLeft: return "no curve page left";
+  }
+  return TranslateCoreText(r.message, UiLanguage::English);
+}
+
+std::string UnixLines(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+int RunConvert(const CommandCall& c) { return CmdConvert(c.options.positional(), c.err); }
+int RunImport(const CommandCall& c) { return CmdImport(c.options.positional(), c.out, c.err); }
+
 }  // namespace
+
+const CommandSpec kConvertCommand{
+    "convert",
+    "convert a recording file to the CSV that the window's export writes",
+    "convert IN.osc OUT.csv",
+    "OUT.csv is replaced only once it is completely written.",
+    {}, {}, 2, 2, RunConvert};
+
+const CommandSpec kImportCommand{
+    "import",
+    "print the file line and the readout strip of a recording file",
+    "import IN.osc",
+    "",
+    {}, {}, 1, 1, RunImport};
 
 int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, const std::string& csvPath,
                         std::ostream& err) {
@@ -36,7 +81,7 @@ int WriteRecordingFiles(const SeriesStore& store, const std::string& oscPath, co
   if (!csvPath.empty()) exporters.push_back(std::make_unique<CsvExporter>(PathFromUtf8(csvPath)));
   const FileResult r = ExportTo(store, exporters);
   if (!r.ok()) {
-    err << "voltarc-cli record: " << r.message << "\n";
+    err << "voltarc-cli record: " << EnglishMessage(r) << "\n";
     return 1;
   }
   return 0;
@@ -49,10 +94,10 @@ int CmdConvert(const std::vector<std::string>& args, std::ostream& err) {
   }
   const FileResult r = ConvertOscToCsv(PathFromUtf8(args[0]), PathFromUtf8(args[1]));
   if (!r.ok()) {
-    err << "voltarc-cli convert: " << args[0] << ": " << r.message << "\n";
+    err << "voltarc-cli convert: " << args[0] << ": " << EnglishMessage(r) << "\n";
     return 1;
   }
-  if (r.status == FileStatus::Truncated) err << "voltarc-cli convert: " << r.message << "\n";
+  if (r.status == FileStatus::Truncated) err << "voltarc-cli convert: " << args[0] << ": " << EnglishMessage(r) << "\n";
   return 0;
 }
 
@@ -63,14 +108,14 @@ int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const ImportedPage page = ImportOsc(PathFromUtf8(args[0]));
   if (!page.result.ok()) {
-    err << "voltarc-cli import: " << args[0] << ": " << page.result.message << "\n";
+    err << "voltarc-cli import: " << args[0] << ": " << EnglishMessage(page.result) << "\n";
     return 1;
   }
-  if (page.result.status == FileStatus::Truncated) err << "voltarc-cli import: " << page.result.message << "\n";
-  std::string log = page.logText;
-  for (std::size_t pos; (pos = log.find("\r\n")) != std::string::npos;) log.replace(pos, 2, "\n");
-  out << log << "\n" << FormatReadoutStrip(page.readouts);
-  if (!FormatReadoutStrip(page.readouts).empty() && FormatReadoutStrip(page.readouts).back() != '\n') out << "\n";
+  if (page.result.status == FileStatus::Truncated)
+    err << "voltarc-cli import: " << args[0] << ": " << EnglishMessage(page.result) << "\n";
+  const std::string strip = TranslateCoreText(FormatReadoutStrip(page.readouts), UiLanguage::English);
+  out << UnixLines(TranslateCoreText(page.logText, UiLanguage::English)) << "\n" << strip;
+  if (!strip.empty() && strip.back() != '\n') out << "\n";
   return 0;
 }
 

@@ -6,7 +6,9 @@
 #include <map>
 #include <optional>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
+#include "core/text/core_texts.h"
 #include "core/maint/calibration_logic.h"
 #include "core/maint/meter_settings_logic.h"
 #include "core/record/offline_csv.h"
@@ -19,6 +21,12 @@ namespace {
 namespace m = voltarc::maint;
 
 constexpr int kReplyWaitMs = 1500;
+
+// "voltarc-cli COMMAND: " before every message of the running command.
+thread_local std::string gPrefix = "voltarc-cli: ";
+const std::string& Prefix() { return gPrefix; }
+// The core's texts in English where the phrase table knows them.
+std::string English(const std::string& text) { return TranslateCoreText(text, UiLanguage::English); }
 constexpr int kReadTries = 3;
 constexpr int kReadSequenceWaitMs = 4000;
 constexpr int kLiveWaitMs = 2000;
@@ -163,12 +171,12 @@ struct CalSession {
     auto final = [this] { return view.storeAck && (*view.storeAck == 0 || *view.storeAck == 1); };
     link.RunUntil([&] { return final() || !view.boxes.empty(); }, kReplyWaitMs);
     if (!view.storeAck) {
-      for (const auto& b : view.boxes) err << b << "\n";
-      err << "voltarc-cli: the meter did not acknowledge the store command\n";
+      for (const auto& b : view.boxes) err << English(b) << "\n";
+      err << Prefix() << "the meter did not acknowledge the store command\n";
       return 1;
     }
     if (*view.storeAck != int(m::StoreAck::Saved)) {
-      err << "voltarc-cli: the meter reports the store failed\n";
+      err << Prefix() << "the meter reports the store failed\n";
       return 1;
     }
     out << "stored (" << (cal->backupChecked() ? "backup" : "main") << " area)\n";
@@ -200,7 +208,7 @@ void PrintCalibration(const m::Calibration& cal, bool json, std::ostream& out) {
 
 int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << "voltarc-cli: calibrate needs show, set, auto or store\n";
+    err << Prefix() << "calibrate needs show, set, auto or store\n";
     return 2;
   }
   const std::string sub = args[0];
@@ -208,7 +216,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
   Args a;
   std::string error;
   if (!ParseArgs(rest, {"--ref-voltage", "--ref-current"}, {"--json", "--backup", "--store", "--zero"}, a, error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 2;
   }
   const bool backup = a.options.count("--backup") != 0;
@@ -223,18 +231,18 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
   bool temperature = false;
   if (sub == "set") {
     if (a.pairs.empty()) {
-      err << "voltarc-cli: calibrate set needs NAME=VALUE (vgain, igain, izero, tref, tdrift)\n";
+      err << Prefix() << "calibrate set needs NAME=VALUE (vgain, igain, izero, tref, tdrift)\n";
       return 2;
     }
     for (const auto& [name, text] : a.pairs) {
       auto it = kNames.find(name);
       if (it == kNames.end()) {
-        err << "voltarc-cli: unknown calibration constant " << name << " (vgain, igain, izero, tref, tdrift)\n";
+        err << Prefix() << "unknown calibration constant " << name << " (vgain, igain, izero, tref, tdrift)\n";
         return 2;
       }
       const auto v = StrictNumber(text);
       if (!v || !m::CheckCalEdit(it->second, text).accepted) {
-        err << "voltarc-cli: " << name << "=" << text << " is out of range: " << RangeText(it->second) << "\n";
+        err << Prefix() << name << "=" << text << " is out of range: " << RangeText(it->second) << "\n";
         return 2;
       }
       temperature = temperature || it->second == m::CalField::TempReference || it->second == m::CalField::TempDrift;
@@ -244,7 +252,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     const int kinds = int(a.options.count("--ref-voltage")) + int(a.options.count("--ref-current")) +
                       int(a.options.count("--zero"));
     if (kinds != 1) {
-      err << "voltarc-cli: calibrate auto needs one of --ref-voltage V, --ref-current A, --zero\n";
+      err << Prefix() << "calibrate auto needs one of --ref-voltage V, --ref-current A, --zero\n";
       return 2;
     }
     for (const auto& [opt, field] : {std::pair{"--ref-voltage", m::CalField::ReferenceVoltage},
@@ -253,18 +261,18 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
       const std::string& text = a.options[opt];
       const auto v = StrictNumber(text);
       if (!v || !m::CheckCalEdit(field, text).accepted) {
-        err << "voltarc-cli: " << opt << " " << text << " is out of range: " << RangeText(field) << "\n";
+        err << Prefix() << opt << " " << text << " is out of range: " << RangeText(field) << "\n";
         return 2;
       }
       values.emplace_back(field, *v);
     }
   } else if (sub != "show" && sub != "store") {
-    err << "voltarc-cli: unknown calibrate command " << sub << " (show, set, auto, store)\n";
+    err << Prefix() << "unknown calibrate command " << sub << " (show, set, auto, store)\n";
     return 2;
   }
 
   if (!link.Connect(error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 1;
   }
   // Temperature constants live in the backup area, written only with the backup option.
@@ -273,7 +281,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     return s.Store(out, err);
   }
   if (!s.Read()) {
-    err << "voltarc-cli: the meter did not answer the calibration read\n";
+    err << Prefix() << "the meter did not answer the calibration read\n";
     return 1;
   }
   if (sub == "show") {
@@ -285,7 +293,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     if (s.cal->backupOption()) {
       const std::uint64_t serial = link.LiveSerial();
       if (!link.RunUntil([&] { return link.LiveSerial() > serial; }, kLiveWaitMs)) {
-        err << "voltarc-cli: no live reading from the meter\n";
+        err << Prefix() << "no live reading from the meter\n";
         return 1;
       }
     }
@@ -295,7 +303,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     // A reading taken after the constants were read.
     const std::uint64_t serial = link.LiveSerial();
     if (!link.RunUntil([&] { return link.LiveSerial() > serial; }, kLiveWaitMs)) {
-      err << "voltarc-cli: no live reading from the meter\n";
+      err << Prefix() << "no live reading from the meter\n";
       return 1;
     }
     const m::CalibrationConstants& c = s.cal->constants();
@@ -306,13 +314,13 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     else if (a.options.count("--ref-current")) ok = s.cal->CalibrateCurrent(tref, tdrift);
     else ok = s.cal->ZeroCurrent();
     if (!ok) {
-      for (const auto& b : s.view.boxes) err << b << "\n";
-      err << "voltarc-cli: one-key calibration failed; nothing was written\n";
+      for (const auto& b : s.view.boxes) err << English(b) << "\n";
+      err << Prefix() << "one-key calibration failed; nothing was written\n";
       return 1;
     }
   }
   if (!s.AwaitWrite()) {
-    err << "voltarc-cli: the meter did not acknowledge the calibration write\n";
+    err << Prefix() << "the meter did not acknowledge the calibration write\n";
     return 1;
   }
   PrintCalibration(*s.cal, false, out);
@@ -340,22 +348,22 @@ struct SetSession {
   bool ReadAll(std::ostream& err) {
     settings->Open();
     if (!link.RunUntil([this] { return view.sequenceDone; }, kReadSequenceWaitMs)) {
-      err << "voltarc-cli: the meter did not answer the settings read\n";
+      err << Prefix() << "the meter did not answer the settings read\n";
       return false;
     }
     if (!view.sequenceComplete) {
-      for (const auto& b : view.boxes) err << b << "\n";
+      for (const auto& b : view.boxes) err << English(b) << "\n";
       return false;
     }
     return true;
   }
   bool Register(bool sent, std::uint16_t reg, std::ostream& err) {
     if (!sent) {
-      err << "voltarc-cli: the command could not be sent\n";
+      err << Prefix() << "the command could not be sent\n";
       return false;
     }
     if (!link.RunUntil([&] { return view.acks.count(reg) != 0; }, kReplyWaitMs)) {
-      err << "voltarc-cli: the meter did not acknowledge register 0x" << std::hex << reg << std::dec << "\n";
+      err << Prefix() << "the meter did not acknowledge register 0x" << std::hex << reg << std::dec << "\n";
       return false;
     }
     return true;
@@ -368,16 +376,16 @@ struct SetSession {
     auto reg = link.router().Register(key, "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(m::kRegAckOffset); });
     settings->Save();
     if (!link.RunUntil([this] { return view.closed || !view.boxes.empty(); }, kReplyWaitMs) || !view.closed) {
-      for (const auto& b : view.boxes) err << b << "\n";
-      err << "voltarc-cli: the store command could not be sent\n";
+      for (const auto& b : view.boxes) err << English(b) << "\n";
+      err << Prefix() << "the store command could not be sent\n";
       return 1;
     }
     if (!link.RunUntil([&] { return ack.has_value(); }, kReplyWaitMs)) {
-      err << "voltarc-cli: the meter did not acknowledge the store command\n";
+      err << Prefix() << "the meter did not acknowledge the store command\n";
       return 1;
     }
     if (*ack != m::kAckDone) {
-      err << "voltarc-cli: the meter reports the store failed\n";
+      err << Prefix() << "the meter reports the store failed\n";
       return 1;
     }
     out << "stored\n";
@@ -404,33 +412,33 @@ void PrintSettings(const m::SettingsRecord& r, bool json, std::ostream& out) {
 
 int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << "voltarc-cli: settings needs show, set, store or factory-reset\n";
+    err << Prefix() << "settings needs show, set, store or factory-reset\n";
     return 2;
   }
   const std::string sub = args[0];
   Args a;
   std::string error;
   if (!ParseArgs({args.begin() + 1, args.end()}, {}, {"--json", "--store"}, a, error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 2;
   }
   if (sub == "set") {
     if (a.pairs.empty()) {
-      err << "voltarc-cli: settings set needs NAME=VALUE\n";
+      err << Prefix() << "settings set needs NAME=VALUE\n";
       return 2;
     }
     m::SettingsRecord scratch = m::FactorySettings();
     for (const auto& [name, value] : a.pairs)
       if (!m::SetSettingsField(scratch, name, value, error)) {
-        err << "voltarc-cli: " << error << "\n";
+        err << Prefix() << error << "\n";
         return 2;
       }
   } else if (sub != "show" && sub != "store" && sub != "factory-reset") {
-    err << "voltarc-cli: unknown settings command " << sub << " (show, set, store, factory-reset)\n";
+    err << Prefix() << "unknown settings command " << sub << " (show, set, store, factory-reset)\n";
     return 2;
   }
   if (!link.Connect(error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 1;
   }
   SetSession s(link);
@@ -439,10 +447,10 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     const auto reg = std::uint16_t(m::kRegFactoryReset);
     if (!s.Register(s.settings->FactoryReset(), reg, err)) return 1;
     if (s.view.acks[reg] != m::kAckDone) {
-      err << "voltarc-cli: the meter reports the factory reset failed\n";
+      err << Prefix() << "the meter reports the factory reset failed\n";
       return 1;
     }
-    out << m::kResetDone << "\n";
+    out << English(m::kResetDone) << "\n";
     return 0;
   }
   if (!s.ReadAll(err)) return 1;
@@ -455,7 +463,7 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
   s.view.writeAck.reset();
   s.settings->SetRecord(r);
   if (!link.RunUntil([&] { return s.view.writeAck.has_value(); }, kReplyWaitMs)) {
-    err << "voltarc-cli: the meter did not acknowledge the settings write\n";
+    err << Prefix() << "the meter did not acknowledge the settings write\n";
     return 1;
   }
   PrintSettings(s.settings->record(), false, out);
@@ -508,7 +516,7 @@ struct ReadoutHost final : OfflineReadoutHost {
 int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ostream& out, std::ostream& err) {
   s.settings->ReadGroup(group);
   if (s.view.readouts.empty()) {
-    for (const auto& b : s.view.boxes) err << b << "\n";
+    for (const auto& b : s.view.boxes) err << English(b) << "\n";
     return 1;
   }
   const m::ReadoutRequest rq = s.view.readouts.back();
@@ -523,7 +531,7 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
       OfflineReadout::Deps{link.sender(), *timers, pages, view, host, link.log(), link.clock()});
   auto reg = readout->RegisterReplies(link.router());
   if (!readout->Start(rq)) {
-    for (const auto& t : view.messages) err << t << "\n";
+    for (const auto& t : view.messages) err << English(t) << "\n";
     return 1;
   }
   // 50 ms per packet at worst, and the 2 s silence limit ends it otherwise.
@@ -542,9 +550,9 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
     x.interval = rq.interval;
     x.localTime = link.clock().LocalNow();
     const auto res = ExportOfflineGroup(x);
-    for (const auto& line : res.logLines) err << line << "\n";
+    for (const auto& line : res.logLines) err << English(line) << "\n";
     if (!res.result.ok()) {
-      if (!res.result.message.empty()) err << "voltarc-cli: " << res.result.message << "\n";
+      if (!res.result.message.empty()) err << Prefix() << English(res.result.message) << "\n";
       status = 1;
     }
   }
@@ -559,9 +567,9 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
     out << text;
   }
   for (const auto& slot : page->readouts)
-    if (!slot.empty()) err << slot << "\n";
+    if (!slot.empty()) err << English(slot) << "\n";
   if (!view.complete) {
-    err << "voltarc-cli: the readout stopped after " << store.Count() << " of " << rq.records << " records\n";
+    err << Prefix() << "the readout stopped after " << store.Count() << " of " << rq.records << " records\n";
     return 1;
   }
   return status;
@@ -569,39 +577,39 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
 
 int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << "voltarc-cli: groups needs list, record, delete or read\n";
+    err << Prefix() << "groups needs list, record, delete or read\n";
     return 2;
   }
   const std::string sub = args[0];
   Args a;
   std::string error;
   if (!ParseArgs({args.begin() + 1, args.end()}, {"--csv", "--osc", "--abs-current"}, {"--json"}, a, error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 2;
   }
   std::optional<int> group;
   bool all = false;
   if (sub == "record" || sub == "delete" || sub == "read") {
     if (a.words.size() != 1) {
-      err << "voltarc-cli: groups " << sub << " needs a group number (0 to 4)" << (sub == "delete" ? " or all" : "") << "\n";
+      err << Prefix() << "groups " << sub << " needs a group number (0 to 4)" << (sub == "delete" ? " or all" : "") << "\n";
       return 2;
     }
     all = sub == "delete" && a.words[0] == "all";
     group = GroupNumber(a.words[0]);
     if (!group && !all) {
-      err << "voltarc-cli: group " << a.words[0] << " is out of range: 0 to 4\n";
+      err << Prefix() << "group " << a.words[0] << " is out of range: 0 to 4\n";
       return 2;
     }
   } else if (sub != "list") {
-    err << "voltarc-cli: unknown groups command " << sub << " (list, record, delete, read)\n";
+    err << Prefix() << "unknown groups command " << sub << " (list, record, delete, read)\n";
     return 2;
   }
   if (auto it = a.options.find("--abs-current"); it != a.options.end() && it->second != "on" && it->second != "off") {
-    err << "voltarc-cli: --abs-current takes on or off\n";
+    err << Prefix() << "--abs-current takes on or off\n";
     return 2;
   }
   if (!link.Connect(error)) {
-    err << "voltarc-cli: " << error << "\n";
+    err << Prefix() << error << "\n";
     return 1;
   }
   SetSession s(link);
@@ -616,7 +624,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
     const auto reg = std::uint16_t(all ? m::kRegDeleteAll : m::kRegDeleteGroup);
     if (!s.Register(all ? s.settings->DeleteAll() : s.settings->DeleteGroup(*group), reg, err)) return 1;
     if (s.view.acks[reg] != m::kAckDone) {
-      err << "voltarc-cli: the meter refused to delete\n";
+      err << Prefix() << "the meter refused to delete\n";
       return 1;
     }
     out << (all ? std::string("all groups deleted") : "group " + std::to_string(*group) + " deleted") << "\n";
@@ -654,16 +662,13 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
 
 }  // namespace
 
-bool IsMaintCommand(const std::string& command) {
-  return command == "calibrate" || command == "settings" || command == "groups";
-}
-
 int RunMaintCommand(const std::string& command, const std::vector<std::string>& args, MaintLink& link,
                     std::ostream& out, std::ostream& err) {
+  gPrefix = "voltarc-cli " + command + ": ";
   if (command == "calibrate") return Calibrate(args, link, out, err);
   if (command == "settings") return Settings(args, link, out, err);
   if (command == "groups") return Groups(args, link, out, err);
-  err << "voltarc-cli: unknown command " << command << "\n";
+  err << Prefix() << "unknown command " << command << "\n";
   return 2;
 }
 
@@ -714,31 +719,60 @@ int CmdMaint(const std::string& command, const std::vector<std::string>& args, c
   return RunMaintCommand(command, args, link, out, err);
 }
 
-std::string MaintUsage() {
-  return "  calibrate show [--backup] [--json]\n"
-         "                                  print the calibration constants (main or backup area)\n"
-         "  calibrate set vgain=X igain=X izero=X [tref=X tdrift=X] [--backup] [--store]\n"
-         "                                  write constants (gains 0.5 to 20, zero -10 to 10 A,\n"
-         "                                  tref 10 to 40 C and tdrift -100 to 100 use the backup area)\n"
-         "  calibrate auto --ref-voltage V | --ref-current A | --zero [--backup] [--store]\n"
-         "                                  one-key calibration against a reference applied now\n"
-         "                                  (5 to 20 V, 1 to 5 A) or zeroing with no current\n"
-         "  calibrate store [--backup]      store the constants in the meter\n"
-         "  settings show [--json]          print the meter's settings\n"
-         "  settings set NAME=VALUE ... [--store]\n"
-         "                                  change settings: interval (s, 3.6 to 72 in steps of\n"
-         "                                  3.6), start-current, stop-current (mA), stop-time (min),\n"
-         "                                  auto-start, auto-stop, timed-stop, merge, emarker, saver\n"
-         "                                  (0/1), refresh, curve-refresh, wave (0-3), sleep (0-7),\n"
-         "                                  brightness (%); without --store they last until unplugged\n"
-         "  settings store                  store the settings in the meter\n"
-         "  settings factory-reset          restore the factory settings (calibration is kept)\n"
-         "  groups list [--json]            the meter's five offline recording groups\n"
-         "  groups record N                 start (or stop) the meter's recording into group N\n"
-         "  groups delete N|all             delete a group or all of them\n"
-         "  groups read N [--csv FILE] [--osc FILE] [--abs-current on|off]\n"
-         "                                  read group N out (progress on stderr); without files\n"
-         "                                  print seconds,V,A per record on stdout\n";
-}
+const CommandSpec kCalibrateCommand{
+    "calibrate",
+    "read, set, compute and store the meter's calibration constants",
+    "calibrate show [--backup] [--json]\n"
+    "calibrate set vgain=X igain=X izero=X [tref=X tdrift=X] [--backup] [--store]\n"
+    "calibrate auto --ref-voltage V | --ref-current A | --zero [--backup] [--store]\n"
+    "calibrate store [--backup]",
+    "  show            the constants of the main area (--backup: the backup area, with\n"
+    "                  the temperature constants)\n"
+    "  set             write constants: vgain, igain 0.5 to 20, izero -10 to 10 (A); tref\n"
+    "                  10 to 40 (C) and tdrift -100 to 100 go with the backup area\n"
+    "  auto            one-key calibration against a reference the meter measures now:\n"
+    "                  --ref-voltage 5 to 20 V, --ref-current 1 to 5 A, or --zero with no\n"
+    "                  current flowing\n"
+    "  store           store the constants in the meter (0xB11B; --backup: 0xB117)\n"
+    "  --store         store after writing; without it the meter forgets them when unplugged\n"
+    "  --json          show as one JSON object\n"
+    "A value out of range is refused with its range and exit status 2; nothing is written.",
+    {"--ref-voltage", "--ref-current"}, {"--json", "--backup", "--store", "--zero"}, 1, 8,
+    [](const CommandCall& c) { return CmdMaint("calibrate", c.args, c.global, c.out, c.err); }};
+
+const CommandSpec kSettingsCommand{
+    "settings",
+    "show, change, store or reset the meter's own settings",
+    "settings show [--json]\n"
+    "settings set NAME=VALUE ... [--store]\n"
+    "settings store\n"
+    "settings factory-reset",
+    "  NAME            interval (s, 3.6 to 72 in steps of 3.6), start-current (10 to 1000\n"
+    "                  mA), stop-current (0 to 990 mA), stop-time (0 to 600 min, steps of\n"
+    "                  10), auto-start, auto-stop, timed-stop, merge, emarker, saver (0 or\n"
+    "                  1), refresh, curve-refresh, wave (0 to 3), sleep (0 to 7),\n"
+    "                  brightness (0 to 100 %)\n"
+    "  --store         store after writing; without it the meter forgets them when unplugged\n"
+    "  factory-reset   the factory settings again (the calibration is kept)\n"
+    "A value out of range is refused with its range and exit status 2; nothing is written.",
+    {}, {"--json", "--store"}, 1, 32,
+    [](const CommandCall& c) { return CmdMaint("settings", c.args, c.global, c.out, c.err); }};
+
+const CommandSpec kGroupsCommand{
+    "groups",
+    "list, record, delete and read out the meter's offline recording groups",
+    "groups list [--json]\n"
+    "groups record N\n"
+    "groups delete N|all\n"
+    "groups read N [--csv FILE] [--osc FILE] [--abs-current on|off]",
+    "  N               group 0 to 4\n"
+    "  record          start the meter's recording into group N, or stop it\n"
+    "  read            read group N out, with a progress bar on stderr; without files one\n"
+    "                  line per record on stdout: seconds, V, A\n"
+    "  --csv FILE      the offline CSV form (banner, hh:mm:ss,V,A)\n"
+    "  --osc FILE      a recording file\n"
+    "  --abs-current   on: negative currents as positive (default off)",
+    {"--csv", "--osc", "--abs-current"}, {"--json"}, 1, 2,
+    [](const CommandCall& c) { return CmdMaint("groups", c.args, c.global, c.out, c.err); }};
 
 }  // namespace voltarc::cli

@@ -37,7 +37,6 @@ class MaintLink {
   virtual const WallClock& clock() = 0;
 };
 
-bool IsMaintCommand(const std::string& command);
 // Runs `calibrate`, `settings` or `groups` over `link`. Exit status: 0 done, 1 the meter
 // failed or refused, 2 bad arguments or values (nothing is sent then).
 int RunMaintCommand(const std::string& command, const std::vector<std::string>& args, MaintLink& link,
@@ -45,6 +44,5 @@ int RunMaintCommand(const std::string& command, const std::vector<std::string>& 
 // The same over the CLI's meter connection.
 int CmdMaint(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
              std::ostream& out, std::ostream& err);
-std::string MaintUsage();
 
 }  // namespace voltarc::cli

@@ -9,18 +9,21 @@
 #include "core/record/link_requester.h"
 #include "core/record/recorder.h"
 #include "core/record/sampling_thread.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 namespace {
 
 constexpr int kIdentifyTimeoutMs = 3000;
 
+std::string English(const std::string& text) { return TranslateCoreText(text, UiLanguage::English); }
+
 // What the recorder shows, printed on stderr.
 class HeadlessRecorderView final : public RecorderView {
  public:
   explicit HeadlessRecorderView(std::ostream& err) : err_(err) {}
   void ShowMessage(const std::string& text, const std::string& caption) override {
-    err_ << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    err_ << (caption.empty() ? "" : English(caption) + ": ") << English(text) << "\n";
     messages.push_back(text);
   }
   void NotifyPanel(int, int) override {}
@@ -95,7 +98,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
     if (!found) return fail("--third must be power, capacity, energy or temperature");
     panel.thirdOn = panel.rateIndex != kFastRateIndex;
   }
-  if (auto message = CheckRunPause(panel)) return fail(*message);
+  if (auto message = CheckRunPause(panel)) return fail(English(*message));
 
   Runtime rt(g);
   if (!rt.OpenTrace(error)) {
@@ -104,8 +107,8 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
   }
   rt.Start();
   if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
+    ReportNoMeter(err, rt);
+    return kExitFailure;
   }
   // Identified, and a first live reading in (temperature comes only with live data).
   if (!rt.RunUntil([&] { return rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0; },
@@ -169,8 +172,29 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, std:
     if (status != 0) return status;
   }
   for (const auto& slot : page->readouts)
-    if (!slot.empty()) err << slot << "\n";
-  return 0;
+    if (!slot.empty()) err << English(slot) << "\n";
+  return FinishTrace(rt, err);
 }
+
+const CommandSpec kRecordCommand{
+    "record",
+    "record like the window's recorder, to files or as CSV lines on stdout",
+    "record --rate SPS --seconds S [--end-time H] [--end-voltage V] [--end-current A]\n"
+    "       [--abs-current on|off] [--third power|capacity|energy|temperature]\n"
+    "       [--osc FILE] [--csv FILE]",
+    "  --rate SPS       samples per second: 1, 10, 50, 100 or 1000\n"
+    "  --seconds S      how long to record\n"
+    "  --end-time H     end after H hours (default: just past S)\n"
+    "  --end-voltage V  end when the voltage falls below V volts (default 0: off)\n"
+    "  --end-current A  end when the current falls below A amperes (default 0: off)\n"
+    "  --abs-current    on: record the current's absolute value\n"
+    "  --third KIND     the third curve: power, capacity, energy or temperature\n"
+    "  --osc FILE       save the recording as a recording file (.osc)\n"
+    "  --csv FILE       export the recording as CSV\n"
+    "Without --osc or --csv, one line per point goes to stdout: seconds, V, A, W, Ah,\n"
+    "Wh, C. The readout strip goes to stderr.",
+    {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third", "--osc",
+     "--csv"},
+    {}, 0, 0, [](const CommandCall& c) { return CmdRecord(c.args, c.global, c.out, c.err); }};
 
 }  // namespace voltarc::cli

@@ -96,11 +96,11 @@
     <name>voltarc::ui::CurvePage</name>
     <message>
         <source>时间(Time)</source>
-        <translation>时间(Time)</translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>安培(Amp)</source>
-        <translation>安培(Amp)</translation>
+        <translation>Amp</translation>
     </message>
 </context>
 <context>
@@ -108,6 +108,13 @@
     <message>
         <source>曲线图</source>
         <translation>Graph</translation>
+    </message>
+</context>
+<context>
+    <name>voltarc::ui::RecordingFiles</name>
+    <message>
+        <source>osc文件(*.osc);;所有文件(*.*)</source>
+        <translation>Recording files (*.osc);;All files (*.*)</translation>
     </message>
 </context>
 </TS>

@@ -110,4 +110,11 @@
         <translation>曲线图</translation>
     </message>
 </context>
+<context>
+    <name>voltarc::ui::RecordingFiles</name>
+    <message>
+        <source>osc文件(*.osc);;所有文件(*.*)</source>
+        <translation>osc文件(*.osc);;所有文件(*.*)</translation>
+    </message>
+</context>
 </TS>

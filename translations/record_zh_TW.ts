@@ -110,4 +110,11 @@
         <translation>曲線圖</translation>
     </message>
 </context>
+<context>
+    <name>voltarc::ui::RecordingFiles</name>
+    <message>
+        <source>osc文件(*.osc);;所有文件(*.*)</source>
+        <translation>osc檔案(*.osc);;所有檔案(*.*)</translation>
+    </message>
+</context>
 </TS>

@@ -59,11 +59,50 @@
     </message>
     <message>
         <source>博客 blog</source>
-        <translation>博客 blog</translation>
+        <translation>Blog</translation>
     </message>
     <message>
         <source>点击下载最新固件及应用软件</source>
-        <translation>点击下载最新固件及应用软件</translation>
+        <translation>Download the latest firmware and software</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>控制板</source>
+        <translation>Control panel</translation>
+    </message>
+    <message>
+        <source>测试工具</source>
+        <translation>Test tools</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>Status:</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>错误提示</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>CoreText</name>
+    <message>
+        <source>zh_CN</source>
+        <extracomment>The language of this translation: zh_CN, zh_TW or en. Selects the texts that the core builds.</extracomment>
+        <translation>en</translation>
     </message>
 </context>
 </TS>

@@ -65,5 +65,44 @@
         <source>点击下载最新固件及应用软件</source>
         <translation>点击下载最新固件及应用软件</translation>
     </message>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>控制板</source>
+        <translation>控制板</translation>
+    </message>
+    <message>
+        <source>测试工具</source>
+        <translation>测试工具</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>状态:</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>错误提示</source>
+        <translation>错误提示</translation>
+    </message>
+</context>
+<context>
+    <name>CoreText</name>
+    <message>
+        <source>zh_CN</source>
+        <extracomment>The language of this translation: zh_CN, zh_TW or en. Selects the texts that the core builds.</extracomment>
+        <translation>zh_CN</translation>
+    </message>
 </context>
 </TS>

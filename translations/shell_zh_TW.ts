@@ -59,11 +59,50 @@
     </message>
     <message>
         <source>博客 blog</source>
-        <translation>博客 blog</translation>
+        <translation>部落格 blog</translation>
     </message>
     <message>
         <source>点击下载最新固件及应用软件</source>
-        <translation>点击下载最新固件及应用软件</translation>
+        <translation>點擊下載最新韌體及應用軟體</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>已連接</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未連接</translation>
+    </message>
+    <message>
+        <source>控制板</source>
+        <translation>控制板</translation>
+    </message>
+    <message>
+        <source>测试工具</source>
+        <translation>測試工具</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>狀態:</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>错误提示</source>
+        <translation>錯誤提示</translation>
+    </message>
+</context>
+<context>
+    <name>CoreText</name>
+    <message>
+        <source>zh_CN</source>
+        <extracomment>The language of this translation: zh_CN, zh_TW or en. Selects the texts that the core builds.</extracomment>
+        <translation>zh_TW</translation>
     </message>
 </context>
 </TS>

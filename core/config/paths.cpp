@@ -1,8 +1,6 @@
 #include "core/config/paths.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <system_error>
 
 namespace voltarc {
@@ -21,25 +19,6 @@ std::optional<fs::path> XdgBase(const PathEnvironment& env, std::string_view var
   return std::nullopt;
 }
 
-bool ProbeWritable(const fs::path& dir) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return false;
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  char name[40];
-  std::snprintf(name, sizeof name, ".voltarc-probe-%016llx",
-                static_cast<unsigned long long>(rng()));
-  fs::path probe = dir / name;
-#ifdef _WIN32
-  std::FILE* f = _wfopen(probe.c_str(), L"wb");
-#else
-  std::FILE* f = std::fopen(probe.c_str(), "wb");
-#endif
-  if (!f) return false;
-  std::fclose(f);
-  fs::remove(probe, ec);
-  return true;
-}
-
 }  // namespace
 
 PathEnvironment PathEnvironment::System() {
@@ -49,14 +28,21 @@ PathEnvironment PathEnvironment::System() {
     if (!v) return std::nullopt;
     return std::string(v);
   };
-  env.isWritableDir = ProbeWritable;
+  env.exists = [](const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+  };
   return env;
+}
+
+bool IsPortableInstall(const fs::path& programDir, const PathEnvironment& env) {
+  return env.exists(programDir / kPortableMarkerName);
 }
 
 fs::path ResolveConfigPath(const fs::path& programDir, const std::optional<fs::path>& overrideFile,
                            const PathEnvironment& env) {
   if (overrideFile && !overrideFile->empty()) return *overrideFile;
-  if (env.isWritableDir(programDir)) return programDir / kConfigFileName;
+  if (IsPortableInstall(programDir, env)) return programDir / kConfigFileName;
   if (auto base = XdgBase(env, "XDG_CONFIG_HOME", ".config")) {
     return *base / kAppDirName / kConfigFileName;
   }
@@ -64,7 +50,7 @@ fs::path ResolveConfigPath(const fs::path& programDir, const std::optional<fs::p
 }
 
 fs::path ResolveDataDir(const fs::path& programDir, const PathEnvironment& env) {
-  if (env.isWritableDir(programDir)) return programDir / kDataDirName;
+  if (IsPortableInstall(programDir, env)) return programDir / kDataDirName;
   if (auto base = XdgBase(env, "XDG_DATA_HOME", fs::path(".local") / "share")) {
     return *base / kAppDirName / kDataDirName;
   }

@@ -1,8 +1,8 @@
 // Where config.ini and the data folder live.
 //
-// The Windows program keeps both beside its executable. That stays the
-// rule for a portable install, whose folder is writable; an installed program (folder
-// not writable, e.g. /usr/bin) uses the XDG base directories instead.
+// The Windows program keeps both beside its executable. Here that is the portable mode,
+// chosen by a file named `portable` beside the program; an installed program uses the XDG
+// base directories, so it never writes into its own folder (e.g. /usr/bin).
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -16,20 +16,22 @@ namespace voltarc {
 struct PathEnvironment {
   // The value of an environment variable, nullopt when unset.
   std::function<std::optional<std::string>(std::string_view name)> getEnv;
-  // Whether files can be created in this existing folder.
-  std::function<bool(const std::filesystem::path& dir)> isWritableDir;
+  // Whether this path exists (file, folder or anything else).
+  std::function<bool(const std::filesystem::path& path)> exists;
 
-  // The real environment; the folder check creates and removes a probe file (so it is
-  // true to ACLs, read-only mounts and root alike).
   static PathEnvironment System();
 };
 
 inline constexpr std::string_view kConfigFileName = "config.ini";
 inline constexpr std::string_view kAppDirName = "voltarc";
 inline constexpr std::string_view kDataDirName = "data";
+inline constexpr std::string_view kPortableMarkerName = "portable";
+
+// True when <programDir>/portable exists: config and data stay beside the program.
+bool IsPortableInstall(const std::filesystem::path& programDir, const PathEnvironment& env);
 
 // 1. `overrideFile` (the --config FILE option) when given;
-// 2. <programDir>/config.ini when programDir is writable (portable install);
+// 2. <programDir>/config.ini in portable mode;
 // 3. $XDG_CONFIG_HOME/voltarc/config.ini (XDG_CONFIG_HOME set to an absolute path);
 // 4. $HOME/.config/voltarc/config.ini;
 // 5. <programDir>/config.ini when HOME is unset too (reads give the defaults, writes fail).
@@ -38,7 +40,7 @@ std::filesystem::path ResolveConfigPath(const std::filesystem::path& programDir,
                                         const PathEnvironment& env);
 
 // The default data folder (default of STRING/Path):
-// 1. <programDir>/data when programDir is writable;
+// 1. <programDir>/data in portable mode;
 // 2. $XDG_DATA_HOME/voltarc/data (XDG_DATA_HOME set to an absolute path);
 // 3. $HOME/.local/share/voltarc/data;
 // 4. <programDir>/data when HOME is unset too.

@@ -73,8 +73,9 @@ Status CHidDevice::Submit(const proto::OutReport& report, WriteDone done, WhenBu
     int expected = 0;
     if (!outstanding_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
       return MakeLinkError(LinkErrorKind::Busy, devicePath());
-  } else {
-    outstanding_.fetch_add(1, std::memory_order_acq_rel);
+  } else if (outstanding_.fetch_add(1, std::memory_order_acq_rel) >= kMaxQueuedWrites) {
+    outstanding_.fetch_sub(1, std::memory_order_acq_rel);  // a link that hangs: do not pile up
+    return MakeLinkError(LinkErrorKind::Busy, devicePath());
   }
   {
     std::lock_guard lk(writeMutex_);
@@ -132,11 +133,13 @@ bool CHidDevice::WriteOne() {
   }
   Status result = MakeLinkError(LinkErrorKind::Closed, devicePath());
   {
-    std::shared_lock io(ioMutex_);
-    if (transport_.IsOpen()) result = transport_.Write(w.report);
-  }
-  {
-    std::lock_guard lk(sinkMutex_);
+    // The tap's lock is held across the write so a reply traced by the reader can never
+    // come before the request that caused it.
+    std::lock_guard tapLock(sinkMutex_);
+    {
+      std::shared_lock io(ioMutex_);
+      if (transport_.IsOpen()) result = transport_.Write(w.report);
+    }
     if (tap_) tap_(true, w.report.data(), int(w.report.size()), result.ok());
   }
   outstanding_.fetch_sub(1, std::memory_order_acq_rel);

@@ -63,6 +63,11 @@ class CHidDevice final : public MeterSender {
                               WriteDone done = {}) override;
   Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WhenBusy whenBusy, WriteDone done = {});
+  Result<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                WriteDone done = {}) override {
+    return SendCommand(cmd, address, payload, WhenBusy::QueueBehind, std::move(done));
+  }
+  static constexpr int kMaxQueuedWrites = 16;
 
   // Queues one output report (any thread). Closed when no meter is open; Busy while a
   // write is outstanding unless `whenBusy` says to queue behind it.

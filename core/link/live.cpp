@@ -66,6 +66,31 @@ FastSample ConvertFastSample(const LiveMeasurement& m, int i) {
   return s;
 }
 
+FastSample ConvertFastSample(const FastBlock& b, int i) {
+  FastSample s;
+  s.voltage = b.a[std::size_t(i)] * 1.25 / 1000.0 * b.gainV / 100000.0;
+  s.current = b.b[std::size_t(i)] * 0.25 / 1000.0 * b.gainI / 100000.0 - b.offsetI / 1000000.0;
+  return s;
+}
+
+std::int64_t LiveStore::NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::size_t LiveStore::TakeFastBlocks(std::vector<FastBlock>& out) {
+  out.clear();
+  std::lock_guard lk(mutex_);
+  out.assign(blocks_.begin(), blocks_.end());
+  blocks_.clear();
+  return out.size();
+}
+
+std::uint64_t LiveStore::droppedBlocks() const {
+  std::lock_guard lk(mutex_);
+  return dropped_;
+}
+
 void LiveStore::OnReport(const InReport& report) {
   if (report[0] != kAppReply) return;
   const int cmd = report[kReplyCmdOffset] & kReplyCmdMask;
@@ -76,11 +101,23 @@ void LiveStore::OnReport(const InReport& report) {
   if (addr == kAddrLive) {
     if (index == int(LiveIndex::FastBlock)) {
       DecodeFastBlock(report, m_);
+      FastBlock b;
+      b.a = m_.fastBlockA;
+      b.b = m_.fastBlockB;
+      b.gainV = m_.fastGainV;
+      b.gainI = m_.fastGainI;
+      b.offsetI = m_.fastOffsetI;
+      b.serial = m_.fastBlockSerial;
+      if (blocks_.size() == kMaxQueuedBlocks) {
+        blocks_.pop_front();
+        ++dropped_;
+      }
+      blocks_.push_back(b);
       lk.unlock();
       fastBlockCv_.notify_all();
       return;
     }
-    DecodeLive(report, index, m_);
+    if (DecodeLive(report, index, m_)) m_.liveAtMs = NowMs();
   } else if (addr == kAddrConfig && (index == 0 || index == 1)) {
     DecodeFastGains(report, m_);
   }

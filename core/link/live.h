@@ -4,7 +4,9 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "core/link/protocol.h"
 
@@ -42,6 +44,15 @@ struct LiveMeasurement {
   std::int32_t fastGainI = 0;
   std::int32_t fastOffsetI = 0;  // µA
   std::uint64_t liveSerial = 0;  // counts index-0 and index-1 decodes
+  std::int64_t liveAtMs = 0;     // steady-clock time of the last live decode (LiveStore)
+};
+
+// One fast-sample block as it arrived, with the gains in force then.
+struct FastBlock {
+  std::array<std::int16_t, kFastBlockSamples> a{};  // voltage samples
+  std::array<std::int16_t, kFastBlockSamples> b{};  // current samples
+  std::int32_t gainV = 0, gainI = 0, offsetI = 0;
+  std::uint64_t serial = 0;  // fastBlockSerial after this block
 };
 
 // Decodes a live-data reply (index 0 or the short form index 1) into `m`. Returns false
@@ -56,15 +67,25 @@ struct FastSample {
   double voltage;  // V
   double current;  // A
 };
+// Converts sample i (0 to 9) of a queued block with the gains it came with.
+FastSample ConvertFastSample(const FastBlock& block, int i);
 // Converts sample i (0 to 9) of the fast blocks with the gains of `m`.
 FastSample ConvertFastSample(const LiveMeasurement& m, int i);
 
-// Publishes LiveMeasurement from the reader thread; readers get consistent copies.
+// Publishes LiveMeasurement from the reader thread; readers get consistent copies. Every
+// fast block is also queued, so a reader that falls behind loses none of them.
 class LiveStore {
  public:
+  static constexpr std::size_t kMaxQueuedBlocks = 65536;  // about a minute at 1000 SPS
+
   // Decodes whatever live content `report` carries (live data, fast block, gains).
   void OnReport(const proto::InReport& report);
   LiveMeasurement Snapshot() const;
+  // Moves every queued fast block (oldest first) into `out`; returns how many.
+  std::size_t TakeFastBlocks(std::vector<FastBlock>& out);
+  // Blocks dropped because nobody took them for kMaxQueuedBlocks blocks.
+  std::uint64_t droppedBlocks() const;
+  static std::int64_t NowMs();
   // Lets the recorder mark the fast block as taken.
   void SetFastBlockState(std::uint8_t state);
   // Waits up to `timeoutMs` for a fast block newer than `afterSerial`; true if one came.
@@ -74,6 +95,8 @@ class LiveStore {
   mutable std::mutex mutex_;
   mutable std::condition_variable fastBlockCv_;
   LiveMeasurement m_;
+  std::deque<FastBlock> blocks_;
+  std::uint64_t dropped_ = 0;
 };
 
 }  // namespace voltarc

@@ -23,6 +23,12 @@ class MeterSender {
   // Busy while a write is outstanding; otherwise LEN + 4.
   virtual Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                                   WriteDone done = {}) = 0;
+  // An application frame that must not be lost to a busy link: it waits behind the write
+  // in progress instead of being refused (a bounded queue; Busy only when that is full).
+  virtual Result<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address,
+                                        std::span<const std::uint8_t> payload, WriteDone done = {}) {
+    return SendCommand(cmd, address, payload, std::move(done));
+  }
   // Bootloader frame (marker 0x01), through the same write slot; otherwise LEN + 6.
   virtual Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
                                       WriteDone done = {}) = 0;

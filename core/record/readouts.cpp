@@ -1,5 +1,7 @@
 #include "core/record/readouts.h"
 
+#include "core/record/record_text_format.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -14,21 +16,10 @@ void AccumulateSample(RecordingTotals& totals, double voltage, double current, d
 
 void ResetTotals(RecordingTotals& totals) { totals = {}; }
 
-std::string FormatFixed(double v, int decimals) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return "nan";
-  return std::string(buf, r.ptr);
-}
+std::string FormatFixed(double v, int decimals) { return FormatFixedDigits(v, decimals); }
 
-std::string FormatElapsed(double days) {
-  const auto s = static_cast<unsigned>(days * 86400.0);
-  const auto m = static_cast<unsigned>(days * 86400000.0);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", (s / 3600) % 60, (s / 60) % 60, s % 60,
-                m % 1000);
-  return buf;
-}
+// The same clock text as the files and the imported pages: one millisecond count, clamped.
+std::string FormatElapsed(double days) { return FormatClock(SplitDays(days)); }
 
 namespace {
 std::string FormatTotal(double milli, const char* big, const char* small) {

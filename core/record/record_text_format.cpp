@@ -95,9 +95,14 @@ std::string FormatFixed4(double value) {
     return std::string(buf, WriteFixed4(buf, value));
 }
 
-std::string FormatFixed3(double value) {
-    char buf[kMaxFixed4Chars];
-    return std::string(buf, WriteFixed(buf, value, 3));
+std::string FormatFixed3(double value) { return FormatFixedDigits(value, 3); }
+
+std::string FormatFixedDigits(double value, int decimals) {
+    char buf[kMaxFixed4Chars + 32];
+    if (!std::isfinite(value)) return std::string(buf, WriteNonFinite(buf, value));
+    decimals = decimals < 0 ? 0 : decimals > 30 ? 30 : decimals;
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace voltarc

@@ -36,4 +36,7 @@ std::string FormatFixed4(double value);
 // Same for "%0.3f" (file size in KB of the import log).
 std::string FormatFixed3(double value);
 
+// "%0.*f" with any number of decimals, locale-free ("nan", "inf" for non-finite values).
+std::string FormatFixedDigits(double value, int decimals);
+
 }  // namespace voltarc

@@ -82,6 +82,7 @@ void Recorder::RunPause() {
       d_.timers.Stop(kRefreshTimerId);
       return;
     case RecorderState::Paused:
+      fastTicks_ = fastBlocks_;  // a pause is no lag of the blocks
       state_.store(RecorderState::Running, std::memory_order_release);
       d_.view.NotifyPanel(6, 1);
       d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
@@ -118,6 +119,8 @@ void Recorder::RunPause() {
   firstSample_ = false;
   timeBase_ = 0;
   lastFastSerial_ = d_.live.Snapshot().fastBlockSerial;  // only blocks arriving from now on
+  fastTicks_ = fastBlocks_ = 0;
+  lost_.store(0, std::memory_order_relaxed);
   ResetTotals(totals_);
   capacity_.store(0, std::memory_order_relaxed);
   energy_.store(0, std::memory_order_relaxed);
@@ -169,6 +172,11 @@ void Recorder::EndRecording() {
     taken_.clear();
     // The strip and the axes show the whole recording, last samples included.
     if (n > 0) RefreshAfterHandOver();
+  }
+  if (wasRecording && page_) {
+    page_->lostSamples = SamplesLost();
+    if (page_->lostSamples > 0)
+      Log("丢失" + std::to_string(page_->lostSamples) + "个数据");  // the time axis skips them
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
   d_.view.NotifyPanel(6, 0);
@@ -335,6 +343,7 @@ void Recorder::RestartTiming(int rateIndex) {
   if (State() != RecorderState::Running) return;
   StopSampling();
   if (ValidRateIndex(rateIndex)) rateIndex_ = rateIndex;
+  fastTicks_ = fastBlocks_;
   d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
   StartSampling();
   d_.requester.WriteRateIndex(rateIndex_);
@@ -379,33 +388,65 @@ void Recorder::Tick() {
     timeBase_ += sr.tickMs / 1000.0 / 86400;
     return;
   }
-  if (rate == kFastRateIndex) d_.live.AwaitFastBlock(lastFastSerial_);
+  if (rate == kFastRateIndex) {
+    TickFast(sr);
+    return;
+  }
   const LiveMeasurement m = d_.live.Snapshot();
   if (!firstSample_) {
     // The recording's time starts with its first real sample: before the meter has sent a
-    // reading (or, at 1000 SPS, a block) there is nothing to record, not a zero sample.
-    const bool haveData =
-        rate == kFastRateIndex ? m.fastBlockSerial != lastFastSerial_ : m.liveSerial != 0;
-    if (!haveData) return;
+    // reading there is nothing to record, not a zero sample.
+    if (m.liveSerial == 0) return;
     firstSample_ = true;
     timeBase_ = 0;
   }
-  RecordingPoint batch[kFastSamplesUsed];
-  int n = 0;
-  if (rate != kFastRateIndex) {
-    batch[n++] = MakeSample(m.values.voltage, m.values.current, sr.intervalS, m);
-  } else {
-    if (m.fastBlockSerial == lastFastSerial_) {
-      // No new block since the last tick: time goes on, no point is added.
-      timeBase_ += kFastSamplesUsed * sr.intervalS / 86400;
-      return;
-    }
-    lastFastSerial_ = m.fastBlockSerial;
-    for (int i = 0; i < kFastSamplesUsed; ++i) {
-      const FastSample f = ConvertFastSample(m, i);
-      batch[n++] = MakeSample(f.voltage, f.current, sr.intervalS, m);
-    }
+  // A value the meter has not renewed for a while is not a new measurement.
+  const double staleMs = std::max(kStaleIntervals * sr.intervalS * 1000.0, double(kMinStaleMs));
+  if (double(d_.live.NowMs() - m.liveAtMs) > staleMs) {
+    timeBase_ += sr.intervalS / 86400;
+    lost_.fetch_add(1, std::memory_order_acq_rel);
+    return;
   }
+  RecordingPoint p = MakeSample(m.values.voltage, m.values.current, sr.intervalS, m);
+  Publish(&p, 1);
+}
+
+// 1000 SPS: the blocks drive the time axis. Every block that arrived is recorded exactly
+// once, in arrival order, ten samples of 1 ms each; the tick only waits for none. When the
+// blocks fall behind the clock by more than kFastBlocksInFlight, the missing blocks are
+// counted lost and the time axis jumps over them, so time stays true.
+void Recorder::TickFast(const SampleRate& sr) {
+  d_.live.TakeFastBlocks(blocks_);
+  // Blocks from before the start belong to no recording.
+  std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
+  if (!firstSample_) {
+    if (blocks_.empty()) return;
+    firstSample_ = true;
+    timeBase_ = 0;
+    fastTicks_ = 0;
+    fastBlocks_ = 0;
+  }
+  ++fastTicks_;
+  const LiveMeasurement m = d_.live.Snapshot();  // temperature of the samples
+  RecordingPoint batch[kFastSamplesUsed];
+  for (const FastBlock& b : blocks_) {
+    for (int i = 0; i < kFastSamplesUsed; ++i) {
+      const FastSample f = ConvertFastSample(b, i);
+      batch[i] = MakeSample(f.voltage, f.current, sr.intervalS, m);
+    }
+    Publish(batch, kFastSamplesUsed);
+    lastFastSerial_ = b.serial;
+    ++fastBlocks_;
+  }
+  if (fastTicks_ > fastBlocks_ + kFastBlocksInFlight) {
+    const std::uint64_t missing = fastTicks_ - fastBlocks_ - kFastBlocksInFlight;
+    timeBase_ += double(missing) * kFastSamplesUsed * sr.intervalS / 86400;
+    fastBlocks_ += missing;
+    lost_.fetch_add(missing * kFastSamplesUsed, std::memory_order_acq_rel);
+  }
+}
+
+void Recorder::Publish(const RecordingPoint* points, int n) {
   capacity_.store(totals_.capacity, std::memory_order_relaxed);
   energy_.store(totals_.energy, std::memory_order_relaxed);
   {
@@ -415,7 +456,7 @@ void Recorder::Tick() {
         pending_.emplace_back();
         pending_.back().reserve(kPendingChunk);
       }
-      pending_.back().push_back(batch[i]);
+      pending_.back().push_back(points[i]);
     }
   }
   appended_.fetch_add(std::uint64_t(n), std::memory_order_release);

@@ -45,30 +45,36 @@ class LiveSource {
  public:
   virtual ~LiveSource() = default;
   virtual LiveMeasurement Snapshot() const = 0;
-  // Sampling thread at 1000 SPS: gives the reply to this tick's request a moment to arrive
-  // (never the UI thread: the reader thread delivers it).
-  virtual void AwaitFastBlock(std::uint64_t /*afterSerial*/) const {}
+  // Every fast block that arrived since the last call, oldest first (sampling thread).
+  virtual std::size_t TakeFastBlocks(std::vector<FastBlock>& out) = 0;
+  // The clock of LiveMeasurement::liveAtMs.
+  virtual std::int64_t NowMs() const = 0;
 };
 
-// Less than one tick at 1000 SPS, so a tick never runs into the next one.
-inline constexpr int kFastBlockWaitMs = 8;
 class LiveStoreSource final : public LiveSource {
  public:
-  explicit LiveStoreSource(const LiveStore& store) : store_(store) {}
+  explicit LiveStoreSource(LiveStore& store) : store_(store) {}
   LiveMeasurement Snapshot() const override { return store_.Snapshot(); }
-  void AwaitFastBlock(std::uint64_t afterSerial) const override {
-    store_.WaitForFastBlock(afterSerial, kFastBlockWaitMs);
-  }
+  std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override { return store_.TakeFastBlocks(out); }
+  std::int64_t NowMs() const override { return LiveStore::NowMs(); }
 
  private:
-  const LiveStore& store_;
+  LiveStore& store_;
 };
+
+// A live value older than this many sample intervals (and at least kMinStaleMs) is not
+// recorded again as if measured: time runs on and the sample counts as lost.
+inline constexpr int kStaleIntervals = 2;
+inline constexpr int kMinStaleMs = 250;
+// At 1000 SPS the blocks may lag the clock by this many blocks before a block counts as lost.
+inline constexpr int kFastBlocksInFlight = 2;
 
 // One tab of the chart area (core model; the Qt chart draws it).
 struct CurvePage {
   int number = 0;          // page n lives in the tab with id n + 1
   std::string title;       // "曲线图" for page 0, "曲线图 N" after
   bool offline = false;    // filled from offline records
+  std::uint64_t lostSamples = 0;  // samples the meter did not deliver (skipped on the time axis)
   std::shared_ptr<SeriesStore> store;  // null for page 0 (no series)
   ReadoutTexts readouts{};
   ChartAxes axes{};
@@ -128,7 +134,7 @@ class Recorder final : public RecorderPort {
  public:
   struct Deps {
     MeterRequester& requester;
-    const LiveSource& live;
+    LiveSource& live;
     TimerService& timers;     // the recorder's own timers (kRefreshTimerId)
     PollControl& poll;        // the lifecycle's poll, 200 ms while recording
     SamplingTimer& sampling;  // the sampling clock; its tick must call Tick()
@@ -161,6 +167,8 @@ class Recorder final : public RecorderPort {
   int RateIndex() const { return rateIndex_; }
   std::uint64_t SamplesAppended() const { return appended_.load(std::memory_order_acquire); }
   std::uint64_t SamplesHandedOver() const { return handedOver_; }
+  // Samples that the meter did not deliver in time (the time axis skips them).
+  std::uint64_t SamplesLost() const { return lost_.load(std::memory_order_acquire); }
   int LowVoltageCount() const { return lowVoltageCount_; }
   int LowCurrentCount() const { return lowCurrentCount_; }
 
@@ -186,6 +194,8 @@ class Recorder final : public RecorderPort {
   void StartSampling();
   void StopSampling();
   void TakePending();  // swaps the pending chunks into taken_
+  void TickFast(const SampleRate& rate);
+  void Publish(const RecordingPoint* points, int n);  // sampling thread: into the pending chunks
   void RefreshAfterHandOver();
   void Log(const std::string& text);
   RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
@@ -206,6 +216,10 @@ class Recorder final : public RecorderPort {
   bool firstSample_ = false;
   double timeBase_ = 0;
   std::uint64_t lastFastSerial_ = 0;
+  std::uint64_t fastTicks_ = 0;   // 1000 SPS: ticks since the first block
+  std::uint64_t fastBlocks_ = 0;  // blocks placed on the time axis (recorded or lost)
+  std::vector<FastBlock> blocks_;
+  std::atomic<std::uint64_t> lost_{0};
   RecordingTotals totals_;                        // sampling-side copy
   std::atomic<double> capacity_{0}, energy_{0};   // published for the UI
   std::atomic<std::uint64_t> appended_{0};

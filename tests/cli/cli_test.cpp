@@ -76,6 +76,19 @@ TEST(Cli, SimulatedDevicesAndInfo) {
   EXPECT_EQ(r.out, "Firmware mode: BOOT\n");
 }
 
+TEST(Cli, MeterThatMayNotBeOpenedSaysWhyAndFails) {
+  for (const char* command : {"info", "live", "send"}) {
+    std::vector<std::string> args{"--simulate=deny-open=1", command};
+    if (std::string(command) == "send") args.insert(args.end(), {"--cmd", "0x22", "--addr", "0x0B05", "--payload", "00"});
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("the meter at sim:meter-0 cannot be opened: permission denied; install "
+                         "packaging/99-voltarc.rules (see README)"),
+              std::string::npos)
+        << command << ": " << r.err;
+  }
+}
+
 TEST(Cli, LiveJsonLines) {
   const auto r = RunCli({"--simulate=v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0", "live", "--count", "3", "--json"});
   EXPECT_EQ(r.status, 0);
@@ -143,7 +156,7 @@ TEST(CliRecord, PointsOnStdoutWithoutGaps) {
   ASSERT_GE(times.size(), 40u);
   EXPECT_EQ(times.front(), 0.0);
   for (std::size_t k = 1; k < times.size(); ++k) EXPECT_NEAR(times[k] - times[k - 1], 0.01, 1e-9) << k;
-  EXPECT_NE(r.err.find("数据:"), std::string::npos);
+  EXPECT_NE(r.err.find("Data: "), std::string::npos) << r.err;
 }
 
 TEST(CliRecord, RejectsBadOptions) {
@@ -159,7 +172,7 @@ TEST(CliRecord, RejectsBadOptions) {
       {{"record", "--rate", "10", "--seconds", "1", "--abs-current", "yes"},
        "voltarc-cli record: --abs-current must be on or off\n"},
       {{"record", "--rate", "1000", "--seconds", "1", "--end-time", "2"},
-       "voltarc-cli record: 1000SPS采样请把最大记录时间设置低于1小时\n"},
+       "voltarc-cli record: At 1000SPS, set the maximum recording time below 1 hour\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args);
@@ -192,7 +205,7 @@ TEST(CliFiles, UnreadableInputFailsClearly) {
   const auto missing = (std::filesystem::temp_directory_path() / "voltarc-no-such-file.osc").string();
   auto r = RunCli({"import", missing});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": 打开文件出错!\n");
+  EXPECT_EQ(r.err, "voltarc-cli import: " + missing + ": cannot open the file: No such file or directory\n");
   r = RunCli({"convert", missing, "/tmp/voltarc-out.csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("voltarc-cli convert: " + missing + ": ", 0), 0u) << r.err;

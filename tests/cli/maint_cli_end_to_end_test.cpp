@@ -47,7 +47,7 @@ TEST_F(MaintEndToEnd, SettingsStoredSurviveTheRunUnstoredDoNot) {
   EXPECT_NE(r.out.find("\"brightness\":40"), std::string::npos) << r.out;
   r = RunCli({sim, "settings", "set", "brightness=170"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "voltarc-cli: brightness=170 is out of range: 0 to 100 %\n");
+  EXPECT_EQ(r.err, "voltarc-cli settings: brightness=170 is out of range: 0 to 100 %\n");
 }
 
 TEST_F(MaintEndToEnd, CalibrationStoredIsShownByTheNextRun) {

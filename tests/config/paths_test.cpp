@@ -12,7 +12,7 @@ namespace {
 
 struct PathCase {
   const char* name;
-  bool programDirWritable;
+  bool portableMarker;  // a `portable` file beside the program
   const char* overrideFile;  // nullptr: no --config
   std::map<std::string, std::string> env;
   const char* expectConfig;
@@ -51,9 +51,9 @@ TEST_P(PathRule, Resolves) {
     if (it == c.env.end()) return std::nullopt;
     return it->second;
   };
-  env.isWritableDir = [&](const std::filesystem::path& dir) {
-    EXPECT_EQ(dir, programDir);
-    return c.programDirWritable;
+  env.exists = [&](const std::filesystem::path& path) {
+    EXPECT_EQ(path, programDir / "portable");
+    return c.portableMarker;
   };
   std::optional<std::filesystem::path> override;
   if (c.overrideFile) override = c.overrideFile;
@@ -64,17 +64,16 @@ TEST_P(PathRule, Resolves) {
 INSTANTIATE_TEST_SUITE_P(Table, PathRule, ::testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PathEnvironment, SystemProbe) {
+TEST(PathEnvironment, PortableMarkerBesideTheProgram) {
   test::TempDir dir;
   auto env = PathEnvironment::System();
-  EXPECT_TRUE(env.isWritableDir(dir.Path()));
-  EXPECT_FALSE(env.isWritableDir(dir / "missing"));
-  test::WriteBytes(dir / "file", "x");
-  EXPECT_FALSE(env.isWritableDir(dir / "file"));
-  // The probe leaves nothing behind.
-  int entries = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
-  EXPECT_EQ(entries, 1);
+  // A writable program folder alone is no longer portable (a build tree, or /usr/local/bin for root).
+  EXPECT_FALSE(IsPortableInstall(dir.Path(), env));
+  test::WriteBytes(dir / "portable", "");
+  EXPECT_TRUE(IsPortableInstall(dir.Path(), env));
+  EXPECT_EQ(ResolveConfigPath(dir.Path(), std::nullopt, env), dir / "config.ini");
+  EXPECT_EQ(ResolveDataDir(dir.Path(), env), dir / "data");
+  EXPECT_FALSE(IsPortableInstall(dir / "missing", env));
   EXPECT_TRUE(env.getEnv("VOLTARC_SURELY_UNSET_VARIABLE") == std::nullopt);
 }
 

@@ -146,7 +146,9 @@ TEST(Routing, RateRegisterRead) {
     h.Dispatch(Reply(0x31, 0xB11A, 3, {{6, c.value}}));
     EXPECT_EQ(h.control.rate, c.rateAfter) << int(c.value);
     EXPECT_EQ(h.log.Count("13:45:07 读取失败\r\n"), c.logged ? 1 : 0) << int(c.value);
-    if (c.logged) EXPECT_EQ(h.log.lines.front(), "<clear>");
+    if (c.logged) {
+      EXPECT_EQ(h.log.lines.front(), "<clear>");
+    }
   }
 }
 

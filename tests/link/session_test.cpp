@@ -109,6 +109,50 @@ TEST(Lifecycle, UnansweredIdentificationNeverTimesOut) {
   EXPECT_TRUE(l.log.lines.empty());
 }
 
+TEST(Lifecycle, StrayRepliesNeverMoveIdentificationIntoTheBootloaderCommand) {
+  Life l("silent-after=0ms");  // the meter never answers the steps themselves
+  std::vector<proto::OutReport> sent;
+  l.link->SetWireTap([&](bool out, const std::uint8_t* b, int n, bool) {
+    if (!out) return;
+    proto::OutReport f{};
+    std::copy(b, b + std::min(n, proto::kOutReportSize), f.begin());
+    sent.push_back(f);
+  });
+  l.session->Start();
+  proto::InReport config{};
+  config[0] = proto::kAppReply;
+  config[2] = 0x22;
+  proto::PutU16(config.data() + 3, proto::kAddrConfig);
+  proto::InReport echo = config;
+  echo[2] = 0x10;
+  for (int i = 0; i < 300; ++i) {
+    config[5] = std::uint8_t(i % 4);
+    l.router.Route(*ReplyView::Parse(config));
+    echo[3] = std::uint8_t(3 + i % 2);  // echoes of steps not asked for
+    l.router.Route(*ReplyView::Parse(echo));
+    l.Advance(kIdentifyPeriodMs);
+  }
+  EXPECT_EQ(l.session->identStep(), 2);
+  EXPECT_EQ(l.session->mode(), LinkMode::Identifying);
+  ASSERT_FALSE(sent.empty());
+  for (const auto& f : sent) EXPECT_FALSE(f[2] == 0x10 && f[3] == 1) << "restart into the bootloader requested";
+}
+
+TEST(Lifecycle, RecordingResumesAtItsOwnRateAfterReplug) {
+  Life l;
+  l.session->Start();
+  l.Advance(100);
+  l.recorder.state = RecorderState::Running;
+  l.recorder.ownRate = 4;
+  l.control.rate = 1;  // the page shows another rate now
+  l.meter->Unplug();
+  l.session->OnDeviceRemoval(sim::kSimPathA);
+  l.meter->Replug(false);
+  l.session->OnDeviceArrival(sim::kSimPathA);
+  l.Advance(100);
+  EXPECT_EQ(l.recorder.restarts, std::vector<int>{4});
+}
+
 TEST(Lifecycle, TenthSilentPollLogsTimeoutOnceAndStopsPolling) {
   Life l("silent-live-after=1s");
   l.session->Start();

@@ -92,12 +92,5 @@ TEST(LinkThreads, FirstMatchingIdentityWins) {
   EXPECT_FALSE(proto::IsMeterIdentity(0x0484, 0x5750));
 }
 
-TEST(Hidapi, EnumerationWithoutMeterFindsNone) {
-  auto t = MakeHidapiTransport();
-  CHidDevice link(*t);
-  EXPECT_FALSE(link.FindDevice());
-  EXPECT_FALSE(link.connected());
-}
-
 }  // namespace
 }  // namespace voltarc

@@ -21,13 +21,25 @@ struct FakeRequester : MeterRequester {
   }
 };
 
-// Live values the test sets; Snapshot is thread-safe.
+// Live values the test sets; Snapshot is thread-safe. Fast blocks queue as in LiveStore.
 struct FakeLive : LiveSource {
   mutable std::mutex m;
   LiveMeasurement value;
+  std::vector<FastBlock> queued;
+  std::int64_t now = 0;  // the clock of liveAtMs
   LiveMeasurement Snapshot() const override {
     std::lock_guard lk(m);
     return value;
+  }
+  std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override {
+    std::lock_guard lk(m);
+    out.swap(queued);
+    queued.clear();
+    return out.size();
+  }
+  std::int64_t NowMs() const override {
+    std::lock_guard lk(m);
+    return now;
   }
   void Set(double v, double i, std::int16_t rawTemp = 250) {
     std::lock_guard lk(m);
@@ -35,6 +47,7 @@ struct FakeLive : LiveSource {
     value.values.current = i;
     value.rawTemperature = rawTemp;
     ++value.liveSerial;
+    value.liveAtMs = now;
   }
   void NewFastBlock(std::int16_t a, std::int16_t b) {
     std::lock_guard lk(m);
@@ -45,6 +58,12 @@ struct FakeLive : LiveSource {
     value.fastOffsetI = 0;
     value.fastBlockState = 1;
     ++value.fastBlockSerial;
+    FastBlock block;
+    block.a = value.fastBlockA;
+    block.b = value.fastBlockB;
+    block.gainV = block.gainI = 100000;
+    block.serial = value.fastBlockSerial;
+    queued.push_back(block);
   }
 };
 

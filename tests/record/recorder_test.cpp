@@ -90,7 +90,7 @@ TEST(Recorder, AbsoluteCurrentFlag) {
   EXPECT_NEAR(r.rec.Totals().capacity, 0.0, 1e-12);
 }
 
-TEST(Recorder, FastRateWithoutNewBlockAdvancesTimeOnly) {
+TEST(Recorder, FastRateRecordsEveryBlockOnceInArrivalOrder) {
   Rig r;
   r.live.NewFastBlock(1000, 2000);  // a block from before the start is not recorded
   Start(r, 4);
@@ -102,23 +102,61 @@ TEST(Recorder, FastRateWithoutNewBlockAdvancesTimeOnly) {
   r.live.NewFastBlock(4000, 4000);  // 5 V, 1 A
   r.rec.Tick();
   EXPECT_EQ(r.rec.SamplesAppended(), 10u);
-  r.rec.Tick();  // same block again: time only
+  r.rec.Tick();  // a reply late by up to two ticks is no loss: it arrives below
   r.rec.Tick();
   EXPECT_EQ(r.rec.SamplesAppended(), 10u);
+  r.live.NewFastBlock(8000, 4000);  // two blocks landed before one tick: both recorded
+  r.live.NewFastBlock(4000, 8000);
+  r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 30u);
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 30u);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Current, 0), 1.0);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 10), 10.0);
+  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Current, 20), 2.0);
+  // The blocks drive the time axis: 1 ms a sample, no hole.
+  for (std::size_t k = 0; k < 30; ++k) EXPECT_NEAR(st.TimeAt(k), double(k) * 0.001 / kDay, 1e-15) << k;
+  EXPECT_EQ(r.rec.SamplesLost(), 0u);
+}
+
+TEST(Recorder, FastRateJumpsOverLostBlocksAndCountsThem) {
+  Rig r;
+  Start(r, 4);
+  r.live.NewFastBlock(4000, 4000);
+  r.rec.Tick();  // block 1 at 0 ms
+  for (int k = 0; k < 5; ++k) r.rec.Tick();  // five ticks without a reply: three blocks lost
+  EXPECT_EQ(r.rec.SamplesLost(), 30u);
   r.live.NewFastBlock(4000, 4000);
   r.rec.Tick();
-  EXPECT_EQ(r.rec.SamplesAppended(), 20u);
   r.rec.HandOver();
   const SeriesStore& st = *r.rec.RecordingPage()->store;
   ASSERT_EQ(st.Count(), 20u);
-  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);
-  EXPECT_DOUBLE_EQ(st.ValueAt(Series::Current, 0), 1.0);
-  // First block at t = 0, samples 1 ms apart; then two ticks without a block advance the
-  // time by 20 ms, so the second block starts at 30 ms.
-  EXPECT_EQ(st.TimeAt(0), 0.0);
-  EXPECT_NEAR(st.TimeAt(9), 0.009 / kDay, 1e-15);
-  EXPECT_NEAR(st.TimeAt(10), 0.030 / kDay, 1e-15);
-  EXPECT_NEAR(r.rec.Totals().capacity, 20 * 0.001 / 3.6, 1e-12);
+  // Block 1 covers 0-9 ms, blocks 2-4 are lost (10-39 ms); the next block starts at 40 ms,
+  // where the clock says it belongs after the two allowed in flight.
+  EXPECT_NEAR(st.TimeAt(10), 0.040 / kDay, 1e-15);
+  r.rec.EndRecording();
+  EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 30u);
+}
+
+TEST(Recorder, StaleLiveValueIsNotRecordedAgain) {
+  Rig r;
+  r.live.now = 1000;
+  r.live.Set(5, 1);  // measured at 1000 ms
+  Start(r, 3);       // 100 SPS: 10 ms interval, stale after 250 ms
+  for (int k = 0; k < 5; ++k) r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 5u);
+  r.live.now = 1251;  // the meter fell silent
+  for (int k = 0; k < 3; ++k) r.rec.Tick();
+  EXPECT_EQ(r.rec.SamplesAppended(), 5u);
+  EXPECT_EQ(r.rec.SamplesLost(), 3u);
+  r.live.Set(6, 1);  // it speaks again
+  r.rec.Tick();
+  r.rec.HandOver();
+  const SeriesStore& st = *r.rec.RecordingPage()->store;
+  ASSERT_EQ(st.Count(), 6u);
+  EXPECT_NEAR(st.TimeAt(5), 0.080 / kDay, 1e-15);  // time ran on over the three lost samples
 }
 
 TEST(Recorder, PauseAndResumeLeaveNoGap) {

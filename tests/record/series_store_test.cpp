@@ -111,7 +111,9 @@ TEST(SeriesStore, EnvelopeAgainstBruteForce) {
           ASSERT_EQ(e.last, lst);
         }
       }
-      if (si == 0 && q.cols == 1500) EXPECT_EQ(total, pts.size());
+      if (si == 0 && q.cols == 1500) {
+        EXPECT_EQ(total, pts.size());
+      }
     }
   }
 }

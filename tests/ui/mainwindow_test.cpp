@@ -92,6 +92,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.chartTabs()->tabText(0), QString("曲线图"));
   }
 
+  void meterThatMayNotBeOpenedStaysNotConnectedAndSaysWhy() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.denyOpen = true;
+    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return w.logBox()->toPlainText().contains("99-voltarc.rules"); }, kWaitMs));
+    QCOMPARE(StatusText(w), QString("未连接"));
+    QVERIFY(w.logBox()->toPlainText().contains("sim:meter-0"));
+    QVERIFY(!Enabled(w, CMeterDeskDlg::kPdButton));
+    QVERIFY(!w.link().connected());
+  }
+
   void statusFollowsPluggingOfTheSimulatedMeter() {
     Fixture f;
     CMeterDeskDlg w(*f.settings, Simulated());

@@ -1,12 +1,16 @@
 #include "ui/app/log_box.h"
 
+#include "ui/widgets/qt_text.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include "ui/app/core_text.h"
 
 namespace voltarc::ui {
 
 void LogBoxSink::Append(const std::string& text) {
-  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  QString s = CoreText(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   box_->moveCursor(QTextCursor::End);
   box_->insertPlainText(s);

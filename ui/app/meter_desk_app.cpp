@@ -1,5 +1,6 @@
 #include "ui/app/meter_desk_app.h"
 
+#include <QIcon>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace voltarc::ui {
 CMeterDeskApp::CMeterDeskApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("voltarc"));
   setApplicationVersion(QStringLiteral(VOLTARC_VERSION));
+  // The installed menu entry and icon (lets Wayland compositors match the window to them).
+  setDesktopFileName(QStringLiteral("com.example.voltarc"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("voltarc")));
 }
 
 CMeterDeskApp::~CMeterDeskApp() = default;

@@ -1,4 +1,5 @@
 #include "ui/app/meter_desk_dlg.h"
+#include "ui/widgets/qt_text.h"
 
 #include "platform/meter_transport.h"
 
@@ -32,9 +33,11 @@ namespace voltarc::ui {
 
 namespace {
 
-// Texts the lifecycle puts into the status label (fixed, in every language).
-const char kStatusConnected[] = "已连接";
-const char kStatusDisconnected[] = "未连接";
+// Texts the lifecycle puts into the status label.
+const char kStatusConnected[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "已连接");
+const char kStatusDisconnected[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "未连接");
+const char kControlPageTitle[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "控制板");
+const char kTestToolsTitle[] = QT_TRANSLATE_NOOP("CMeterDeskDlg", "测试工具");
 
 const QColor kColorDisconnected(200, 128, 0);
 const QColor kColorApplication(0, 200, 45);
@@ -46,7 +49,6 @@ const QColor kStatusTextBackground(20, 20, 20);
 constexpr int kRightColumnWidth = 233;
 constexpr int kBottomRowHeight = 109;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The English resource breaks "Meter \rSeting" over two lines; a one-line button shows
 // it without the carriage return.
@@ -96,7 +98,7 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   if (!options_.traceWire.empty()) {
     if (FileError e = connection_->OpenTrace(options_.traceWire))
       LogMessage(QCoreApplication::translate("CMeterDeskDlg", "无法打开通讯记录文件: %1")
-                     .arg(Q(e.Message()))
+                     .arg(Utf8(e.Message()))
                      .toStdString());
   }
   MeterSession& session = connection_->session();
@@ -104,7 +106,7 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
     if (e.kind == LinkErrorKind::PermissionDenied)
       return QCoreApplication::translate("CMeterDeskDlg",
                                          "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
-          .arg(Q(e.path))
+          .arg(Utf8(e.path))
           .toStdString();
     return e.Message();
   });
@@ -209,8 +211,8 @@ void CMeterDeskDlg::BuildUi() {
   pageTabs_->setObjectName(QStringLiteral("pageTabs1183"));
   pageTabs_->setUsesScrollButtons(true);
   pageTabs_->setFixedWidth(kRightColumnWidth);
-  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("控制板"));
-  pageTabs_->addTab(new QWidget(pageTabs_), QStringLiteral("测试工具"));
+  pageTabs_->addTab(new QWidget(pageTabs_), QCoreApplication::translate("CMeterDeskDlg", kControlPageTitle));
+  pageTabs_->addTab(new QWidget(pageTabs_), QCoreApplication::translate("CMeterDeskDlg", kTestToolsTitle));
   grid->addWidget(pageTabs_, 1, 1);
 
   // Dashboard left of the log box, both at the same height.
@@ -233,7 +235,7 @@ void CMeterDeskDlg::BuildUi() {
   row->setContentsMargins(6, 3, 6, 3);
   row->setSpacing(5);
   auto* caption = new QLabel(QCoreApplication::translate("CMeterDeskDlg", "设备连接状态:"), band);
-  auto* status = new QLabel(QStringLiteral("状态:"), band);
+  auto* status = new QLabel(QCoreApplication::translate("CMeterDeskDlg", "状态:"), band);
   QFont statusFont(QStringLiteral("黑体"));
   statusFont.setPointSize(12);
   status->setFont(statusFont);
@@ -241,8 +243,8 @@ void CMeterDeskDlg::BuildUi() {
   status->setAlignment(Qt::AlignCenter);
   auto* device = new QLabel(QStringLiteral("Device:"), band);
   device->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const QString blogUrl = Q(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
-  const QString downloadUrl = Q(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
+  const QString blogUrl = Utf8(settings_.Profile().ReadString(kLinkSection, kBlogUrlKey, kDefaultBlogUrl));
+  const QString downloadUrl = Utf8(settings_.Profile().ReadString(kLinkSection, kDownloadUrlKey, kDefaultDownloadUrl));
   auto* blog = MakeLink(QCoreApplication::translate("CMeterDeskDlg", "博客 blog"), blogUrl, band);
   auto* download =
       MakeLink(QCoreApplication::translate("CMeterDeskDlg", "点击下载最新固件及应用软件"), downloadUrl, band);
@@ -270,7 +272,7 @@ void CMeterDeskDlg::BuildUi() {
 void CMeterDeskDlg::SetConnectedStatus(bool connected) {
   connected_ = connected;
   if (!connected) bootloader_ = false;
-  labels_[kStatusLabel]->setText(QString::fromUtf8(connected ? kStatusConnected : kStatusDisconnected));
+  labels_[kStatusLabel]->setText(QCoreApplication::translate("CMeterDeskDlg", connected ? kStatusConnected : kStatusDisconnected));
   RefreshStatusColor();
 }
 
@@ -283,7 +285,7 @@ void CMeterDeskDlg::RefreshStatusColor() {
                                            .arg(c.name(), kStatusTextBackground.name()));
 }
 
-void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Q(text)); }
+void CMeterDeskDlg::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Utf8(text)); }
 
 void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
   const int id = int(button);
@@ -297,7 +299,7 @@ void CMeterDeskDlg::EnableButton(MainButton button, bool enabled) {
   if (QPushButton* b = this->button(id)) b->setEnabled(enabled);
 }
 
-void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Q(title)); }
+void CMeterDeskDlg::SetTitle(const std::string& title) { setWindowTitle(Utf8(title)); }
 
 void CMeterDeskDlg::OnMeterConnected(bool bootloader) {
   bootloader_ = bootloader;
@@ -367,10 +369,12 @@ void CMeterDeskDlg::ReplacePage(int index, QWidget* page, const QString& title) 
   if (wasCurrent) pageTabs_->setCurrentIndex(index);
 }
 
-void CMeterDeskDlg::SetControlPage(QWidget* page) { ReplacePage(kControlPageIndex, page, QStringLiteral("控制板")); }
+void CMeterDeskDlg::SetControlPage(QWidget* page) {
+  ReplacePage(kControlPageIndex, page, QCoreApplication::translate("CMeterDeskDlg", kControlPageTitle));
+}
 
 void CMeterDeskDlg::SetTestToolsPage(QWidget* page) {
-  ReplacePage(kTestToolsPageIndex, page, QStringLiteral("测试工具"));
+  ReplacePage(kTestToolsPageIndex, page, QCoreApplication::translate("CMeterDeskDlg", kTestToolsTitle));
 }
 
 QWidget* CMeterDeskDlg::controlPage() const { return pageTabs_->widget(kControlPageIndex); }

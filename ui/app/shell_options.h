@@ -23,7 +23,9 @@ inline constexpr char kShellUsage[] =
     "                     key=value,... as for voltarc-cli (see voltarc-cli --help)\n"
     "  --config FILE      read and write the settings in FILE instead of config.ini\n"
     "  --trace-wire FILE  append every report to FILE: elapsed ms, '>' sent or '<'\n"
-    "                     received, then the bytes in hex\n";
+    "                     received, then the bytes in hex\n"
+    "  --help, -h         show this help (needs no display)\n"
+    "  --version          show the program version\n";
 
 // `args` without the program name (Qt's own options already removed). Returns true
 // when the program may start; false with `error` set on a bad argument.

@@ -1,4 +1,8 @@
 #include "ui/record/control_dlg.h"
+#include "ui/widgets/qt_text.h"
+
+#include "ui/app/core_text.h"
+#include "ui/widgets/wrap_check_box.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -11,9 +15,7 @@ namespace voltarc::ui {
 
 namespace {
 
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-const QString kNoticeCaption = QStringLiteral("提示");
 
 // At most five characters typed; a longer value set by the program (e.g. "200.00") is
 // shown whole, as the dialog's edit limit applies to typing only.
@@ -57,12 +59,16 @@ CControlDlg::CControlDlg(PanelSettings& panel, AppSettings& settings, QWidget* p
 
 void CControlDlg::buildUi() {
   auto* outer = new QVBoxLayout(this);
+  // The column is narrow and, in English, texts wrap onto more lines: no room is spared
+  // around the group, so everything fits at the window's minimum size.
+  outer->setContentsMargins(2, 2, 2, 2);
   group_ = new QGroupBox(this);
   outer->addWidget(group_);
   outer->addStretch(1);
   auto* g = new QGridLayout(group_);
+  g->setVerticalSpacing(4);
 
-  third_ = new QCheckBox(group_);
+  third_ = new WrapCheckBox(group_);
   thirdKind_ = new QComboBox(group_);
   thirdKind_->addItems({QString(), QString(), QString(), QString()});
   rateLabel_ = new QLabel(group_);
@@ -77,8 +83,8 @@ void CControlDlg::buildUi() {
   endVoltage_ = MakeEndEdit(group_, QColor(200, 128, 45));
   endCurrentLabel_ = new QLabel(group_);
   endCurrent_ = MakeEndEdit(group_, QColor(0, 200, 45));
-  high_ = new QCheckBox(group_);
-  absolute_ = new QCheckBox(group_);
+  high_ = new WrapCheckBox(group_);
+  absolute_ = new WrapCheckBox(group_);
   runPause_ = new QPushButton(group_);
   end_ = new QPushButton(group_);
   export_ = new QPushButton(group_);
@@ -194,9 +200,9 @@ void CControlDlg::refreshFromSettings() {
 }
 
 void CControlDlg::showEndValues() {
-  endTime_->setText(U8(FormatEndValue(EndField::Time, panel_.endTimeHours)));
-  endVoltage_->setText(U8(FormatEndValue(EndField::Voltage, panel_.endVoltage)));
-  endCurrent_->setText(U8(FormatEndValue(EndField::Current, panel_.endCurrent)));
+  endTime_->setText(Utf8(FormatEndValue(EndField::Time, panel_.endTimeHours)));
+  endVoltage_->setText(Utf8(FormatEndValue(EndField::Voltage, panel_.endVoltage)));
+  endCurrent_->setText(Utf8(FormatEndValue(EndField::Current, panel_.endCurrent)));
 }
 
 void CControlDlg::showMessage(const QString& caption, const QString& text) {
@@ -249,7 +255,7 @@ void CControlDlg::onRateChanged(int index) {
   updating_ = false;
   if (rc.message) {
     showEndValues();
-    showMessage(kNoticeCaption, U8(*rc.message));
+    showMessage(NoticeCaption(), CoreText(*rc.message));
     return;
   }
   if (rc.writeRate) {
@@ -271,7 +277,7 @@ void CControlDlg::onThirdToggled(bool checked) {
 void CControlDlg::onRunPause() {
   if (auto msg = CheckRunPause(panel_)) {
     showEndValues();
-    showMessage(kNoticeCaption, U8(*msg));
+    showMessage(NoticeCaption(), CoreText(*msg));
     return;
   }
   emit recordCommand(int(RecordCtrl::RunPause), 0);
@@ -284,7 +290,7 @@ void CControlDlg::commitEndEdit(EndField field) {
   showEndValues();
   if (!r.accepted) {
     committing_ = true;
-    showMessage(QString::fromUtf8(kInputErrorCaption), U8(r.warning));
+    showMessage(CoreText(kInputErrorCaption), CoreText(r.warning));
     committing_ = false;
     edit->setFocus();
     edit->selectAll();

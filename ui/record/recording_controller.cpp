@@ -1,4 +1,7 @@
 #include "ui/record/recording_controller.h"
+#include "ui/widgets/qt_text.h"
+
+#include "ui/app/core_text.h"
 
 #include <QMessageBox>
 #include <QTabBar>
@@ -13,8 +16,6 @@
 namespace voltarc::ui {
 
 namespace {
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-const QString kNoticeCaption = QStringLiteral("提示");
 std::string PathText(const std::filesystem::path& p) {
   const std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());
@@ -125,13 +126,13 @@ CurvePage* RecordingController::newestPage() {
 
 CurvePage* RecordingController::addPage(voltarc::CurvePage& model) {
   // Title and widths as config.ini holds them now; colours as the main window holds them.
-  style_.title = U8(settings_.Title());
+  style_.title = Utf8(settings_.Title());
   style_.voltageWidth = settings_.VoltageWidth();
   style_.currentWidth = settings_.CurrentWidth();
   auto* w = new CurvePage(model, style_);
   widgets_[model.number] = w;
   if (tabs_) {
-    const int i = tabs_->addTab(w, U8(model.title));
+    const int i = tabs_->addTab(w, CoreText(model.title));
     tabs_->setCurrentIndex(i);
   }
   return w;
@@ -166,12 +167,12 @@ QString RecordingController::takeSnapshot() {
   char name[40];
   std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
   const fs::path file = dir / name;
-  const QString qfile = U8(PathText(file));
+  const QString qfile = Utf8(PathText(file));
   const PixelSize size = SnapshotPixelSize(settings_.ImageSize());
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
     const int cause = errno;
-    message_(QStringLiteral("错误提示"), QStringLiteral("写入失败的原因是:%1").arg(cause));
+    message_(ErrorCaption(), CoreText("写入失败的原因是:" + std::to_string(cause)));
     return {};
   }
   LogMessage(log_, *clock_, "图片已保存在下面位置", false, true);
@@ -211,7 +212,7 @@ void RecordingController::onRecordCommand(int code, int arg) {
 // ---------------------------------------------------------------- RecorderView
 
 void RecordingController::ShowMessage(const std::string& text, const std::string& caption) {
-  message_(caption.empty() ? kNoticeCaption : U8(caption), U8(text));
+  message_(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
 }
 
 void RecordingController::NotifyPanel(int code, int arg) {

@@ -1,4 +1,7 @@
 #include "ui/record/recording_files.h"
+#include "ui/widgets/qt_text.h"
+
+#include "ui/app/core_text.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -18,9 +21,6 @@ namespace voltarc::ui {
 
 namespace {
 
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-const QString kNoticeCaption = QStringLiteral("提示");
-const QString kErrorCaption = QStringLiteral("错误提示");
 
 // The points of a page as far as they existed when the export started: the store keeps
 // growing while a recording runs, the export does not.
@@ -76,7 +76,7 @@ RecordingFiles::RecordingFiles(RecordingController& controller, AppSettings& set
   };
   pickFile_ = [](QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QString(), folder,
-                                        QStringLiteral("osc文件(*.osc);;所有文件(*.*)"));
+                                        tr("osc文件(*.osc);;所有文件(*.*)"));
   };
 }
 
@@ -101,10 +101,10 @@ void RecordingFiles::showResult(const FileResult& r) {
     case FileStatus::NoCurve:
     case FileStatus::CannotCreate:
     case FileStatus::ImportWhileRecording:
-    case FileStatus::NoPageLeft: showMessage(kNoticeCaption, U8(r.message)); return;
-    case FileStatus::CannotOpen: showMessage(QString(), U8(r.message)); return;
+    case FileStatus::NoPageLeft: showMessage(NoticeCaption(), CoreText(r.message)); return;
+    case FileStatus::CannotOpen: showMessage(QString(), CoreText(r.message)); return;
     case FileStatus::WriteFailed:
-    case FileStatus::ReadFailed: showMessage(kErrorCaption, U8(r.message)); return;
+    case FileStatus::ReadFailed: showMessage(ErrorCaption(), CoreText(r.message)); return;
   }
 }
 
@@ -121,7 +121,7 @@ ProgressFn RecordingFiles::progressToUi() {
 
 bool RecordingFiles::startExport() {
   if (busy()) {
-    showMessage(kNoticeCaption, U8(kMsgExportBusy));
+    showMessage(NoticeCaption(), CoreText(kMsgExportBusy));
     return false;
   }
   CurvePage* page = controller_.activePage();
@@ -176,7 +176,7 @@ void RecordingFiles::finishExport(std::shared_ptr<ExportResult> result) {
 
 bool RecordingFiles::startImport() {
   if (busy()) {
-    showMessage(kNoticeCaption, U8(kMsgImportBusy));
+    showMessage(NoticeCaption(), CoreText(kMsgImportBusy));
     return false;
   }
   if (controller_.recorder().State() != RecorderState::Idle) {
@@ -184,7 +184,7 @@ bool RecordingFiles::startImport() {
     showResult(lastImport_);
     return false;
   }
-  const QString file = pickFile_ ? pickFile_(window_, U8(settings_.SavePath())) : QString();
+  const QString file = pickFile_ ? pickFile_(window_, Utf8(settings_.SavePath())) : QString();
   if (file.isEmpty()) return false;
 
   const std::filesystem::path path = PathFromUtf8(file.toStdString());

@@ -1,4 +1,7 @@
 #include "ui/view/CsetDlg.h"
+#include "ui/widgets/qt_text.h"
+
+#include "ui/app/core_text.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -22,7 +25,6 @@
 namespace voltarc::ui {
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
   return Rgb{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};
@@ -45,8 +47,6 @@ Qt::PenStyle ToPenStyle(setdlg::LineStyle s) {
 }
 
 // Message titles of the system: notice and error notice.
-const char kNoticeTitle[] = "提示";
-const char kErrorTitle[] = "错误提示";
 
 }  // namespace
 
@@ -182,7 +182,7 @@ void CsetDlg::BuildUi() {
   auto makeList = [this](int id, QWidget* parent, auto items) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::number(id));
-    for (std::string_view item : items) combo->addItem(Q(item));
+    for (std::string_view item : items) combo->addItem(Utf8(item));
     lists_[id] = combo;
     return combo;
   };
@@ -264,7 +264,7 @@ ColorSwatchButton* CsetDlg::colorButton(int code) const {
 }
 
 void CsetDlg::Message(const QString& title, std::string_view text) {
-  if (hooks_.showMessage) hooks_.showMessage(this, title, Q(text));
+  if (hooks_.showMessage) hooks_.showMessage(this, title, CoreText(text));
 }
 
 void CsetDlg::OnColorClicked(ColorRole role) {
@@ -324,7 +324,7 @@ void CsetDlg::OnPathFinished() {
   if (setdlg::WritesPath(result)) {
     settings_.SetSavePath(text);
   } else {
-    Message(result == setdlg::SavePathCheck::Empty ? Q(kNoticeTitle) : Q(kErrorTitle),
+    Message(result == setdlg::SavePathCheck::Empty ? NoticeCaption() : ErrorCaption(),
             setdlg::SavePathMessage(result));
   }
   checkingPath_ = false;

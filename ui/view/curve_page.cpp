@@ -1,4 +1,7 @@
 #include "ui/view/curve_page.h"
+#include "ui/widgets/qt_text.h"
+
+#include "ui/app/core_text.h"
 
 #include <QLinearGradient>
 #include <QVBoxLayout>
@@ -12,7 +15,6 @@ namespace {
 constexpr double kSecond = 1.0 / 86400;
 constexpr int kScrollSteps = 10000;
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QFont LegendFont() {
   QFont f(QStringLiteral("Microsoft Sans Serif"));
@@ -151,7 +153,7 @@ void ReadoutBar::SetSlot(int slot, const QString& text) {
 }
 
 void ReadoutBar::SetTexts(const ReadoutTexts& texts) {
-  for (int i = 0; i < kSlots; ++i) slots_[std::size_t(i)] = FromUtf8(texts[std::size_t(i)]);
+  for (int i = 0; i < kSlots; ++i) slots_[std::size_t(i)] = CoreText(texts[std::size_t(i)]);
 }
 
 void ReadoutBar::Draw() {
@@ -234,7 +236,7 @@ void CurvePage::setUpChart() {
 
   QCPAxis* y = p->yAxis;
   y->setRange(0, 6);
-  y->setLabel(FromUtf8(model_.leftAxisTitle));
+  y->setLabel(CoreText(model_.leftAxisTitle));
   ColourAxis(y, style_.axes, style_.voltage);
   y->grid()->setPen(QPen(style_.grid, 0, Qt::DotLine));
   y->grid()->setZeroLinePen(Qt::NoPen);
@@ -290,7 +292,7 @@ void CurvePage::applySeries() {
     EnvelopeGraph* g = graphs_[std::size_t(s)];
     if (!g) continue;
     const bool vis = model_.visible[std::size_t(s)];
-    g->setName(FromUtf8(model_.names[std::size_t(s)]));
+    g->setName(CoreText(model_.names[std::size_t(s)]));
     g->setVisible(vis);
     if (vis)
       g->addToLegend();
@@ -298,7 +300,7 @@ void CurvePage::applySeries() {
       g->removeFromLegend();
   }
   plot_->legend->setVisible(plot_->legend->itemCount() > 0);
-  plot_->yAxis->setLabel(FromUtf8(model_.leftAxisTitle));
+  plot_->yAxis->setLabel(CoreText(model_.leftAxisTitle));
   redraw();
 }
 

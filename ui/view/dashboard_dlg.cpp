@@ -1,4 +1,5 @@
 #include "ui/view/dashboard_dlg.h"
+#include "ui/widgets/qt_text.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -14,7 +15,6 @@ const QColor kEditBackground(10, 10, 10);
 constexpr int kLargePointSize = 30;
 constexpr int kSmallPointSize = 10;
 
-QString Text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void CDashboardDlg::Refresh() {
   const DashboardTexts t = model_.Refresh();
   // An unchanged text is not set again, so a quiet meter costs no repaint.
   auto show = [](QLineEdit* e, const std::string& text) {
-    const QString s = Text(text);
+    const QString s = Utf8(text);
     if (e->text() == s) return;
     e->setText(s);
     e->setCursorPosition(0);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "core/link/meter_connection.h"
+#include "core/sim/sim_meter.h"
+#include "tests/link/fakes.h"
+
+namespace voltarc {
+namespace {
+
+using namespace voltarc::testing;
+
+// A bus with one meter that delivers scripted input reports (with their byte counts).
+class ScriptedTransport final : public Transport {
+ public:
+  std::vector<HidInterfaceInfo> Enumerate() override { return {{"scripted", 0x0483, 0x5750, "VOLTHOUND", "BOOT"}}; }
+  Status Open(const std::string&) override {
+    open_ = true;
+    return Done{};
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  Status Write(const proto::OutReport&) override {
+    std::lock_guard lk(m_);
+    ++writes;
+    return Done{};
+  }
+  int Read(proto::InReport& r, int timeoutMs) override {
+    {
+      std::lock_guard lk(m_);
+      if (!script_.empty()) {
+        r = script_.front().first;
+        const int n = script_.front().second;
+        script_.pop_front();
+        return n;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 2)));
+    return 0;
+  }
+  std::string ProductString() override { return "VOLTHOUND"; }
+  std::string ManufacturerString() override { return "BOOT"; }
+  void Push(const proto::InReport& r, int bytes) {
+    std::lock_guard lk(m_);
+    script_.emplace_back(r, bytes);
+  }
+  int writes = 0;
+
+ private:
+  std::mutex m_;
+  bool open_ = false;
+  std::deque<std::pair<proto::InReport, int>> script_;
+};
+
+struct Host {
+  ConnectionHost Make() {
+    ConnectionHost h;
+    h.makeTimers = [](std::function<void(int)> fire) -> std::unique_ptr<TimerService> {
+      auto t = std::make_unique<ManualTimers>();
+      t->SetHandler(std::move(fire));
+      return t;
+    };
+    h.log = &log;
+    h.clock = &clock;
+    h.view = &view;
+    return h;
+  }
+  RecordingLog log;
+  FixedClock clock;
+  RecordingView view;
+};
+
+// Drains on this thread until `done` or ten seconds pass.
+template <class F>
+bool DrainUntil(MeterConnection& c, F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    c.Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(MeterConnection, BootRepliesReachTheirReceiverWithZeroReadsAs255) {
+  auto t = std::make_unique<ScriptedTransport>();
+  ScriptedTransport* bus = t.get();
+  Host host;
+  MeterConnection c(std::move(t), host.Make());
+  std::vector<std::pair<int, int>> got;
+  auto reg = c.router().RegisterBoot("update", [&](const BootReply& r) { got.emplace_back(r.code, r.status); });
+  c.Start();
+  EXPECT_TRUE(c.session().bootloaderMode());
+  proto::InReport r{};
+  r[0] = proto::kBootReply;
+  r[1] = 0x21;
+  bus->Push(r, 65);
+  bus->Push(r, 0);  // a read that delivered nothing, with the bootloader marker in place
+  ASSERT_TRUE(DrainUntil(c, [&] { return got.size() == 2; }));
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0x21, 0}, {0x21, 255}}));
+  c.Stop();
+}
+
+TEST(MeterConnection, WriteCompletionsRunOnTheControlThreadInOrder) {
+  auto t = std::make_unique<ScriptedTransport>();
+  Host host;
+  MeterConnection c(std::move(t), host.Make());
+  c.Start();
+  const auto self = std::this_thread::get_id();
+  std::vector<int> done;
+  const std::uint8_t payload[] = {0x00};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(DrainUntil(c, [&] { return !c.sender().writePending(); }));
+    auto sent = c.sender().SendBootCommand(0x21, payload, [&, i](const Status& s) {
+      EXPECT_EQ(std::this_thread::get_id(), self);
+      EXPECT_TRUE(s.ok());
+      done.push_back(i);
+    });
+    ASSERT_TRUE(sent) << sent.error().Message();
+  }
+  ASSERT_TRUE(DrainUntil(c, [&] { return done.size() == 5; }));
+  EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
+  c.Stop();
+}
+
+TEST(MeterConnection, RefusedOpenIsNotConnectedAndSaysWhy) {
+  sim::Scenario sc;
+  sc.denyOpen = true;
+  Host host;
+  MeterConnection c(std::make_unique<sim::SimTransport>(sc), host.Make());
+  c.Start();
+  EXPECT_FALSE(host.view.connected);
+  EXPECT_FALSE(c.device().connected());
+  ASSERT_TRUE(c.session().openError());
+  EXPECT_EQ(c.session().openError()->kind, LinkErrorKind::PermissionDenied);
+  ASSERT_FALSE(host.log.lines.empty());
+  EXPECT_EQ(host.log.lines.back(),
+            "13:45:07 the meter at sim:meter-0 cannot be opened: permission denied; install "
+            "packaging/99-voltarc.rules (see README)\r\n");
+  c.Stop();
+}
+
+}  // namespace
+}  // namespace voltarc

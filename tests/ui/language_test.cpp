@@ -1,0 +1,267 @@
+// Every text a user can see in the windows, in each language: under English no Chinese
+// character is left (only the language list names its languages in their own script), the
+// Traditional interface shows no Simplified-only text, and at the minimum window size no
+// label is cut, in any language, also at twice the scale.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+#include <memory>
+#include <qcustomplot.h>
+
+#include "core/config/settings.h"
+#include "ui/app/languages.h"
+#include "ui/app/meter_desk_dlg.h"
+#include "ui/record/control_dlg.h"
+#include "ui/record/recording_controller.h"
+#include "ui/view/CsetDlg.h"
+#include "ui/view/curve_page.h"
+#include "ui/view/dashboard_dlg.h"
+
+using namespace voltarc;
+using namespace voltarc::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWaitMs = 15000;  // generous: the machine is shared
+constexpr int kTenSps = 1;
+
+// The language list shows each language in its own script, in every interface.
+const QStringList kLanguageNames = {QStringLiteral("简体中文"), QStringLiteral("繁体中文"),
+                                    QStringLiteral("繁體中文")};
+
+bool IsCjk(QChar c) {
+  const ushort u = c.unicode();
+  return (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+bool HasCjk(const QString& s) {
+  for (QChar c : s)
+    if (IsCjk(c)) return true;
+  return false;
+}
+
+// Simplified characters of the texts the program shows whose Traditional form differs.
+bool HasSimplifiedOnly(const QString& s) {
+  static const QString kSimplified = QStringLiteral("设连断讯时态统从恢复读败线图电压为温据数档储开导汇录仪软韩设览体网这边样宽辨储创");
+  for (QChar c : s)
+    if (kSimplified.contains(c)) return true;
+  return false;
+}
+
+// Texts whose Traditional Chinese form the main window's resource gives in simplified characters.
+const QStringList kTraditionalAsSpecified = {QStringLiteral("设备连接状态:")};
+
+struct Seen {
+  QString where;
+  QString text;
+};
+
+void Add(QList<Seen>& out, const QString& where, const QString& text) {
+  if (!text.isEmpty() && !kLanguageNames.contains(text)) out.append({where, text});
+}
+
+QString Name(const QObject* o) {
+  return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('#') + o->objectName();
+}
+
+// Every text, tooltip, item, tab, legend entry, axis title and chart text under `root`.
+QList<Seen> VisibleTexts(QWidget* root) {
+  QList<Seen> out;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  Add(out, Name(root) + "/title", root->windowTitle());
+  for (QWidget* w : widgets) {
+    const QString where = Name(w);
+    Add(out, where + "/tooltip", w->toolTip());
+    Add(out, where + "/whatsThis", w->whatsThis());
+    if (auto* l = qobject_cast<QLabel*>(w)) Add(out, where, l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) Add(out, where, b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) Add(out, where, g->title());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      Add(out, where, e->text());
+      Add(out, where + "/placeholder", e->placeholderText());
+    }
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) Add(out, where, e->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) Add(out, where + "/item", c->itemText(i));
+    if (auto* t = qobject_cast<QTabWidget*>(w)) {
+      for (int i = 0; i < t->count(); ++i) {
+        Add(out, where + "/tab", t->tabText(i));
+        Add(out, where + "/tabtip", t->tabToolTip(i));
+      }
+    }
+    if (auto* m = qobject_cast<QMenuBar*>(w))
+      for (QAction* a : m->actions()) Add(out, where + "/menu", a->text());
+    if (auto* page = qobject_cast<ui::CurvePage*>(w))
+      for (int i = 0; i < ReadoutBar::kSlots; ++i) Add(out, where + "/readout", page->readoutBar()->Slot(i));
+    if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
+      for (QCPAxisRect* rect : plot->axisRects())
+        for (QCPAxis* axis : rect->axes()) Add(out, where + "/axis", axis->label());
+      for (int i = 0; i < plot->plottableCount(); ++i) Add(out, where + "/series", plot->plottable(i)->name());
+      for (int i = 0; i < plot->itemCount(); ++i)
+        if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) Add(out, where + "/item", text->text());
+      for (QCPLayoutElement* e : plot->plotLayout()->elements(true))
+        if (auto* text = qobject_cast<QCPTextElement*>(e)) Add(out, where + "/chart", text->text());
+    }
+  }
+  return out;
+}
+
+// Labels and buttons whose text needs more room than they got (cut at the right or bottom).
+QStringList Clipped(QWidget* root) {
+  QStringList out;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!w->isVisibleTo(root)) continue;
+    QString text;
+    int room = 0;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      if (l->textFormat() == Qt::RichText || l->text().isEmpty()) continue;
+      if (l->wordWrap()) {
+        // Wrapped: every line must fit in the height it got.
+        const int need = l->heightForWidth(l->width());
+        if (need > l->height())
+          out << QStringLiteral("%1 \"%2\" needs %3 px high, has %4").arg(Name(w), l->text()).arg(need).arg(l->height());
+        continue;
+      }
+      text = l->text();
+      room = l->contentsRect().width() - 2 * l->margin() - 2 * l->indent();
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+      if (b->text().isEmpty()) continue;
+      text = b->text();
+      room = b->width() - 8;
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {  // check and radio boxes
+      if (b->text().isEmpty()) continue;
+      if (b->hasHeightForWidth()) {
+        const int need = b->heightForWidth(b->width());
+        if (need > b->height())
+          out << QStringLiteral("%1 \"%2\" needs %3 px high, has %4").arg(Name(w), b->text()).arg(need).arg(b->height());
+      } else if (b->sizeHint().width() > b->width())
+        out << QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(Name(w), b->text()).arg(b->sizeHint().width()).arg(b->width());
+      continue;
+    } else {
+      continue;
+    }
+    const QFontMetrics fm(w->font());
+    int need = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) need = std::max(need, fm.horizontalAdvance(line));
+    if (need > room) out << QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(Name(w), text).arg(need).arg(room);
+  }
+  return out;
+}
+
+// The program over the simulated meter in one language, with a recording on a curve page.
+struct Program {
+  QTemporaryDir dir;
+  std::unique_ptr<AppSettings> settings;
+  QList<QTranslator*> translators;
+  std::unique_ptr<CMeterDeskDlg> window;
+
+  explicit Program(int language) {
+    const fs::path root = dir.path().toStdString();
+    settings = std::make_unique<AppSettings>(root / "config.ini", root / "data");
+    settings->SetLanguage(language);
+    translators = InstallTranslators(*qApp, LanguageSuffix(language));
+    ShellOptions o;
+    o.simulate = true;
+    window = std::make_unique<CMeterDeskDlg>(*settings, o);
+    window->recording()->setMessageSink([](const QString&, const QString&) {});
+  }
+  ~Program() {
+    window.reset();
+    for (QTranslator* t : translators) {
+      qApp->removeTranslator(t);
+      delete t;
+    }
+  }
+  bool ConnectAndRecord() {
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->session().mode() == LinkMode::Online; }, kWaitMs)) return false;
+    auto* panel = window->recording()->controlPage();
+    panel->rateCombo()->setCurrentIndex(kTenSps);
+    panel->runPauseButton()->click();
+    ui::CurvePage* page = window->recording()->newestPage();
+    return page && QTest::qWaitFor([&] { return page->model().store->Count() >= 3; }, kWaitMs) &&
+           QTest::qWaitFor([&] { return !page->readoutBar()->Slot(2).isEmpty(); }, kWaitMs);
+  }
+  QList<Seen> AllTexts() {
+    QList<Seen> seen = VisibleTexts(window.get());
+    // The settings dialog, as the button opens it.
+    window->SetSettingsDialogRunner([&](CsetDlg& dlg) { seen += VisibleTexts(&dlg); });
+    window->OpenSettingsDialog();
+    return seen;
+  }
+};
+
+}  // namespace
+
+class LanguageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InstallFontSubstitutes(); }
+
+  void englishShowsNoChinese() {
+    Program p(3);
+    QVERIFY(p.ConnectAndRecord());
+    QStringList chinese;
+    for (const Seen& s : p.AllTexts())
+      if (HasCjk(s.text)) chinese << s.where + ": " + s.text;
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
+  }
+
+  void traditionalShowsNoSimplifiedOnlyText() {
+    Program p(2);
+    QVERIFY(p.ConnectAndRecord());
+    QStringList simplified;
+    for (const Seen& s : p.AllTexts())
+      if (HasSimplifiedOnly(s.text) && !kTraditionalAsSpecified.contains(s.text)) simplified << s.where + ": " + s.text;
+    QVERIFY2(simplified.isEmpty(), qPrintable(simplified.join(QLatin1Char('\n'))));
+  }
+
+  void noLabelIsCutAtTheMinimumSize_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("simplified") << 1;
+    QTest::newRow("traditional") << 2;
+    QTest::newRow("english") << 3;
+  }
+  void noLabelIsCutAtTheMinimumSize() {
+    QFETCH(int, language);
+    Program p(language);
+    QVERIFY(p.ConnectAndRecord());
+    p.window->resize(p.window->minimumSize());
+    QTest::qWait(100);
+    QStringList cut = Clipped(p.window.get());
+    // The settings dialog at the size it opens with.
+    p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+      dlg.show();
+      dlg.resize(dlg.minimumSizeHint().expandedTo(dlg.minimumSize()));
+      QTest::qWait(50);
+      cut += Clipped(&dlg);
+      dlg.hide();
+    });
+    p.window->OpenSettingsDialog();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // The screenshots of the README: VOLTARC_SCREENSHOT_DIR=docs, run under xvfb-run.
+    const QString shots = qEnvironmentVariable("VOLTARC_SCREENSHOT_DIR");
+    const bool doubled = p.window->devicePixelRatio() > 1.5;
+    if (!shots.isEmpty() && (!doubled || language == 3)) {
+      QTest::qWait(300);  // a few live readings on the dashboard
+      const QString file = QStringLiteral("%1/main-window-%2%3.png")
+                               .arg(shots, LanguageSuffix(language), doubled ? QStringLiteral("-2x") : QString());
+      QVERIFY(p.window->grab().save(file));
+    }
+  }
+};
+
+QTEST_MAIN(LanguageTest)
+#include "language_test.moc"
