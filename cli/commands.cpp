@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/pd_commands.h"
+#include "cli/maint_commands.h"
 #include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/sender.h"
@@ -338,6 +339,9 @@ const CommandSpec* const kCommandTable[] = {
     &kFirmwareCommand,
     &kPdCommand,
     &kTriggerCommand,
+    &kCalibrateCommand,
+    &kSettingsCommand,
+    &kGroupsCommand,
     &kHelpCommand,
 };
 

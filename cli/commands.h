@@ -31,6 +31,9 @@ extern const CommandSpec kRecoverCommand;
 extern const CommandSpec kFirmwareCommand;
 extern const CommandSpec kPdCommand;
 extern const CommandSpec kTriggerCommand;
+extern const CommandSpec kCalibrateCommand;
+extern const CommandSpec kSettingsCommand;
+extern const CommandSpec kGroupsCommand;
 extern const CommandSpec kHelpCommand;
 
 // "--name value", "--name=value" and "--flag" options of one subcommand; after "--" every

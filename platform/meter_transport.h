@@ -8,6 +8,8 @@
 #include "core/sim/sim_fastcharger.h"
 #include "core/sim/sim_meter.h"
 #include "core/sim/sim_pd_partner.h"
+#include "core/sim/sim_config_memory.h"
+#include "core/sim/sim_nvstore.h"
 
 namespace voltarc {
 
@@ -20,7 +22,10 @@ inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& sce
   MeterTransport t;
   if (simulate) {
     auto s = std::make_unique<sim::SimTransport>(scenario);
-    sim::InstallBootloader(*s, scenario, sim::OpenSimNvStore(scenario));
+    // The meter's non-volatile memory, shared by its firmware parts (state=PATH keeps it in a file).
+    auto nv = sim::OpenSimNvStore(scenario);
+    sim::InstallBootloader(*s, scenario, nv);
+    s->AddPeer(std::make_unique<sim::SimConfigMemory>(scenario, s->World(), nv));
     if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
     s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
     t.sim = s.get();

@@ -98,6 +98,9 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "dm") ok = ParseDouble(val, out.dMinus);
     else if (key == "t") ok = ParseDouble(val, out.temperature);
     else if (key == "ripple") ok = ParseDouble(val, out.ripple);
+    else if (key == "vscale") ok = ParseDouble(val, out.vscale) && out.vscale > 0;
+    else if (key == "iscale") ok = ParseDouble(val, out.iscale) && out.iscale > 0;
+    else if (key == "state") { out.statePath = val; ok = !val.empty(); }
     else if (key == "fw") ok = ParseUInt(val, out.firmwareVersion);
     else if (key == "build") ok = ParseUInt(val, out.firmwareBuild);
     else if (key == "product") out.product = val;
@@ -122,7 +125,6 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "suspend-at") time(out.suspendAtMs);
     else if (key == "resume-at") time(out.resumeAtMs);
     else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
-    else if (key == "state") { ok = !val.empty(); out.statePath = val; }
     else if (key == "boot-refuse-erase") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseAt = int(u); }
     else if (key == "boot-refuse-erase-times") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseTimes = int(u); }
     else if (key == "boot-silent") { BootPhase p; ok = ParsePhase(val, p); if (ok) out.boot.silentIn = p; }

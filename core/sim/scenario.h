@@ -41,6 +41,12 @@ struct Scenario {
   double dMinus = 0.6;       // V
   double temperature = 25.0; // °C
   double ripple = 0.0;       // V, amplitude of a slow sine on the voltage (demo curves)
+  // Uncalibrated readings are this many times the truth (calibration corrects them).
+  double vscale = 1.0;
+  double iscale = 1.0;
+  // File of the meter's non-volatile memory (stored configuration, offline groups, flash);
+  // empty: a fresh meter every run.
+  std::string statePath;
   // Identity.
   std::uint32_t firmwareVersion = 125;
   std::uint32_t firmwareBuild = 170101;
@@ -63,11 +69,10 @@ struct Scenario {
   std::optional<std::int64_t> resumeAtMs;
   std::int64_t lateMs = 0;                        // every reply delayed by this
   bool denyOpen = false;                          // the meter is there but may not be opened
-  std::string statePath;                          // state=PATH: non-volatile memory kept in this file
   SimBootFaults boot;
 };
 
-// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, fw, build, product, mfr, boot,
+// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, boot,
 // rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
 // unplug-at, replug-at, replug-path (same|new), zero-read-at, suspend-at, resume-at, late,
 // deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,

@@ -50,9 +50,17 @@ void SimMeter::SetFirmwareIdentity(std::uint32_t version, std::uint32_t build) {
 }
 
 void SimMeter::HandleAll(const OutReport& request, std::int64_t nowMs, std::vector<InReport>& out) {
+  const std::size_t first = out.size();
+  bool taken = false;
   for (auto& p : peers_)
-    if (p->Handle(request, nowMs, out)) return;
-  if (auto r = Handle(request, nowMs)) out.push_back(*r);
+    if (p->Handle(request, nowMs, out)) {
+      taken = true;
+      break;
+    }
+  if (!taken)
+    if (auto r = Handle(request, nowMs)) out.push_back(*r);
+  for (std::size_t i = first; i < out.size(); ++i)
+    for (auto& p : peers_) p->AdjustReply(out[i], nowMs);
 }
 
 void SimMeter::PollPeers(std::int64_t nowMs, std::vector<InReport>& out) {

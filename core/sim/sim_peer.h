@@ -35,6 +35,9 @@ class SimPeer {
   virtual void Poll(std::int64_t /*nowMs*/, std::vector<proto::InReport>& /*out*/) {}
   // The meter lost power (unplugged): volatile state is gone.
   virtual void OnPowerLoss() {}
+  // Sees every reply the meter sends and may change it (what the meter measures passes
+  // through its calibration, say).
+  virtual void AdjustReply(proto::InReport& /*reply*/, std::int64_t /*nowMs*/) {}
   // True once when the next read should deliver nothing (a fault the peer plays).
   virtual bool TakeZeroRead() { return false; }
 };
