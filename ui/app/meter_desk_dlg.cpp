@@ -24,6 +24,8 @@
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
 #include "ui/app/about_dlg.h"
+#include "ui/maint/CMeterSettingsDlg.h"
+#include "ui/maint/CcalibrationDlg.h"
 #include "ui/maint/CupdataDlg.h"
 #include "ui/pd/CusbPdDlg.h"
 #include "ui/trigger/triger_dlg.h"
@@ -134,6 +136,8 @@ CMeterDeskDlg::CMeterDeskDlg(AppSettings& settings, const ShellOptions& options,
   connect(buttons_[kAppSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenSettingsDialog);
   connect(buttons_[kFirmwareUpdateButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenUpdateDialog);
   connect(buttons_[kPdButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenPdAnalyser);
+  connect(buttons_[kCalibrationButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenCalibrationDialog);
+  connect(buttons_[kMeterSettingsButton], &QPushButton::clicked, this, &CMeterDeskDlg::OpenMeterSettingsDialog);
 }
 
 CMeterDeskDlg::~CMeterDeskDlg() {
@@ -340,6 +344,16 @@ void CMeterDeskDlg::StartUpdateCheck() {
   }
   MeterSession& s = session();
   startupCheck_->Run(link().GetProductString(), s.firmwareVersion(), s.firmwareBuild());
+}
+
+void CMeterDeskDlg::OpenCalibrationDialog() {
+  CcalibrationDlg dlg(*connection_, settings_.CalibrationBackup(), this);
+  dlg.exec();
+}
+
+void CMeterDeskDlg::OpenMeterSettingsDialog() {
+  CMeterSettingsDlg dlg(*connection_, this);
+  dlg.exec();
 }
 
 void CMeterDeskDlg::OpenPdAnalyser() {

@@ -133,6 +133,9 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   using UpdateDialogRunner = std::function<void(CupdataDlg& dialog)>;
   void SetUpdateDialogRunner(UpdateDialogRunner runner) { runUpdate_ = std::move(runner); }
   void OpenUpdateDialog();
+  // --- Calibration 133 (button 1003) and meter settings 159 (button 1167), modal ---
+  void OpenCalibrationDialog();
+  void OpenMeterSettingsDialog();
 
   // --- PD analyser 138 (button 1004): modeless, made at the first press and kept ---
   void OpenPdAnalyser();
