@@ -61,6 +61,19 @@ const Case kCases[] = {
     {"SimplifiedUnchanged", "设备已连接", TextLanguage::SimplifiedChinese, "设备已连接"},
     {"UnknownTextPassesThrough", "Device:QX572 | 未知", TextLanguage::English, "Device:QX572 | 未知"},
     {"AsciiUntouched", "max:9.0000V", TextLanguage::English, "max:9.0000V"},
+    {"SkippedSamplesKeepBothCounts", "无新数据,跳过5个样本(共120个) (no new reading from the meter: samples skipped)",
+     TextLanguage::English, "No new reading from the meter: skipped 5 samples (of 120)"},
+    {"ImplausibleRecordKeepsItsNumber", "第17条记录不合理,导入到此为止 (record 17 is not a plausible point; the import ends there)",
+     TextLanguage::English, "Import stopped at record 17 (record 17 is not a plausible point; the import ends there)"},
+    {"CaptureByteOffset", "捕获帧第40字节出现VOOC记录,已丢弃 (VOOC record at frame byte 40, dropped)", TextLanguage::English,
+     "Capture frame byte 40: record dropped (VOOC record at frame byte 40, dropped)"},
+    {"RecordableHours", "最大可记录51.8小时", TextLanguage::English, "At most 51.8 hours can be recorded"},
+    {"RequestedPdoNumber", "请求第3个供电能力数据包", TextLanguage::English, "Request for power data object 3"},
+    {"SourceCapCountNotEatenByShorterPhrase", "收到6个SOURCE_CAP供电能力数据包", TextLanguage::English,
+     "Received 6 SOURCE_CAP power data objects"},
+    {"OfflineSummary", "12.5mAh/63.0mWh/均压5012", TextLanguage::English, "12.5mAh/63.0mWh/average voltage (mV) 5012"},
+    {"TraditionalCalibrationError", "电流置零错误!\r\n您是否在有大电流时点击了电流置零按钮。", TextLanguage::TraditionalChinese,
+     "電流歸零錯誤!\r\n您是否在有大電流時點選了電流歸零按鈕。"},
 };
 
 class Translate : public ::testing::TestWithParam<Case> {};
