@@ -1,5 +1,7 @@
 #include "core/view/dashboard_model.h"
 
+#include "core/link/layouts.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -107,9 +109,11 @@ bool DashboardModel::TakeValues(const LiveValues& values) {
 }
 
 void DashboardModel::TakeReport(const proto::InReport& report) {
-  pdPresent_ = (report[kLivePdPresentOffset] & 1) != 0;
-  pdFlags_ = report[kLivePdFlagsOffset] & 1;
-  pdRevision_ = report[kLivePdRevisionOffset] & 3;
+  // The PD bits live in the full live report only (layouts.h).
+  const std::span<const std::uint8_t> b(report.data(), report.size());
+  pdPresent_ = (layout::Raw(b, layout::kLiveFull.pdPresent) & 1) != 0;
+  pdFlags_ = std::uint8_t(layout::Raw(b, layout::kLiveFull.pdFlags) & 1);
+  pdRevision_ = int(layout::Raw(b, layout::kLiveFull.pdRevision) & 3);
 }
 
 DashboardTexts DashboardModel::Refresh() {

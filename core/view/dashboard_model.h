@@ -16,10 +16,6 @@ inline constexpr double kCurrentArrowThresholdA = 0.00005;
 // Powers above this are shown with three decimals instead of four.
 inline constexpr double kPowerThreeDecimalsAboveW = 99.0;
 
-// Byte offsets in a live-data reply read by the dashboard.
-inline constexpr int kLivePdPresentOffset = 62;   // bit 0
-inline constexpr int kLivePdFlagsOffset = 63;     // bit 0 kept, not shown
-inline constexpr int kLivePdRevisionOffset = 64;  // bits 0 and 1
 
 std::string FormatDashboardVoltage(double volts);        // "%0.4fV"
 std::string FormatDashboardCurrent(double amps);         // "→%0.4fA", "←%0.4fA" or " %0.4fA"

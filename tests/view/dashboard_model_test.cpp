@@ -125,15 +125,15 @@ TEST(DashboardModel, Qc3SeenLastsForTheRun) {
 TEST(DashboardModel, ReadsPdBitsOfTheLiveReply) {
   DashboardModel m;
   proto::InReport r{};
-  r[kLivePdPresentOffset] = 0xFF;
-  r[kLivePdRevisionOffset] = 0xFE;  // only bits 0 and 1 count
+  r[62] = 0xFF;
+  r[64] = 0xFE;  // only bits 0 and 1 count
   m.TakeReport(r);
   EXPECT_TRUE(m.pdPresent());
   EXPECT_EQ(m.pdRevision(), 2);
   LiveValues v{5.0, 1.0, 5.0, 30.0, 0.6, 0.6};
   m.TakeValues(v);
   EXPECT_EQ(m.Refresh().protocol, "BC1.2 DCP 1.5A | [ PD 3.0 ]");
-  r[kLivePdPresentOffset] = 0xFE;
+  r[62] = 0xFE;
   m.TakeReport(r);
   EXPECT_FALSE(m.pdPresent());
 }

@@ -355,7 +355,7 @@ void CsetDlg::OnLanguageChanged(int index) {
   if (!value) return;
   if (hooks_.recordingRunning && hooks_.recordingRunning()) {
     const bool restart = hooks_.askQuestion &&
-                         hooks_.askQuestion(this, Q(kNoticeTitle), QString::fromUtf8(kMsgLanguageDuringRecording));
+                         hooks_.askQuestion(this, NoticeCaption(), CoreText(kMsgLanguageDuringRecording));
     if (!restart) {
       QComboBox* combo = list(setdlg::kLanguageList);
       const QSignalBlocker block(combo);
