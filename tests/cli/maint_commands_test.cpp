@@ -194,14 +194,14 @@ TEST_F(MaintCli, GroupsListReadRecordDelete) {
   EXPECT_EQ(out.substr(0, 4), "3.6,");
 
   EXPECT_EQ(Run("groups", {"read", "3"}), 1);
-  EXPECT_NE(err.find("数据为空"), std::string::npos);
+  EXPECT_NE(err.find("The group is empty"), std::string::npos) << err;  // the CLI speaks English
 
   ASSERT_EQ(Run("groups", {"record", "3"}), 0) << err;
   EXPECT_EQ(out, "recording into group 3\n");
   ASSERT_EQ(Run("groups", {"list", "--json"}), 0) << err;
   EXPECT_NE(out.find("\"recording\":true,\"current\":3"), std::string::npos) << out;
   ASSERT_EQ(Run("groups", {"read", "3"}), 1);
-  EXPECT_NE(err.find("仪表正在记录曲线数据"), std::string::npos);
+  EXPECT_NE(err.find("The meter is recording curve data"), std::string::npos) << err;
   ASSERT_EQ(Run("groups", {"record", "3"}), 0) << err;
   EXPECT_EQ(out, "recording stopped (group 3)\n");
 
