@@ -35,7 +35,6 @@ struct BlockLive : LiveSource {
     queued.clear();
     return out.size();
   }
-  std::int64_t NowMs() const override { return 0; }
   void NextBlock(int k) {
     FastBlock b;
     for (int i = 0; i < kFastBlockSamples; ++i) {

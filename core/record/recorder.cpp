@@ -418,12 +418,13 @@ RecordingPoint Recorder::MakeSample(double v, double i, double interval,
 void Recorder::Tick() {
   const RecorderState state = State();
   const int rate = rateIndex_;
+  bool requested = false;
   {
     // The export worker holds this lock for a whole export: skip the request, never wait.
     std::unique_lock lk(recorderLock_, std::try_to_lock);
     if (lk.owns_lock() && state == RecorderState::Running)
-      d_.requester.RequestLive(rate > 3 ? int(proto::LiveIndex::FastBlock)
-                                        : int(proto::LiveIndex::Live));
+      requested = d_.requester.RequestLive(rate > 3 ? int(proto::LiveIndex::FastBlock)
+                                                    : int(proto::LiveIndex::Live));
   }
   if (!ValidRateIndex(rate)) return;  // "错误1": cannot happen, the index is checked at start
   const SampleRate& sr = kSampleRates[std::size_t(rate)];
@@ -432,7 +433,7 @@ void Recorder::Tick() {
     return;
   }
   if (rate == kFastRateIndex) {
-    TickFast(sr);
+    TickFast(sr, requested);
     return;
   }
   const LiveMeasurement m = d_.live.Snapshot();
@@ -457,10 +458,11 @@ void Recorder::Tick() {
 }
 
 // 1000 SPS: the blocks drive the time axis. Every block that arrived is recorded exactly
-// once, in arrival order, ten samples of 1 ms each; the tick only waits for none. When the
-// blocks fall behind the clock by more than kFastBlocksInFlight, the missing blocks are
-// counted lost and the time axis jumps over them, so time stays true.
-void Recorder::TickFast(const SampleRate& sr) {
+// once, in arrival order, ten samples of 1 ms each; the tick only waits for none. A block
+// whose request was never sent is lost at once; one whose reply is later than
+// kFastBlocksInFlight blocks counts lost then. Either way the time axis jumps over it, so
+// time stays true.
+void Recorder::TickFast(const SampleRate& sr, bool requested) {
   d_.live.TakeFastBlocks(blocks_);
   // Blocks from before the start belong to no recording.
   std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
@@ -471,7 +473,12 @@ void Recorder::TickFast(const SampleRate& sr) {
     fastTicks_ = 0;
     fastBlocks_ = 0;
   }
-  ++fastTicks_;
+  if (requested) {
+    ++fastTicks_;
+  } else {
+    timeBase_ += kFastSamplesUsed * sr.intervalS / 86400;
+    lost_.fetch_add(kFastSamplesUsed, std::memory_order_acq_rel);
+  }
   const LiveMeasurement m = d_.live.Snapshot();  // temperature of the samples
   RecordingPoint batch[kFastSamplesUsed];
   for (const FastBlock& b : blocks_) {

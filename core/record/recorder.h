@@ -73,8 +73,9 @@ class LiveStoreSource final : public LiveSource {
   LiveStore& store_;
 };
 
-// At 1000 SPS the blocks may lag the clock by this many blocks before a block counts as lost.
-inline constexpr int kFastBlocksInFlight = 2;
+// At 1000 SPS the replies may lag their requests by this many blocks (half a second: a busy
+// machine) before a block counts as lost.
+inline constexpr int kFastBlocksInFlight = 50;
 
 // One tab of the chart area (core model; the Qt chart draws it).
 struct CurvePage {
@@ -205,7 +206,7 @@ class Recorder final : public RecorderPort {
   void StartSampling();
   void StopSampling();
   void TakePending();  // swaps the pending chunks into taken_
-  void TickFast(const SampleRate& rate);
+  void TickFast(const SampleRate& rate, bool requested);
   void Publish(const RecordingPoint* points, int n);  // sampling thread: into the pending chunks
   void RefreshAfterHandOver();
   void Log(const std::string& text);

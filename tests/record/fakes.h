@@ -11,9 +11,10 @@ namespace voltarc::test {
 struct FakeRequester : MeterRequester {
   std::atomic<int> live0{0}, live10{0};
   std::vector<int> rateWrites;  // UI thread only
+  std::atomic<bool> accept{true};  // false: the link refuses (busy or closed)
   bool RequestLive(int index) override {
     (index == 10 ? live10 : live0).fetch_add(1);
-    return true;
+    return accept.load();
   }
   bool WriteRateIndex(int idx) override {
     rateWrites.push_back(idx);

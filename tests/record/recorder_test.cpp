@@ -126,18 +126,24 @@ TEST(Recorder, FastRateJumpsOverLostBlocksAndCountsThem) {
   Start(r, 4);
   r.live.NewFastBlock(4000, 4000);
   r.rec.Tick();  // block 1 at 0 ms
-  for (int k = 0; k < 5; ++k) r.rec.Tick();  // five ticks without a reply: three blocks lost
+  r.requester.accept = false;
+  for (int k = 0; k < 3; ++k) r.rec.Tick();  // three requests refused: three blocks lost
   EXPECT_EQ(r.rec.SamplesLost(), 30u);
+  r.requester.accept = true;
+  for (int k = 0; k < kFastBlocksInFlight; ++k) r.rec.Tick();  // late replies are no loss yet
+  EXPECT_EQ(r.rec.SamplesLost(), 30u);
+  r.rec.Tick();  // one more: the first of them is late beyond the allowance
+  EXPECT_EQ(r.rec.SamplesLost(), 40u);
   r.live.NewFastBlock(4000, 4000);
   r.rec.Tick();
   r.rec.HandOver();
   const SeriesStore& st = *r.rec.RecordingPage()->store;
   ASSERT_EQ(st.Count(), 20u);
-  // Block 1 covers 0-9 ms, blocks 2-4 are lost (10-39 ms); the next block starts at 40 ms,
-  // where the clock says it belongs after the two allowed in flight.
-  EXPECT_NEAR(st.TimeAt(10), 0.040 / kDay, 1e-15);
+  // Block 1 covers 0-9 ms, the three refused blocks 10-39 ms, the one too late 40-49 ms; the
+  // next block starts at 50 ms.
+  EXPECT_NEAR(st.TimeAt(10), 0.050 / kDay, 1e-15);
   r.rec.EndRecording();
-  EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 30u);
+  EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 40u);
 }
 
 TEST(Recorder, PauseAndResumeLeaveNoGap) {
