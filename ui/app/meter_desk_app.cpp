@@ -8,6 +8,9 @@
 #include "core/config/paths.h"
 #include "ui/app/languages.h"
 #include "ui/app/meter_desk_dlg.h"
+#include "ui/record/journal_offer.h"
+
+#include <QTimer>
 
 namespace voltarc::ui {
 
@@ -48,6 +51,10 @@ int CMeterDeskApp::Run() {
   CMeterDeskDlg window(*settings_, options);
   mainWindow_ = &window;
   window.show();
+  // A recording that a crash cut off is offered back as soon as the window is up.
+  QTimer::singleShot(0, &window, [&window, this] {
+    if (window.files()) OfferLeftJournals(*window.files(), *settings_, &window);
+  });
   const int rc = exec();
   window.ShutdownLink();
   mainWindow_ = nullptr;

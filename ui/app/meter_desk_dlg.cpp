@@ -478,6 +478,10 @@ void CMeterDeskDlg::OpenSettingsDialog() {
   if (shown) title = shown->titleText();
 
   CsetDlg dlg(settings_, colors, title, this);
+  // A language change restarts the program: during a recording it asks first.
+  dlg.hooks().recordingRunning = [this] {
+    return recording_ && recording_->recorder().State() != RecorderState::Idle;
+  };
   dlg.hooks().endProgram = [this] { EndProgram(); };
   connect(&dlg, &CsetDlg::curveColorChanged, this, [this](int code, const QColor& colour) {
     if (recording_) recording_->applyColor(code, colour);
