@@ -217,6 +217,11 @@ TEST(CliRecordProcess, SigintEndsTheRecordingAndSavesItsFiles) {
 // A reader that stopped reading leaves the recording stuck in a write: the first Ctrl-C asks
 // for the end, the second one quits at once, and the journal still holds the points.
 TEST(CliRecordProcess, SecondSigintQuitsAtOnceAndTheJournalKeepsThePoints) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal back while its thread blocks in write(), which is the
+  // very case this test makes; the other builds run it.
+  GTEST_SKIP() << "signals to a thread blocked in write() are deferred under ThreadSanitizer";
+#endif
   Sandbox box;
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
