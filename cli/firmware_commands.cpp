@@ -467,7 +467,7 @@ std::string FirmwareUsage() {
 
 namespace {
 int RunFirmware(const CommandCall& c) { return CmdFirmware(c.args, c.global, c.out, c.err); }
-const std::string kFirmwareDetails = FirmwareUsage();  // before the spec: same unit, in order
+const std::string kFirmwareDetails = FirmwareUsage();  // defined above the command entry, so it is initialized first
 }  // namespace
 
 const CommandSpec kFirmwareCommand{

@@ -299,7 +299,7 @@ int CmdPd(const std::vector<std::string>& args, const GlobalOptions& global, std
 
 namespace {
 int RunPd(const CommandCall& c) { return CmdPd(c.args, c.global, c.out, c.err); }
-const std::string kPdDetails = PdUsage();  // before the spec: same unit, in order
+const std::string kPdDetails = PdUsage();  // defined above the command entry, so it is initialized first
 }  // namespace
 
 const CommandSpec kPdCommand{
