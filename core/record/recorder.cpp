@@ -191,6 +191,12 @@ void Recorder::EndRecording() {
   Log("结束曲线绘制");
   StopSampling();
   d_.timers.Stop(kRefreshTimerId);
+  // At 1000 SPS the blocks that arrived after the last tick belong to the recording too.
+  if (State() == RecorderState::Running && rateIndex_ == kFastRateIndex && firstSample_) {
+    d_.live.TakeFastBlocks(blocks_);
+    std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
+    AppendFastBlocks(kSampleRates[std::size_t(kFastRateIndex)]);
+  }
   // Deviation from the Windows original (which dropped them): the samples still pending are
   // handed over, so no appended sample is lost (invariant 3).
   const bool wasRecording = State() != RecorderState::Idle;
@@ -479,6 +485,16 @@ void Recorder::TickFast(const SampleRate& sr, bool requested) {
     timeBase_ += kFastSamplesUsed * sr.intervalS / 86400;
     lost_.fetch_add(kFastSamplesUsed, std::memory_order_acq_rel);
   }
+  AppendFastBlocks(sr);
+  if (fastTicks_ > fastBlocks_ + kFastBlocksInFlight) {
+    const std::uint64_t missing = fastTicks_ - fastBlocks_ - kFastBlocksInFlight;
+    timeBase_ += double(missing) * kFastSamplesUsed * sr.intervalS / 86400;
+    fastBlocks_ += missing;
+    lost_.fetch_add(missing * kFastSamplesUsed, std::memory_order_acq_rel);
+  }
+}
+
+void Recorder::AppendFastBlocks(const SampleRate& sr) {
   const LiveMeasurement m = d_.live.Snapshot();  // temperature of the samples
   RecordingPoint batch[kFastSamplesUsed];
   for (const FastBlock& b : blocks_) {
@@ -490,12 +506,7 @@ void Recorder::TickFast(const SampleRate& sr, bool requested) {
     lastFastSerial_ = b.serial;
     ++fastBlocks_;
   }
-  if (fastTicks_ > fastBlocks_ + kFastBlocksInFlight) {
-    const std::uint64_t missing = fastTicks_ - fastBlocks_ - kFastBlocksInFlight;
-    timeBase_ += double(missing) * kFastSamplesUsed * sr.intervalS / 86400;
-    fastBlocks_ += missing;
-    lost_.fetch_add(missing * kFastSamplesUsed, std::memory_order_acq_rel);
-  }
+  blocks_.clear();
 }
 
 void Recorder::Publish(const RecordingPoint* points, int n) {

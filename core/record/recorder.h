@@ -207,6 +207,7 @@ class Recorder final : public RecorderPort {
   void StopSampling();
   void TakePending();  // swaps the pending chunks into taken_
   void TickFast(const SampleRate& rate, bool requested);
+  void AppendFastBlocks(const SampleRate& rate);  // blocks_, in order, then cleared
   void Publish(const RecordingPoint* points, int n);  // sampling thread: into the pending chunks
   void RefreshAfterHandOver();
   void Log(const std::string& text);
