@@ -153,6 +153,15 @@ void MeterSession::SetPollPeriod(int periodMs) {
   timers_.Start(kTimerPoll, periodMs);
 }
 
+void MeterSession::SuspendPolling() { timers_.Stop(kTimerPoll); }
+
+bool MeterSession::ResumePolling(int periodMs) {
+  if (mode_ != LinkMode::Online || !link_.connected()) return false;
+  commCountdown_ = kCommCountdownStart;
+  SetPollPeriod(periodMs);
+  return true;
+}
+
 void MeterSession::OnTimer(int id) {
   if (id == kTimerIdentify) {
     if (identStep_ < kConfigIdentStep) {

@@ -97,6 +97,11 @@ class MeterSession final : public PollControl {
   // Closing the main window: timers stopped, link closed.
   void Shutdown();
   void SetPollPeriod(int periodMs) override;
+  // An offline readout holds the link: the poll and its watchdog stop until it ends.
+  void SuspendPolling();
+  // Re-arms the poll with `periodMs` and a full countdown, but only while the meter is
+  // still online (an unplug or a time-out during the readout keeps it stopped). False then.
+  bool ResumePolling(int periodMs);
 
   // Identification result (device-info line, version clamp).
   void OnIdentified();

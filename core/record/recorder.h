@@ -160,6 +160,8 @@ class Recorder final : public RecorderPort {
   void EndRecording();                        // code 7, auto end, suspend
   void SetHighRefresh(bool on);               // code 4
   void SetAbsoluteCurrent(bool on);           // code 5
+  // Off after start-up until a recording starts or code 5 sets it (the panel's box alone does not).
+  bool AbsoluteCurrent() const { return absoluteCurrent_.load(std::memory_order_relaxed); }
   // An accepted end-value edit: the recording uses it from its next check.
   void SetEndValues(double hours, double volts, double amps);
   void UpdateThirdCurve();

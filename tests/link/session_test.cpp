@@ -229,6 +229,41 @@ TEST(Lifecycle, SuspendStopsRecordingResumeReconnects) {
   EXPECT_EQ(l.session->mode(), LinkMode::Online);
 }
 
+// A readout's hold on the link: no poll and no time-out while it lasts; afterwards the
+// poll comes back only when the meter is still there.
+TEST(Lifecycle, SuspendedPollingResumesOnlyWhileOnline) {
+  enum class Meanwhile { Nothing, Unplugged, TimedOut };
+  for (Meanwhile what : {Meanwhile::Nothing, Meanwhile::Unplugged, Meanwhile::TimedOut}) {
+    SCOPED_TRACE(int(what));
+    Life l(what == Meanwhile::TimedOut ? "silent-live-after=1s" : "");
+    l.session->Start();
+    l.Advance(100);
+    ASSERT_EQ(l.session->mode(), LinkMode::Online);
+    l.session->SuspendPolling();
+    EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
+    l.Advance(60 * 1000);  // far beyond ten poll periods
+    EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+    EXPECT_EQ(l.session->mode(), LinkMode::Online);
+    if (what == Meanwhile::Unplugged) {
+      l.meter->Unplug();
+      l.session->OnDeviceRemoval(sim::kSimPathA);
+    } else if (what == Meanwhile::TimedOut) {
+      l.session->SetPollPeriod(kPollPeriodMs);  // something re-armed it; the meter went silent
+      l.Advance(11 * kPollPeriodMs);
+      ASSERT_EQ(l.session->mode(), LinkMode::Lost);
+    }
+    const bool back = l.session->ResumePolling(kPollPeriodRecordingMs);
+    EXPECT_EQ(back, what == Meanwhile::Nothing);
+    EXPECT_EQ(l.timers.IsRunning(kTimerPoll), back);
+    if (back) {
+      EXPECT_EQ(l.timers.PeriodOf(kTimerPoll), kPollPeriodRecordingMs);
+      EXPECT_EQ(l.session->commCountdown(), kCommCountdownStart);
+      l.Advance(10 * 1000);
+      EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+    }
+  }
+}
+
 TEST(Lifecycle, NoMeterAtStart) {
   Life l;
   l.meter->Unplug();

@@ -77,11 +77,16 @@ TEST(Recorder, NothingRecordedBeforeTheFirstReading) {
 
 TEST(Recorder, AbsoluteCurrentFlag) {
   Rig r;
+  // The panel's box alone does not set it: off until a recording starts or the box is toggled.
+  r.rec.Panel().absoluteCurrent = true;
+  EXPECT_FALSE(r.rec.AbsoluteCurrent());
   r.rec.Panel().absoluteCurrent = false;
   Start(r, 0);
+  EXPECT_FALSE(r.rec.AbsoluteCurrent());
   r.live.Set(5, -2);
   r.rec.Tick();
   r.rec.SetAbsoluteCurrent(true);
+  EXPECT_TRUE(r.rec.AbsoluteCurrent());
   r.rec.Tick();
   r.rec.HandOver();
   const SeriesStore& st = *r.rec.RecordingPage()->store;

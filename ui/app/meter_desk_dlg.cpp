@@ -33,6 +33,7 @@
 #include "ui/maint/startup_update_check.h"
 #include "ui/app/program_version.h"
 #include "ui/app/sleep_watcher.h"
+#include "ui/record/offline_readout_controller.h"
 #include "ui/record/recording_controller.h"
 #include "ui/record/recording_files.h"
 #include "ui/view/CsetDlg.h"
@@ -160,11 +161,15 @@ void CMeterDeskDlg::SetUpRecording() {
   files_ = std::make_unique<RecordingFiles>(*recording_, settings_, logSink_, this);
   connect(recording_.get(), &RecordingController::exportRequested, files_.get(), &RecordingFiles::startExport);
   connect(recording_.get(), &RecordingController::importRequested, files_.get(), &RecordingFiles::startImport);
+  offline_ = std::make_unique<OfflineReadoutController>(*recording_, session(), connection_->sender(), router(),
+                                                        logSink_, clock_);
+  files_->setOfflineReadout(&offline_->readout());
 }
 
 void CMeterDeskDlg::TearDownRecording() {
   if (files_) files_->waitForWorker();  // a running export still reads a page
   files_.reset();
+  offline_.reset();
   recording_.reset();
 }
 
@@ -353,7 +358,13 @@ void CMeterDeskDlg::OpenCalibrationDialog() {
 
 void CMeterDeskDlg::OpenMeterSettingsDialog() {
   CMeterSettingsDlg dlg(*connection_, this);
-  dlg.exec();
+  dlg.hooks().startReadout = [this](const maint::ReadoutRequest& request) {
+    if (offline_) offline_->start(request);
+  };
+  if (runMeterSettings_)
+    runMeterSettings_(dlg);
+  else
+    dlg.exec();
 }
 
 void CMeterDeskDlg::OpenPdAnalyser() {

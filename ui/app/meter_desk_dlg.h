@@ -33,10 +33,12 @@ class QTabWidget;
 namespace voltarc::ui {
 
 class CDashboardDlg;
+class CMeterSettingsDlg;
 class CupdataDlg;
 class CusbPdDlg;
 class StartupUpdateCheck;
 class CsetDlg;
+class OfflineReadoutController;
 class RecordingController;
 class RecordingFiles;
 class SleepWatcher;
@@ -122,6 +124,8 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   // Null once the window was closed (they go before the link shuts down).
   RecordingController* recording() const { return recording_.get(); }
   RecordingFiles* files() const { return files_.get(); }
+  // Reads a group of the meter into a new curve page (the meter settings dialog's double-click).
+  OfflineReadoutController* offlineReadout() const { return offline_.get(); }
 
   // --- Settings dialog 139 (button 1007) ---
   // Runs the dialog; the default is its modal exec. Tests replace it so nothing blocks.
@@ -136,6 +140,9 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   // --- Calibration 133 (button 1003) and meter settings 159 (button 1167), modal ---
   void OpenCalibrationDialog();
   void OpenMeterSettingsDialog();
+  // Runs the meter settings dialog; the default is its modal exec. Tests replace it.
+  using MeterSettingsDialogRunner = std::function<void(CMeterSettingsDlg& dialog)>;
+  void SetMeterSettingsDialogRunner(MeterSettingsDialogRunner runner) { runMeterSettings_ = std::move(runner); }
 
   // --- PD analyser 138 (button 1004): modeless, made at the first press and kept ---
   void OpenPdAnalyser();
@@ -197,6 +204,7 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   bool maintenanceAllowed_ = true;
   SettingsDialogRunner runSettings_;
   UpdateDialogRunner runUpdate_;
+  MeterSettingsDialogRunner runMeterSettings_;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<StartupUpdateCheck> startupCheck_;
   bool autoUpdate_ = false;
@@ -213,6 +221,7 @@ class CMeterDeskDlg : public QMainWindow, public MainView, public LinkListener {
   // itself from the session and stops its sampling thread).
   std::unique_ptr<RecordingController> recording_;
   std::unique_ptr<RecordingFiles> files_;
+  std::unique_ptr<OfflineReadoutController> offline_;  // fills pages of recording_
 };
 
 }  // namespace voltarc::ui

@@ -133,6 +133,7 @@ bool RecordingFiles::startExport() {
     showResult(lastExport_.result);
     return false;
   }
+  if (page->model().offline) return startOfflineExport(std::move(store));
 
   auto request = std::make_shared<ExportRequest>();
   const std::size_t count = store->Count();  // taken once: the export's prefix
@@ -172,6 +173,32 @@ void RecordingFiles::finishExport(std::shared_ptr<ExportResult> result) {
     for (const std::string& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
   }
   showResult(result->result);
+  emit exportFinished(result->result.ok());
+}
+
+bool RecordingFiles::startOfflineExport(std::shared_ptr<const SeriesStore> store) {
+  const maint::ReadoutRequest header = offline_ ? offline_->lastRequest() : maint::ReadoutRequest{};
+  auto request = std::make_shared<OfflineExportRequest>();
+  request->page = store.get();
+  request->folder = PathFromUtf8(settings_.SavePath());
+  request->group = header.group;
+  request->recordTotal = header.records;
+  request->interval = header.interval;
+  request->localTime = clock_->LocalNow();
+  // The store reads as a consistent prefix while a readout still appends to it.
+  worker_ = std::thread([this, request, store] {
+    auto result = std::make_shared<OfflineExportResult>(ExportOfflineGroup(*request));
+    QMetaObject::invokeMethod(this, [this, result] { finishOfflineExport(result); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void RecordingFiles::finishOfflineExport(std::shared_ptr<OfflineExportResult> result) {
+  waitForWorker();
+  lastOfflineExport_ = *result;
+  // The summary and the file, or why nothing was written (more points than the group holds).
+  for (const std::string& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
+  if (!result->result.ok()) showResult(result->result);
   emit exportFinished(result->result.ok());
 }
 

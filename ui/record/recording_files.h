@@ -16,6 +16,8 @@
 
 #include "core/config/settings.h"
 #include "core/link/ports.h"
+#include "core/record/offline_csv.h"
+#include "core/record/offline_readout.h"
 #include "core/record/recording_file.h"
 #include "ui/record/CprogressDlg.h"
 
@@ -44,9 +46,12 @@ class RecordingFiles : public QObject {
   void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
   void setOpenFilePicker(OpenFilePicker picker) { pickFile_ = std::move(picker); }
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
+  // The readout whose last header the export of an offline page uses (group, record total,
+  // interval), even for an older offline page.
+  void setOfflineReadout(const OfflineReadout* readout) { offline_ = readout; }
 
-  // Export of the page in the active curve tab. False when nothing was started (refused,
-  // no curve, empty page).
+  // Export of the page in the active curve tab: an offline page in the offline CSV form, any
+  // other as .osc and .csv. False when nothing was started (refused, no curve, empty page).
   bool startExport();
   // Import of a .osc file into a new page. False when nothing was started.
   bool startImport();
@@ -58,6 +63,7 @@ class RecordingFiles : public QObject {
   // Outcome of the last finished job (for the caller's checks).
   const ExportResult& lastExport() const { return lastExport_; }
   const FileResult& lastImport() const { return lastImport_; }
+  const OfflineExportResult& lastOfflineExport() const { return lastOfflineExport_; }
   // Waits for a running worker (shutdown); its result is dropped with this object.
   void waitForWorker();
 
@@ -66,7 +72,9 @@ class RecordingFiles : public QObject {
   void importFinished(bool ok);
 
  private:
+  bool startOfflineExport(std::shared_ptr<const SeriesStore> store);
   void finishExport(std::shared_ptr<ExportResult> result);
+  void finishOfflineExport(std::shared_ptr<OfflineExportResult> result);
   void finishImport(std::shared_ptr<ImportedPage> imported, QString file);
   // Every message of the export and import goes through here; nothing for an empty page.
   void showResult(const FileResult& result);
@@ -83,7 +91,9 @@ class RecordingFiles : public QObject {
   OpenFilePicker pickFile_;
   QPointer<CprogressDlg> progress_;
   std::thread worker_;
+  const OfflineReadout* offline_ = nullptr;
   ExportResult lastExport_;
+  OfflineExportResult lastOfflineExport_;
   FileResult lastImport_;
 };
 
