@@ -251,7 +251,7 @@ class MaintDialogsTest : public QObject {
     QVERIFY(page.titleText().startsWith(QStringLiteral("Off-line Data: Group 1")));
     QCOMPARE(page.readoutBar()->Slot(2), QStringLiteral("数据:%1个").arg(int(n), 6, 10, QLatin1Char('0')));
     page.resize(900, 480);
-    Shot(page, "offline_page.png");
+    Shot(page, "offline_chart.png");
   }
 };
 
