@@ -62,8 +62,9 @@ RecorderState OfflineReadoutController::RecorderStateNow() const { return record
 void OfflineReadoutController::SuspendPolling() { session_.SuspendPolling(); }
 
 void OfflineReadoutController::ResumePolling() {
+  // A recording started meanwhile (the dialog closed early) goes on at its own rate.
   Recorder& recorder = recording_.recorder();
-  if (session_.ResumePolling(kRecordingPollMs)) recorder.RestartTiming(recorder.Panel().rateIndex);
+  if (session_.ResumePolling(kRecordingPollMs)) recorder.RestartTiming(recorder.RateIndex());
 }
 
 bool OfflineReadoutController::AbsoluteCurrent() const { return recording_.recorder().AbsoluteCurrent(); }
