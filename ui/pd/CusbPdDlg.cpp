@@ -250,6 +250,7 @@ void CusbPdDlg::BuildLayout() {
   pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
   list_->setPalette(pal);
   controls_[1074] = list_;
+  list_->viewport()->installEventFilter(this);
   connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) analyser_->DecodeRow(std::size_t(i.row()));
   });
@@ -409,6 +410,11 @@ void CusbPdDlg::LayoutList() {
   f.setPixelSize(std::max(8, h / 20));
   model_->SetRowFont(f);
   list_->verticalHeader()->setDefaultSectionSize(std::max(12, h / 14));
+}
+
+bool CusbPdDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) LayoutList();
+  return QDialog::eventFilter(watched, event);
 }
 
 void CusbPdDlg::resizeEvent(QResizeEvent* event) {

@@ -90,6 +90,8 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView, private pd::PdComm
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The list's columns follow its viewport, which the layout sizes after the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
