@@ -106,7 +106,7 @@ constexpr int kRegistersButton = 1054;
 void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
   for (const auto& i : items) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, Utf8(i.text));
+    item->setText(0, CoreText(i.text));
     AddTreeItems(item, tree, i.children);
     item->setExpanded(i.expanded);
   }
@@ -449,7 +449,7 @@ void CusbPdDlg::ShowDecode(const pd::DecodedRecord& d) {
   if (d.capabilities) {
     pdoList_->clear();
     for (const auto& e : d.pdoList) {
-      auto* item = new QListWidgetItem(Utf8(e.text), pdoList_);
+      auto* item = new QListWidgetItem(CoreText(e.text), pdoList_);
       item->setData(Qt::UserRole, QVariant::fromValue<quint32>(e.pdo));
       item->setData(Qt::UserRole + 1, e.position);
     }
