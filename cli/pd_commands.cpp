@@ -8,13 +8,17 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "core/link/queued_sender.h"
 #include "core/pd/pd_analyser.h"
+#include "core/pd/pd_commands.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_decode.h"
+#include "core/pd/pd_request_job.h"
 #include "core/pd/pd_store.h"
 #include "core/pd/pd_structured.h"
 #include "core/pd/pd_text.h"
 #include "core/record/recording_file.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 namespace {
@@ -107,8 +111,14 @@ class CliPdView final : public pd::PdAnalyserView {
   void EnableControl(pd::PdControl, bool) override {}
   void RowsChanged() override {}
   void ShowDecode(const pd::DecodedRecord&) override {}
-  void ShowMessage(const std::string&, const std::string& text) override { err_ << "voltarc-cli pd: " << text << "\n"; }
+  void ShowMessage(const std::string&, const std::string& text) override {
+    err_ << "voltarc-cli pd: " << TranslateCoreText(text, TextLanguage::English) << "\n";
+  }
+  void RecordsCaptured(std::size_t first, std::size_t count) override {
+    if (captured) captured(first, count);
+  }
   std::optional<pd::PdMode> reported;
+  std::function<void(std::size_t first, std::size_t count)> captured;
 
  private:
   std::ostream& err_;
@@ -119,12 +129,21 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A connected analyser over the CLI runtime.
+struct NoControls final : pd::PdCommandsView {
+  void ShowCommandControls(const pd::PdCommandControls&) override {}
+};
+
+// A connected analyser and its commands over the CLI runtime.
 struct Session {
   Runtime rt;
   CliPdView view;
+  NoControls controls;
   std::unique_ptr<SteadyTimers> timers;
+  std::unique_ptr<SteadyTimers> commandTimers;
   std::optional<pd::PdAnalyser> analyser;
+  // A script cannot click again: its messages wait behind the live poll instead of being refused.
+  std::optional<QueuedSender> queued;
+  std::optional<pd::PdCommands> commands;
   std::vector<ReplyRouter::Registration> registrations;
 
   Session(const GlobalOptions& g, std::ostream& err) : rt(g), view(err) {}
@@ -144,6 +163,17 @@ struct Session {
     });
     analyser.emplace(rt.connection().sender(), *timers, view, rt.log(), rt.clock(), SteadySeconds);
     registrations = analyser->RegisterReplies(rt.router());
+    queued.emplace(rt.link());
+    commandTimers = rt.MakeTimers([this](int id) {
+      if (commands) commands->OnTimer(id);
+    });
+    commands.emplace(*queued, *commandTimers, controls, rt.log());
+    commands->RegisterReplies(rt.router());
+    // The meter answers identity and Apple requests as the window does.
+    view.captured = [this](std::size_t first, std::size_t count) {
+      const auto& store = analyser->store();
+      for (std::size_t i = first; i < first + count; ++i) commands->OnCapturedMessage(pd::CapturedMessageOf(store.RecordAt(i)));
+    };
     rt.session().AddListener(&*analyser);
     rt.Start();
     if (!rt.link().connected()) {
@@ -182,6 +212,7 @@ struct Session {
   }
 
   bool SetMode(pd::PdMode mode, std::ostream& err) {
+    if (commands) commands->SetMode(pd::CommandMode(int(mode)));
     return SendUntilTaken([&] { return analyser->ChooseMode(mode); }, err);
   }
 };
@@ -195,6 +226,40 @@ bool ParseSeconds(const std::string& s, double& v) {
     return false;
   }
 }
+
+// Prints the captured messages from the start (or from a point given by From): text rows once the next row
+// exists, as hiding may still fold a GoodCRC into the last one; messages (JSON) as they
+// arrive. `count` (0: all) limits what is printed.
+class RowPrinter {
+ public:
+  RowPrinter(const pd::PdCaptureStore& store, bool json, std::size_t count, std::ostream& out)
+      : store_(store), json_(json), count_(count), out_(out) {}
+  void From(std::size_t record, std::size_t row) {
+    printed_ = json_ ? record : row;
+    first_ = printed_;
+  }
+  // True once `count` were printed.
+  bool Emit(bool final) {
+    auto more = [&] { return !count_ || printed_ - first_ < count_; };
+    if (json_) {
+      for (; printed_ < store_.recordCount() && more(); ++printed_)
+        out_ << pd::DecodeStructured(store_.RecordAt(printed_), store_.ContextOf(printed_)).Dump() << "\n";
+    } else {
+      const std::size_t ready = final ? store_.rowCount() : (store_.rowCount() ? store_.rowCount() - 1 : 0);
+      for (; printed_ < ready && more(); ++printed_) PrintRow(store_.Row(printed_), out_);
+    }
+    out_.flush();
+    return !more();
+  }
+  std::size_t printed() const { return printed_ - first_; }
+
+ private:
+  const pd::PdCaptureStore& store_;
+  bool json_;
+  std::size_t count_;
+  std::ostream& out_;
+  std::size_t printed_ = 0, first_ = 0;
+};
 
 int Mode(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return Usage(err, "pd mode takes one of idle, sniffer, monitor, emarker");
@@ -234,31 +299,187 @@ int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   if (!s.Open(err)) return 1;
   s.analyser->SetHideGoodCrc(o.Has("--hide-goodcrc"));
   if (!s.SetMode(mode, err)) return 1;
-  const pd::PdCaptureStore& store = s.analyser->store();
-  // Text rows are printed once the next row exists, as hiding may still fold a GoodCRC
-  // into the last one; messages (JSON) as they arrive.
-  std::size_t printed = 0;
-  auto emit = [&](bool final) {
-    if (json) {
-      for (; printed < store.recordCount() && (!count || printed < count); ++printed)
-        out << pd::DecodeStructured(store.RecordAt(printed), store.ContextOf(printed)).Dump() << "\n";
-    } else {
-      const std::size_t ready = final ? store.rowCount() : (store.rowCount() ? store.rowCount() - 1 : 0);
-      for (; printed < ready && (!count || printed < count); ++printed) PrintRow(store.Row(printed), out);
-    }
-    out.flush();
-    return count && printed >= count;
-  };
-  s.rt.RunUntil([&] { return emit(false); }, int(std::lround(seconds * 1000)));
-  emit(true);
+  RowPrinter printer(s.analyser->store(), json, count, out);
+  s.rt.RunUntil([&] { return printer.Emit(false); }, int(std::lround(seconds * 1000)));
+  printer.Emit(true);
   if (o.Has("--data")) {
-    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), store.records());
+    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), s.analyser->store().records());
     if (!w.ok()) {
       err << "voltarc-cli pd: " << o.Get("--data") << ": " << w.message << "\n";
       return 1;
     }
   }
   return 0;
+}
+
+
+constexpr double kDefaultSendSeconds = 1.5;
+constexpr int kAttachSettleMs = 500;  // the partner's attach exchange after a mode change
+
+struct SendWhat {
+  const char* name;
+  pd::PdButton button;
+};
+constexpr SendWhat kSendable[] = {
+    {"get-source-cap", pd::PdButton::GetSourceCap},
+    {"get-sink-cap", pd::PdButton::GetSinkCap},
+    {"soft-reset", pd::PdButton::SoftReset},
+    {"hard-reset", pd::PdButton::HardReset},
+    {"discover-identity", pd::PdButton::VdmReq},
+};
+
+int Send(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--seconds"}, {"--cable", "--hide-goodcrc", "--json"}, error)) return Usage(err, error);
+  const auto& pos = o.positional();
+  if (pos.empty()) return Usage(err, "pd send needs a message: get-source-cap, get-sink-cap, soft-reset, hard-reset, discover-identity, vdm HEX");
+  const std::string what = pos[0];
+  std::optional<pd::PdButton> button;
+  for (const auto& w : kSendable)
+    if (what == w.name) button = w.button;
+  const bool vdm = what == "vdm";
+  if (!button && !vdm) return Usage(err, "unknown message " + what);
+  if (pos.size() != (vdm ? 2u : 1u)) return Usage(err, vdm ? "pd send vdm takes one VDM header in hex, e.g. ff008001" : "pd send " + what + " takes no argument");
+  const bool cable = o.Has("--cable");
+  if (cable && what != "discover-identity") return Usage(err, "--cable belongs to discover-identity");
+  if (cable) button = pd::PdButton::EMarker;
+  double seconds = kDefaultSendSeconds;
+  if (o.Has("--seconds") && !ParseSeconds(o.Get("--seconds"), seconds)) return Usage(err, "bad --seconds: " + o.Get("--seconds"));
+
+  Session s(g, err);
+  if (!s.Open(err)) return 1;
+  if (vdm) {
+    const pd::VdmEdit e = s.commands->EditVdm(pos[1]);
+    if (!e.accepted) return Usage(err, TranslateCoreText(e.warning, TextLanguage::English));
+  }
+  s.analyser->SetHideGoodCrc(o.Has("--hide-goodcrc"));
+  if (!s.SetMode(cable ? pd::PdMode::EMarker : pd::PdMode::Sniffer, err)) return 1;
+  s.rt.RunUntil([] { return false; }, kAttachSettleMs);
+  const pd::PdCaptureStore& store = s.analyser->store();
+  RowPrinter printer(store, o.Has("--json"), 0, out);
+  printer.From(store.recordCount(), store.rowCount());
+  if (vdm) s.commands->SendVdm();
+  else s.commands->Send(*button);
+  s.rt.RunUntil([&] {
+    printer.Emit(false);
+    return !s.rt.link().connected();
+  }, int(std::lround(seconds * 1000)));
+  printer.Emit(true);
+  if (!s.rt.link().connected()) {
+    err << "voltarc-cli pd: the meter went away\n";
+    return 1;
+  }
+  if (printer.printed() == 0) {
+    err << "voltarc-cli pd: nothing was captured in " << seconds << " s\n";
+    return 1;
+  }
+  return 0;
+}
+
+bool ParseMillivolts(const std::string& text, int& mv) {
+  unsigned long v = 0;
+  if (!ParseNumber(text, 100000ul, v)) return false;
+  mv = int(v);
+  return true;
+}
+
+std::string Volts3(double v) { return pd::Fixed(v, 3); }
+
+// pd request and pd sweep: one PDO, or a programmable one walked step by step.
+int RunRequest(const pd::PdRequestPlan& plan, bool json, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  Session s(g, err);
+  if (!s.Open(err) || !s.SetMode(pd::PdMode::Sniffer, err)) return 1;
+  const bool sweep = plan.sweepToMv.has_value();
+  auto reading = [&]() -> std::optional<pd::VbusReading> {
+    const auto m = s.rt.liveStore().Snapshot();
+    if (m.liveSerial == 0) return std::nullopt;
+    return pd::VbusReading{m.liveSerial, m.values.voltage};
+  };
+  auto stepDone = [&](const pd::PdRequestOutcome& o) {
+    if (json) {
+      out << "{\"position\":" << o.position << ",\"kind\":\"" << (o.programmable ? "programmable" : "fixed")
+          << "\",\"requested_mv\":" << o.requestedMv << ",\"vbus\":" << Volts3(o.vbus) << "}\n";
+    } else if (sweep) {
+      out << o.requestedMv << " mV\tVBUS " << Volts3(o.vbus) << " V\n";
+    } else {
+      out << "VBUS " << Volts3(o.vbus) << " V\n";
+    }
+    out.flush();
+  };
+  auto note = [&](const std::string& line) {
+    if (!json) out << line << "\n" << std::flush;
+  };
+  std::optional<pd::PdRequestJob> job;
+  auto jobTimers = s.rt.MakeTimers([&](int id) {
+    if (job) job->OnTimer(id);
+  });
+  job.emplace(*s.commands, *jobTimers, reading, stepDone, note);
+  std::size_t fed = 0;
+  const pd::PdCaptureStore& store = s.analyser->store();
+  job->Start(plan);
+  s.rt.RunUntil([&] {
+    while (fed < store.recordCount()) job->OnMessage(store.RecordAt(fed++));
+    return job->done() || !s.rt.link().connected();
+  }, -1);
+  if (!job->done()) {
+    err << "voltarc-cli pd: the meter went away\n";
+    return 1;
+  }
+  if (job->failed()) {
+    err << "voltarc-cli pd: " << job->error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Request(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--mv"}, {"--json"}, error)) return Usage(err, error);
+  if (o.positional().size() != 1) return Usage(err, "pd request takes the PDO's position (from 1)");
+  unsigned long position = 0;
+  if (!ParseNumber(o.positional()[0], 7ul, position) || position == 0)
+    return Usage(err, "bad PDO position " + o.positional()[0] + " (1 to 7)");
+  pd::PdRequestPlan plan;
+  plan.position = int(position);
+  if (o.Has("--mv")) {
+    int mv = 0;
+    if (!ParseMillivolts(o.Get("--mv"), mv)) return Usage(err, "bad --mv: " + o.Get("--mv"));
+    plan.millivolts = mv;
+  }
+  return RunRequest(plan, o.Has("--json"), g, out, err);
+}
+
+int Sweep(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
+  CommandOptions o;
+  std::string error;
+  if (!o.Parse(args, {"--from", "--to", "--step", "--interval"}, {"--json"}, error)) return Usage(err, error);
+  if (o.positional().size() != 1) return Usage(err, "pd sweep takes the programmable PDO's position (from 1)");
+  unsigned long position = 0;
+  if (!ParseNumber(o.positional()[0], 7ul, position) || position == 0)
+    return Usage(err, "bad PDO position " + o.positional()[0] + " (1 to 7)");
+  if (!o.Has("--from") || !o.Has("--to")) return Usage(err, "pd sweep needs --from MV and --to MV");
+  pd::PdRequestPlan plan;
+  plan.position = int(position);
+  int from = 0, to = 0;
+  if (!ParseMillivolts(o.Get("--from"), from)) return Usage(err, "bad --from: " + o.Get("--from"));
+  if (!ParseMillivolts(o.Get("--to"), to)) return Usage(err, "bad --to: " + o.Get("--to"));
+  plan.millivolts = from;
+  plan.sweepToMv = to;
+  if (o.Has("--step")) {
+    int step = 0;
+    if (!ParseMillivolts(o.Get("--step"), step) || step == 0 || step % pd::kPpsStepMv != 0)
+      return Usage(err, "--step must be a positive multiple of 20 mV");
+    plan.stepMv = step;
+  }
+  if (o.Has("--interval")) {
+    double seconds = 0;
+    if (!ParseSeconds(o.Get("--interval"), seconds) || seconds > 3600)
+      return Usage(err, "bad --interval: " + o.Get("--interval") + " (seconds, above 0)");
+    plan.intervalMs = int(std::lround(seconds * 1000));
+  }
+  return RunRequest(plan, o.Has("--json"), g, out, err);
 }
 
 }  // namespace
@@ -283,17 +504,38 @@ std::string PdUsage() {
          "                                  set mode M (default sniffer) and print each row\n"
          "                                  (seven columns, tabs) or with --json each message\n"
          "                                  decoded, for S seconds (default 10) or N rows;\n"
-         "                                  --data also writes the captured records\n";
+         "                                  --data also writes the captured records\n"
+         "  pd send get-source-cap|get-sink-cap|soft-reset|hard-reset|discover-identity\n"
+         "          [--cable] [--seconds S] [--hide-goodcrc] [--json]\n"
+         "  pd send vdm HEX [--seconds S] [--hide-goodcrc] [--json]\n"
+         "                                  set sniffer mode (e-marker for discover-identity\n"
+         "                                  --cable, asked on SOP'), send the message and\n"
+         "                                  print what is captured in reply for S seconds\n"
+         "                                  (default 1.5); vdm sends a one-object VDM with\n"
+         "                                  the given 8-digit hex header\n"
+         "  pd request POS [--mv MV] [--json]\n"
+         "                                  in sniffer mode, get the charger's capabilities,\n"
+         "                                  request PDO POS (from 1; a programmable one at MV\n"
+         "                                  millivolts), wait for PS_RDY and print the bus\n"
+         "                                  voltage the meter then measures: \"VBUS 12.003 V\"\n"
+         "  pd sweep POS --from MV --to MV [--step MV] [--interval S] [--json]\n"
+         "                                  walk programmable PDO POS from one voltage to\n"
+         "                                  another in steps of 20 mV (or --step, a multiple\n"
+         "                                  of 20), one request every S seconds (default 1),\n"
+         "                                  printing each requested and measured voltage\n";
 }
 
 int CmdPd(const std::vector<std::string>& args, const GlobalOptions& global, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return Usage(err, "pd needs a subcommand: decode, rows, mode, capture");
+  if (args.empty()) return Usage(err, "pd needs a subcommand: decode, rows, mode, capture, send, request, sweep");
   const std::string sub = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (sub == "decode") return Decode(rest, out, err);
   if (sub == "rows") return Rows(rest, out, err);
   if (sub == "mode") return Mode(rest, global, out, err);
   if (sub == "capture") return Capture(rest, global, out, err);
+  if (sub == "send") return Send(rest, global, out, err);
+  if (sub == "request") return Request(rest, global, out, err);
+  if (sub == "sweep") return Sweep(rest, global, out, err);
   return Usage(err, "unknown pd subcommand " + sub);
 }
 
@@ -304,12 +546,15 @@ const std::string kPdDetails = PdUsage();  // defined above the command entry, s
 
 const CommandSpec kPdCommand{
     "pd",
-    "USB Power Delivery: decode records and capture files, set the analyser mode, capture",
+    "USB Power Delivery: decode records and capture files, set the analyser mode, capture, send messages, request power",
     "pd decode [--json] [--pdo P] HEX...\n"
     "pd decode --data FILE.data --row N [--hide-goodcrc] [--json]\n"
     "pd rows FILE.data [--hide-goodcrc]\n"
     "pd mode idle|sniffer|monitor|emarker\n"
-    "pd capture [--mode M] [--seconds S] [--count N] [--hide-goodcrc] [--json] [--data FILE]",
+    "pd capture [--mode M] [--seconds S] [--count N] [--hide-goodcrc] [--json] [--data FILE]\n"
+    "pd send MESSAGE [--cable] [--seconds S] [--hide-goodcrc] [--json]\n"
+    "pd request POS [--mv MV] [--json]\n"
+    "pd sweep POS --from MV --to MV [--step MV] [--interval S] [--json]",
     kPdDetails,
     {},
     {},

@@ -3,7 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
-#include "core/trigger/queued_sender.h"
+#include "core/link/queued_sender.h"
 #include "core/trigger/trigger_job.h"
 
 namespace voltarc::cli {
@@ -99,7 +99,7 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
   }
 
   // A script cannot click again: its writes wait behind the live poll instead of being refused.
-  trigger::QueuedSender sender(rt.link());
+  QueuedSender sender(rt.link());
   std::unique_ptr<trigger::TriggerJob> job;
   auto timers = rt.MakeTimers([&](int id) {
     if (job) job->OnTimer(id);

@@ -128,8 +128,10 @@ void PdAnalyser::OnCaptureFrame(std::span<const std::uint8_t> frame) {
   const CaptureFrame f = ParseCaptureFrame(frame);
   if (!f.records.empty()) {
     const double now = monotonic_ ? monotonic_() : 0.0;
+    const std::size_t first = store_.recordCount();
     for (const auto& r : f.records) store_.AddCaptured(r, now);
     view_.RowsChanged();
+    view_.RecordsCaptured(first, store_.recordCount() - first);
   }
   const std::string why = FrameEndMessage(f);
   if (!why.empty()) LogMessage(log_, clock_, why);

@@ -73,6 +73,9 @@ class PdAnalyserView {
   virtual void CheckModeRadio(PdMode mode) = 0;
   virtual void EnableControl(PdControl control, bool enabled) = 0;
   virtual void RowsChanged() = 0;
+  // Records [first, first + count) of the store were captured live (not imported): the
+  // commands answer some of them.
+  virtual void RecordsCaptured(std::size_t /*first*/, std::size_t /*count*/) {}
   // A decoded row: tree, PDO list (when `decoded.capabilities`) and slider range.
   virtual void ShowDecode(const DecodedRecord& decoded) = 0;
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;

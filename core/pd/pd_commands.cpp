@@ -14,6 +14,7 @@ constexpr int kPpsStartCapMv = 5000;        // a decoded PPS range starts at mos
 constexpr std::uint8_t kRegisterDumpIndex = 3;
 constexpr std::uint8_t kStatusIndex = 4;
 constexpr std::uint16_t kVdmType = 15;
+constexpr std::uint16_t kSourcePowerRole = 0x0100;  // message header bit 8 on SOP
 
 std::uint32_t PpsMaxMv(std::uint32_t pdo) { return ((pdo >> 17) & 0xFF) * 100; }
 std::uint32_t PpsMinMv(std::uint32_t pdo) { return ((pdo >> 8) & 0xFF) * 100; }
@@ -164,6 +165,14 @@ std::string FormatStatusRegisters(std::span<const std::uint8_t> three) {
   std::string s;
   for (std::size_t i = 0; i < 3; ++i) AppendRegister(s, int(i) + 1, i < three.size() ? three[i] : 0);
   return s;
+}
+
+CapturedMessage CapturedMessageOf(const PdCaptureRecord& r) {
+  CapturedMessage m;
+  m.kind = r.kind();
+  m.header = r.header();
+  for (int i = 0; i < kPdSendObjects; ++i) m.objects[std::size_t(i)] = r.object(i);
+  return m;
 }
 
 std::string AdjustText(int millivolts) {
@@ -327,6 +336,9 @@ void PdCommands::OnTimer(int id) {
 void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
   // Answers go only to a partner talking to the meter now, never to rows from a file.
   if (!m.live || mode_ != CommandMode::Sniffer || m.kind != std::uint8_t(PdSendKind::Sop)) return;
+  // In Sniffer mode the meter is the sink: what a sink sent is the meter's own message,
+  // seen on the line, and is never answered.
+  if (!(m.header & kSourcePowerRole)) return;
   const int count = (m.header >> 12) & 7;
   const bool extended = (m.header & 0x8000) != 0;
   if (extended || count == 0 || (m.header & 0x1F) != kVdmType) return;

@@ -15,6 +15,7 @@
 #include "core/link/reply.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
+#include "core/pd/pd_record.h"
 
 namespace voltarc::pd {
 
@@ -121,6 +122,9 @@ struct CapturedMessage {
   std::array<std::uint32_t, kPdSendObjects> objects{};
   bool live = true;  // false for rows rebuilt from a file
 };
+
+// A captured record as the commands see it (a live capture).
+CapturedMessage CapturedMessageOf(const PdCaptureRecord& record);
 
 // What a double-click requests: an entry of the PDO list.
 struct RequestTarget {

@@ -111,5 +111,96 @@ TEST(PdCli, ModeReportsWhatTheMeterSays) {
   EXPECT_EQ(RunCli({"--simulate", "pd", "mode", "turbo"}).status, 2);
 }
 
+// The measured volts of a line ending "VBUS 12.003 V".
+double VbusOf(const std::string& line) {
+  const auto at = line.rfind("VBUS ");
+  return at == std::string::npos ? -1 : std::stod(line.substr(at + 5));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(PdCli, RequestMovesTheSimulatedChargersBus) {
+  struct Case {
+    std::vector<std::string> args;
+    double volts;
+  };
+  for (const auto& c : {Case{{"pd", "request", "3"}, 12.0}, Case{{"pd", "request", "6", "--mv", "9000"}, 9.0},
+                        Case{{"pd", "request", "2"}, 9.0}}) {
+    std::vector<std::string> args{"--simulate=pd=charger"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(VbusOf(lines.back()), c.volts, 0.05) << r.out;
+  }
+}
+
+TEST(PdCli, SweepMeasuresEveryStep) {
+  const auto r = RunCli({"--simulate=pd=charger", "pd", "sweep", "6", "--from", "5000", "--to", "5200", "--step", "20",
+                         "--interval", "0.05"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 12u) << r.out;  // the PDO, then eleven steps
+  EXPECT_EQ(lines[0], "PDO 6: 3.30-21.00 V programmable, 3.00 A");
+  for (int i = 0; i < 11; ++i) {
+    const int mv = 5000 + 20 * i;
+    const auto& l = lines[std::size_t(i + 1)];
+    EXPECT_EQ(l.rfind(std::to_string(mv) + " mV\t", 0), 0u) << l;
+    EXPECT_NEAR(VbusOf(l), mv / 1000.0, 0.05) << l;
+  }
+}
+
+TEST(PdCli, RequestsThatMakeNoSenseAreRefusedInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  for (const auto& c : {
+           Case{{"--simulate=pd=charger", "pd", "request", "7"}, 1, "PDO 7 is not offered"},
+           Case{{"--simulate=pd=charger", "pd", "request", "6", "--mv", "25000"}, 1, "outside the range"},
+           Case{{"--simulate=pd=charger", "pd", "sweep", "3", "--from", "5000", "--to", "5100"}, 1, "is a fixed supply"},
+           Case{{"--simulate", "pd", "request", "1"}, 1, "no source capabilities"},
+           Case{{"--simulate=pd=charger", "pd", "request", "0"}, 2, "bad PDO position"},
+           Case{{"--simulate=pd=charger", "pd", "sweep", "6", "--from", "5000", "--to", "5100", "--step", "25"}, 2,
+                "multiple of 20"},
+           Case{{"--simulate=pd=charger", "pd", "send", "vdm", "12345678A"}, 2, "8 hexadecimal digits"},
+           Case{{"--simulate=pd=charger", "pd", "send", "soft-reset", "--cable"}, 2, "--cable"},
+       }) {
+    const auto r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(PdCli, SendPrintsTheChargersAnswer) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> rows;  // message names in the rows printed, in order
+  };
+  for (const auto& c : {
+           Case{{"get-source-cap"}, {"Get Source Cap", "Source Cap"}},
+           Case{{"soft-reset"}, {"Soft Reset", "Accept", "Source Cap", "Request", "Accept", "PS RDY"}},
+           Case{{"hard-reset", "--seconds", "1.5"}, {"Hard Reset", "Source Cap", "Request", "Accept", "PS RDY"}},
+           // The charger's identity; the meter does not answer its own request.
+           Case{{"discover-identity"}, {"VDM", "VDM"}},
+       }) {
+    std::vector<std::string> args{"--simulate=pd=charger", "pd", "send", "--hide-goodcrc"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << c.args[0] << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), c.rows.size()) << c.args[0] << "\n" << r.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find(c.rows[i]), std::string::npos) << lines[i];
+  }
+}
+
 }  // namespace
 }  // namespace voltarc::cli

@@ -358,6 +358,7 @@ TEST_F(PdCommandsTest, WhatIsNotAnswered) {
                         Case{"sop_prime", Vdm(0x116F, {0xFF008001}, 0xC0), CommandMode::Sniffer},
                         Case{"not_a_vdm", Vdm(0x1161, {0xFF008001}), CommandMode::Sniffer},
                         Case{"from_file", fromFile, CommandMode::Sniffer},
+                        Case{"the_meters_own_request", Vdm(kHeaderVdmRev3, {0xFF008001}), CommandMode::Sniffer},
                         Case{"monitor_mode", Vdm(0x116F, {0xFF008001}), CommandMode::Monitor},
                         Case{"other_unstructured", Vdm(0x116F, {0x12340005}), CommandMode::Sniffer}}) {
     cmds.SetMode(c.mode);

@@ -3,7 +3,10 @@
 // texts, a click fills the tree and PDO list, hiding GoodCRCs re-filters, Export then
 // Import gives the same rows, and closing selects Idle.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -92,8 +95,9 @@ class PdDlgTest : public QObject {
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
     const std::vector<std::uint8_t> want{0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x01, 0x6F, 0xFC, 0xD0};
     QVERIFY(std::equal(want.begin(), want.end(), rig.sender.sent[0].begin()));
-    // Command buttons are placed but wait for the commands.
-    QVERIFY(!rig.dlg->control(1051)->isEnabled());
+    // Sniffer enables the message buttons; the analyser is asked nothing else.
+    QVERIFY(rig.dlg->control(1051)->isEnabled());
+    QVERIFY(!rig.dlg->control(1164)->isEnabled());
     QCOMPARE(rig.dlg->requestedState(pd::PdControl::GetSourceCap), std::optional<bool>(true));
     // The meter's report checks the radio it names.
     proto::InReport mode{};
@@ -217,6 +221,96 @@ class PdDlgTest : public QObject {
       rig.dlg->list()->scrollTo(cable, QAbstractItemView::PositionAtCenter);
       QVERIFY(rig.dlg->grab().save(QString::fromLocal8Bit(shot)));
     }
+  }
+
+  void commandButtonsSendTheirMessages() {
+    Rig rig;
+    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    struct Case {
+      int id;
+      std::uint16_t reg;
+      std::uint8_t kind;
+      std::uint16_t header;
+    };
+    for (const auto& c : {Case{1051, 0xB132, 0xE0, 0x0087}, Case{1053, 0xB132, 0xE0, 0x0088},
+                          Case{1058, 0xB132, 0xE0, 0x008D}, Case{1050, 0xB131, 0xE0, 0x108F},
+                          Case{1213, 0xB131, 0xE0, 0x304F}}) {
+      rig.sender.sent.clear();
+      qobject_cast<QPushButton*>(rig.dlg->control(c.id))->click();
+      QCOMPARE(rig.sender.sent.size(), std::size_t(1));
+      const auto& f = rig.sender.sent[0];
+      QCOMPARE(proto::U16(f.data() + 3), c.reg);
+      QCOMPARE(f[6], c.kind);
+      QCOMPARE(proto::U16(f.data() + 7), c.header);
+    }
+  }
+
+  void doubleClickRequestsThePdoAndTheSliderFollows() {
+    Rig rig;
+    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.Feed({Src(1, {0x0001912C, 0x0002D12C, 0xC1A4213C})});
+    rig.dlg->RepaintNow();
+    rig.dlg->list()->clicked(rig.dlg->model()->index(0, 0));  // decode: the PDO list fills
+    auto* pdos = qobject_cast<QListWidget*>(rig.dlg->control(1052));
+    QCOMPARE(pdos->count(), 3);
+    auto* slider = qobject_cast<QSlider*>(rig.dlg->control(1072));
+    QVERIFY(slider->isEnabled());
+    QCOMPARE(slider->minimum(), 3300);
+    QCOMPARE(slider->maximum(), 21000);
+
+    // Request objects sent so far (the mode query of the opening may go out in between).
+    auto requests = [&] {
+      std::vector<std::uint32_t> r;
+      for (const auto& f : rig.sender.sent)
+        if (proto::U16(f.data() + 3) == 0xB131 && proto::U16(f.data() + 7) == 0x1082) r.push_back(proto::U32(f.data() + 9));
+      return r;
+    };
+    pdos->setCurrentRow(1);
+    emit pdos->itemDoubleClicked(pdos->item(1));
+    QVERIFY(requests().empty());  // posted, not sent inside the click
+    QTRY_COMPARE(requests().size(), std::size_t(1));
+    QCOMPARE(requests()[0], 0x2804B12Cu);
+    QVERIFY(!slider->isEnabled());  // a fixed request
+
+    pdos->setCurrentRow(2);
+    emit pdos->itemDoubleClicked(pdos->item(2));
+    QTRY_COMPARE(requests().size(), std::size_t(2));
+    QVERIFY(slider->isEnabled());
+    // The scroll bar's right arrow: 20 mV up, "调节:" in the log box, the request 100 ms later.
+    const int before = slider->value();
+    qobject_cast<QScrollBar*>(rig.dlg->control(1162))->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(slider->value(), before + 20);
+    QVERIFY(qobject_cast<QPlainTextEdit*>(rig.dlg->control(1000))->toPlainText().contains(QStringLiteral("5.02V")));
+    QTRY_COMPARE(requests().size(), std::size_t(3));
+    QCOMPARE((requests()[2] >> 9) & 0x7FF, std::uint32_t((before + 20) / 20));
+  }
+
+  void vdmEditChecksWhatWasTyped() {
+    Rig rig;
+    auto* edit = qobject_cast<QLineEdit*>(rig.dlg->control(1211));
+    edit->setText(QStringLiteral("FF008001"));
+    emit edit->editingFinished();
+    QCOMPARE(edit->text(), QStringLiteral("ff008001"));
+    edit->setText(QStringLiteral("12345678A"));
+    emit edit->editingFinished();
+    QCOMPARE(rig.messages.size(), 1);
+    QVERIFY(rig.messages[0].contains(QStringLiteral("8位16进制")));
+    rig.sender.sent.clear();
+    qobject_cast<QPushButton*>(rig.dlg->control(1212))->click();
+    QCOMPARE(rig.sender.sent.size(), std::size_t(1));
+    QCOMPARE(proto::U32(rig.sender.sent[0].data() + 9), 0xFF008001u);  // the last valid entry
+  }
+
+  void capturedIdentityRequestIsAnswered() {
+    Rig rig;
+    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.sender.sent.clear();
+    rig.Feed({Src(15, {0xFF018104})});  // Enter Mode REQ from the partner
+    QCOMPARE(rig.sender.sent.size(), std::size_t(1));
+    QCOMPARE(proto::U16(rig.sender.sent[0].data() + 7), std::uint16_t(0x104F));
+    QCOMPARE(proto::U32(rig.sender.sent[0].data() + 9), 0x05AC8044u);
+    rig.Feed({Snk(15, {0xFF018104})});  // the meter's own: not answered
+    QCOMPARE(rig.sender.sent.size(), std::size_t(1));
   }
 
   void closingSelectsIdleAndKeepsTheList() {

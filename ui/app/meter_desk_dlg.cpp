@@ -27,6 +27,7 @@
 #include "ui/maint/CMeterSettingsDlg.h"
 #include "ui/maint/CcalibrationDlg.h"
 #include "ui/maint/CupdataDlg.h"
+#include "core/link/queued_sender.h"
 #include "ui/pd/CusbPdDlg.h"
 #include "ui/trigger/triger_dlg.h"
 #include "core/config/settings_rules.h"
@@ -371,7 +372,9 @@ void CMeterDeskDlg::OpenPdAnalyser() {
   if (!pdAnalyser_) {
     CusbPdDlg::Hooks hooks = CusbPdDlg::DefaultHooks();
     hooks.saveFolder = [this] { return PathFromUtf8(settings_.SavePath()); };
-    pdAnalyser_ = new CusbPdDlg(connection_->sender(), std::move(hooks), this);
+    // A click waits behind the live poll's write instead of being dropped.
+    pdAnalyser_ = new CusbPdDlg(connection_->sender(), std::move(hooks), this,
+                                std::make_unique<QueuedSender>(connection_->device()));
     pdAnalyser_->ConnectTo(router(), session());
   }
   pdAnalyser_->ShowAnalyser(session().meterIdentified() != 0);

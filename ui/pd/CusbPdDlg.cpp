@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
@@ -27,6 +29,7 @@
 #include "core/link/session.h"
 #include "core/pd/pd_data_file.h"
 #include "core/record/recording_file.h"
+#include "ui/app/core_text.h"
 #include "ui/app/log_box.h"
 #include "ui/app/qt_timers.h"
 #include "ui/pd/pd_message_model.h"
@@ -62,7 +65,11 @@ class TranslatingLog final : public LogSink {
       end = "\r\n";
       body.resize(body.size() - 2);
     }
-    box_.Append(Tr(body.c_str()).toStdString() + end);
+    // The window's own fixed lines are in its translation; the commands' texts ("调节:5.00V")
+    // in the core's phrase table.
+    QString shown = Tr(body.c_str());
+    if (shown == Utf8(body)) shown = CoreText(body);
+    box_.Append(shown.toStdString() + end);
   }
   void Clear() override { box_.Clear(); }
 
@@ -82,20 +89,24 @@ const RadioSpec kRadios[] = {
     {1163, pd::PdMode::EMarker, QT_TRANSLATE_NOOP("CusbPdDlg", "测线 E-Marker")},
 };
 
+// The fixed-message buttons (enabled by mode).
 struct CommandSpec {
   int id;
   const char* text;
+  pd::PdButton button;
 };
-// PD command buttons, placed disabled until the commands are built.
 const CommandSpec kCommandButtons[] = {
-    {1051, "Get Source Cap"}, {1053, "Get Sink Cap"}, {1058, "Soft Reset"}, {1081, "Hard Reset"},
-    {1050, "VDM_Req"},        {1164, "E-Marker"},     {1213, "Apple VDM"},  {1054, "FUSB302 Regs"},
+    {1051, "Get Source Cap", pd::PdButton::GetSourceCap}, {1053, "Get Sink Cap", pd::PdButton::GetSinkCap},
+    {1058, "Soft Reset", pd::PdButton::SoftReset},        {1081, "Hard Reset", pd::PdButton::HardReset},
+    {1050, "VDM_Req", pd::PdButton::VdmReq},              {1164, "E-Marker", pd::PdButton::EMarker},
 };
+constexpr int kAppleVdmButton = 1213;
+constexpr int kRegistersButton = 1054;
 
 void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
   for (const auto& i : items) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, Utf8(i.text));
+    item->setText(0, CoreText(i.text));
     AddTreeItems(item, tree, i.children);
     item->setExpanded(i.expanded);
   }
@@ -126,7 +137,8 @@ CusbPdDlg::Hooks CusbPdDlg::DefaultHooks() {
   return h;
 }
 
-CusbPdDlg::CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+CusbPdDlg::CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent, std::unique_ptr<MeterSender> commandSender)
+    : QDialog(parent), hooks_(std::move(hooks)), commandSender_(std::move(commandSender)) {
   setWindowTitle(Tr("PD 协议分析仪"));
   setWindowFlag(Qt::Window);
   setModal(false);
@@ -138,6 +150,10 @@ CusbPdDlg::CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent) : QDialo
   analyser_ = std::make_unique<pd::PdAnalyser>(sender, *timers_, static_cast<pd::PdAnalyserView&>(*this), *log_,
                                                clock_, hooks_.monotonicSeconds);
   timers_->SetHandler([this](int id) { analyser_->OnTimer(id); });
+  commandTimers_ = std::make_unique<QtTimerService>(this);
+  commands_ = std::make_unique<pd::PdCommands>(commandSender_ ? *commandSender_ : sender, *commandTimers_,
+                                               static_cast<pd::PdCommandsView&>(*this), *log_);
+  commandTimers_->SetHandler([this](int id) { commands_->OnTimer(id); });
   model_ = new PdMessageModel(analyser_->store(), this);
   repaint_.setSingleShot(true);
   repaint_.setInterval(kRepaintPeriodMs);
@@ -153,6 +169,7 @@ CusbPdDlg::~CusbPdDlg() {
 
 void CusbPdDlg::ConnectTo(ReplyRouter& router, MeterSession& session) {
   registrations_ = analyser_->RegisterReplies(router);
+  commands_->RegisterReplies(router);
   session_ = &session;
   session.AddListener(analyser_.get());
 }
@@ -177,7 +194,10 @@ void CusbPdDlg::BuildLayout() {
     controls_[r.id] = radio;
     radios_.push_back(radio);
     const pd::PdMode mode = r.mode;
-    connect(radio, &QRadioButton::clicked, this, [this, mode] { static_cast<void>(analyser_->ChooseMode(mode)); });
+    connect(radio, &QRadioButton::clicked, this, [this, mode] {
+      commands_->SetMode(pd::CommandMode(int(mode)));
+      static_cast<void>(analyser_->ChooseMode(mode));
+    });
   }
   radios_[0]->setChecked(true);
   side->addWidget(modes);
@@ -205,52 +225,7 @@ void CusbPdDlg::BuildLayout() {
   fileRow->addWidget(importButton);
   side->addLayout(fileRow);
 
-  auto* pdoBox = new QGroupBox(Tr("PDO 列表"), this);
-  auto* pdoLayout = new QVBoxLayout(pdoBox);
-  pdoList_ = new QListWidget(pdoBox);
-  pdoList_->setEnabled(false);
-  controls_[1052] = pdoList_;
-  pdoLayout->addWidget(pdoList_);
-  side->addWidget(pdoBox, 1);
-
-  auto* ppsBox = new QGroupBox(Tr("PPS QC4+触发"), this);
-  auto* ppsLayout = new QGridLayout(ppsBox);
-  ppsSlider_ = new QSlider(Qt::Horizontal, ppsBox);
-  ppsSlider_->setTickPosition(QSlider::TicksBelow);
-  ppsScroll_ = new QScrollBar(Qt::Horizontal, ppsBox);
-  ppsScroll_->setSingleStep(20);
-  ppsScroll_->setMaximumWidth(60);
-  auto* autoTest = new QCheckBox(Tr("自动测试"), ppsBox);
-  controls_[1072] = ppsSlider_;
-  controls_[1162] = ppsScroll_;
-  controls_[1045] = autoTest;
-  ppsLayout->addWidget(ppsSlider_, 0, 0);
-  ppsLayout->addWidget(ppsScroll_, 0, 1);
-  ppsLayout->addWidget(autoTest, 1, 0, 1, 2);
-  side->addWidget(ppsBox);
-
-  auto* commands = new QGridLayout;
-  int n = 0;
-  for (const auto& c : kCommandButtons) {
-    auto* b = new QPushButton(QString::fromLatin1(c.text), this);
-    controls_[c.id] = b;
-    commands->addWidget(b, n / 2, n % 2);
-    ++n;
-  }
-  side->addLayout(commands);
-  auto* vdmBox = new QGroupBox(Tr("Edit VDM"), this);
-  auto* vdmLayout = new QHBoxLayout(vdmBox);
-  auto* vdmEdit = new QLineEdit(vdmBox);
-  vdmEdit->setPlaceholderText(QStringLiteral("FF008001"));
-  auto* sendVdm = new QPushButton(QStringLiteral("Send VDM"), vdmBox);
-  controls_[1211] = vdmEdit;
-  controls_[1212] = sendVdm;
-  vdmLayout->addWidget(vdmEdit);
-  vdmLayout->addWidget(sendVdm);
-  side->addWidget(vdmBox);
-  // Every PD command control waits for the commands to be built.
-  for (int id : {1051, 1053, 1058, 1081, 1050, 1164, 1213, 1054, 1211, 1212, 1072, 1162, 1045})
-    controls_[id]->setEnabled(false);
+  BuildCommands(side);
 
   auto* exit = new QPushButton(Tr("退出"), this);
   controls_[2] = exit;
@@ -275,6 +250,7 @@ void CusbPdDlg::BuildLayout() {
   pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
   list_->setPalette(pal);
   controls_[1074] = list_;
+  list_->viewport()->installEventFilter(this);
   connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) analyser_->DecodeRow(std::size_t(i.row()));
   });
@@ -292,6 +268,128 @@ void CusbPdDlg::BuildLayout() {
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   root->addWidget(split, 1);
+}
+
+void CusbPdDlg::BuildCommands(QVBoxLayout* side) {
+  auto* pdoBox = new QGroupBox(Tr("PDO 列表"), this);
+  auto* pdoLayout = new QVBoxLayout(pdoBox);
+  pdoList_ = new QListWidget(pdoBox);
+  controls_[1052] = pdoList_;
+  pdoLayout->addWidget(pdoList_);
+  side->addWidget(pdoBox, 1);
+  connect(pdoList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (!item) return commands_->SetSelectedPdo(std::nullopt);
+    commands_->SetSelectedPdo(
+        pd::RequestTarget{item->data(Qt::UserRole).value<quint32>(), item->data(Qt::UserRole + 1).toInt()});
+  });
+  // The request is posted: it goes out after the double-click has been handled.
+  connect(pdoList_, &QListWidget::itemDoubleClicked, this,
+          [this] { QTimer::singleShot(0, this, [this] { commands_->RequestSelectedPdo(); }); });
+
+  auto* ppsBox = new QGroupBox(Tr("PPS QC4+触发"), this);
+  auto* ppsLayout = new QGridLayout(ppsBox);
+  ppsSlider_ = new QSlider(Qt::Horizontal, ppsBox);
+  ppsSlider_->setTickPosition(QSlider::TicksBelow);
+  ppsSlider_->setSingleStep(pd::kPpsStepMv);
+  ppsScroll_ = new QScrollBar(Qt::Horizontal, ppsBox);
+  ppsScroll_->setRange(-1, 1);  // only its arrows count
+  ppsScroll_->setMaximumWidth(60);
+  autoTest_ = new QCheckBox(Tr("自动测试"), ppsBox);
+  controls_[1072] = ppsSlider_;
+  controls_[1162] = ppsScroll_;
+  controls_[1045] = autoTest_;
+  ppsLayout->addWidget(ppsSlider_, 0, 0);
+  ppsLayout->addWidget(ppsScroll_, 0, 1);
+  ppsLayout->addWidget(autoTest_, 1, 0, 1, 2);
+  side->addWidget(ppsBox);
+  connect(ppsSlider_, &QSlider::sliderMoved, this, [this](int pos) { commands_->OnSliderTrack(pos); });
+  connect(ppsSlider_, &QSlider::sliderReleased, this, [this] { commands_->OnSliderEndDrag(); });
+  connect(ppsSlider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action != QAbstractSlider::SliderMove) commands_->OnSliderStep(ppsSlider_->sliderPosition());
+  });
+  connect(ppsScroll_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
+      commands_->OnScrollStep(true);
+    else if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
+      commands_->OnScrollStep(false);
+    ppsScroll_->setSliderPosition(0);
+  });
+  connect(autoTest_, &QCheckBox::clicked, this, [this](bool on) { commands_->SetAutoTest(on); });
+
+  auto* commands = new QGridLayout;
+  int n = 0;
+  for (const auto& c : kCommandButtons) {
+    auto* b = new QPushButton(QString::fromLatin1(c.text), this);
+    controls_[c.id] = b;
+    commands->addWidget(b, n / 2, n % 2);
+    const pd::PdButton button = c.button;
+    connect(b, &QPushButton::clicked, this, [this, button] { commands_->Send(button); });
+    ++n;
+  }
+  auto* apple = new QPushButton(QStringLiteral("Apple VDM"), this);
+  controls_[kAppleVdmButton] = apple;
+  commands->addWidget(apple, n / 2, n % 2);
+  ++n;
+  connect(apple, &QPushButton::clicked, this, [this] { commands_->SendAppleVdm(); });
+  auto* regs = new QPushButton(QStringLiteral("FUSB302 Regs"), this);
+  controls_[kRegistersButton] = regs;
+  commands->addWidget(regs, n / 2, n % 2);
+  connect(regs, &QPushButton::clicked, this, [this] {
+    commands_->SetCaptureEnabled(analyser_->captureEnabled());
+    commands_->RequestRegisters();
+  });
+  side->addLayout(commands);
+
+  auto* vdmBox = new QGroupBox(Tr("Edit VDM"), this);
+  auto* vdmLayout = new QHBoxLayout(vdmBox);
+  vdmEdit_ = new QLineEdit(vdmBox);
+  vdmEdit_->setPlaceholderText(QStringLiteral("ff008001"));
+  auto* sendVdm = new QPushButton(QStringLiteral("Send VDM"), vdmBox);
+  controls_[1211] = vdmEdit_;
+  controls_[1212] = sendVdm;
+  vdmLayout->addWidget(vdmEdit_);
+  vdmLayout->addWidget(sendVdm);
+  side->addWidget(vdmBox);
+  connect(vdmEdit_, &QLineEdit::editingFinished, this, [this] { OnVdmEdited(); });
+  connect(sendVdm, &QPushButton::clicked, this, [this] { commands_->SendVdm(); });
+
+  // Until a mode enables them: the message buttons, the slider and its scroll bar.
+  for (const auto& c : kCommandButtons) controls_[c.id]->setEnabled(false);
+  for (int id : {kAppleVdmButton, 1072, 1162}) controls_[id]->setEnabled(false);
+}
+
+void CusbPdDlg::OnVdmEdited() {
+  if (vdmWarning_) return;
+  const pd::VdmEdit e = commands_->EditVdm(vdmEdit_->text().toStdString());
+  if (e.accepted) {
+    vdmEdit_->setText(Utf8(e.shown));
+    return;
+  }
+  vdmWarning_ = true;
+  if (hooks_.showMessage) hooks_.showMessage(this, NoticeCaption(), CoreText(e.warning));
+  vdmWarning_ = false;
+  vdmEdit_->setFocus();
+  vdmEdit_->selectAll();
+}
+
+void CusbPdDlg::ShowCommandControls(const pd::PdCommandControls& c) {
+  {
+    const QSignalBlocker block(ppsSlider_);
+    ppsSlider_->setRange(c.slider.min, c.slider.max);
+    ppsSlider_->setTickInterval(c.slider.tick);
+    ppsSlider_->setValue(c.slider.pos);
+  }
+  ppsSlider_->setEnabled(c.sliderEnabled);
+  ppsScroll_->setEnabled(c.sliderEnabled);
+  const QSignalBlocker block(autoTest_);
+  autoTest_->setEnabled(c.autoTestEnabled);
+  autoTest_->setChecked(c.autoTestChecked);
+}
+
+void CusbPdDlg::RecordsCaptured(std::size_t first, std::size_t count) {
+  const pd::PdCaptureStore& store = analyser_->store();
+  for (std::size_t i = first; i < first + count; ++i)
+    commands_->OnCapturedMessage(pd::CapturedMessageOf(store.RecordAt(i)));
 }
 
 QWidget* CusbPdDlg::control(int id) const {
@@ -314,6 +412,11 @@ void CusbPdDlg::LayoutList() {
   list_->verticalHeader()->setDefaultSectionSize(std::max(12, h / 14));
 }
 
+bool CusbPdDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) LayoutList();
+  return QDialog::eventFilter(watched, event);
+}
+
 void CusbPdDlg::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   LayoutList();
@@ -331,12 +434,13 @@ void CusbPdDlg::RepaintNow() {
 }
 
 void CusbPdDlg::CheckModeRadio(pd::PdMode mode) {
+  commands_->SetMode(pd::CommandMode(int(mode)));
   for (std::size_t i = 0; i < radios_.size(); ++i) radios_[i]->setChecked(kRadios[i].mode == mode);
 }
 
 void CusbPdDlg::EnableControl(pd::PdControl control, bool enabled) {
-  // Remembered for the commands; their controls stay disabled until the commands exist.
   requested_[control] = enabled;
+  if (QWidget* w = this->control(int(control))) w->setEnabled(enabled);
 }
 
 void CusbPdDlg::ShowDecode(const pd::DecodedRecord& d) {
@@ -345,17 +449,19 @@ void CusbPdDlg::ShowDecode(const pd::DecodedRecord& d) {
   if (d.capabilities) {
     pdoList_->clear();
     for (const auto& e : d.pdoList) {
-      auto* item = new QListWidgetItem(Utf8(e.text), pdoList_);
+      auto* item = new QListWidgetItem(CoreText(e.text), pdoList_);
       item->setData(Qt::UserRole, QVariant::fromValue<quint32>(e.pdo));
       item->setData(Qt::UserRole + 1, e.position);
     }
   }
+  if (d.capabilities) commands_->OnCapabilitiesDecoded();
   if (d.slider) {
-    ppsSlider_->setRange(d.slider->minMv, d.slider->maxMv);
-    ppsSlider_->setTickInterval(d.slider->tickFrequency);
-    ppsSlider_->setValue(d.slider->positionMv);
-    ppsScroll_->setRange(d.slider->minMv, d.slider->maxMv);
-    ppsScroll_->setValue(d.slider->positionMv);
+    // The slider follows the last programmable supply of the list.
+    for (auto e = d.pdoList.rbegin(); e != d.pdoList.rend(); ++e) {
+      if (pd::PdoKindOf(e->pdo) != pd::kPdoAugmented) continue;
+      commands_->OnProgrammablePdoDecoded(e->pdo);
+      break;
+    }
   }
 }
 

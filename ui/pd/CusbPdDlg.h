@@ -2,8 +2,9 @@
 // program's life. It draws what its PdAnalyser says: the four mode radios, the message list
 // over the capture store (repainted on a timer, at most kRepaintPeriodMs apart), the decode
 // tree, the PDO list and PPS slider the decoder fills, the log box, hiding of GoodCRCs,
-// Clear, Export and Import. The PD command buttons are placed but stay disabled until the
-// commands are built.
+// Clear, Export and Import; and what its PdCommands say: the command buttons, the PDO
+// request by double-click, the PPS slider with its scroll bar and automatic sweep, the
+// hand-typed VDM, the automatic replies and the register dump.
 //
 // File pickers and message boxes go through hooks (tests replace them).
 #pragma once
@@ -21,9 +22,12 @@
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/pd/pd_analyser.h"
+#include "core/pd/pd_commands.h"
 
 class QAbstractButton;
 class QCheckBox;
+class QLineEdit;
+class QVBoxLayout;
 class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
@@ -41,7 +45,7 @@ namespace voltarc::ui {
 class PdMessageModel;
 class QtTimerService;
 
-class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
+class CusbPdDlg : public QDialog, private pd::PdAnalyserView, private pd::PdCommandsView {
   Q_OBJECT
  public:
   enum { IDD = 138 };
@@ -59,7 +63,9 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   };
   static Hooks DefaultHooks();
 
-  CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent = nullptr);
+  // The commands send through `commandSender` when given (the window's sender otherwise).
+  CusbPdDlg(MeterSender& sender, Hooks hooks, QWidget* parent = nullptr,
+            std::unique_ptr<MeterSender> commandSender = nullptr);
   ~CusbPdDlg() override;
 
   // Takes the analyser's replies from `router` and the identification steps from `session`
@@ -70,6 +76,7 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   void ShowAnalyser(bool meterIdentified);
 
   pd::PdAnalyser& analyser() { return *analyser_; }
+  pd::PdCommands& commands() { return *commands_; }
   // Controls by resource id (tests); null for unknown ids.
   QWidget* control(int id) const;
   QTableView* list() const { return list_; }
@@ -77,12 +84,14 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   PdMessageModel* model() const { return model_; }
   // Publishes store changes to the list now (the repaint timer does it otherwise).
   void RepaintNow();
-  // The state the analyser asked for a control (the command buttons stay disabled).
+  // The state the analyser last asked for a control.
   std::optional<bool> requestedState(pd::PdControl c) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The list's columns follow its viewport, which the layout sizes after the window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
@@ -92,12 +101,17 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   void RowsChanged() override;
   void ShowDecode(const pd::DecodedRecord& decoded) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
+  void RecordsCaptured(std::size_t first, std::size_t count) override;
+  // PdCommandsView
+  void ShowCommandControls(const pd::PdCommandControls& c) override;
 
   void BuildLayout();
   void LayoutList();
   void OnImport();
   void OnExport();
   void CloseAnalyser();
+  void BuildCommands(QVBoxLayout* side);
+  void OnVdmEdited();
 
   Hooks hooks_;
   SystemWallClock clock_;
@@ -105,6 +119,9 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   std::unique_ptr<LogSink> log_;
   std::unique_ptr<QtTimerService> timers_;
   std::unique_ptr<pd::PdAnalyser> analyser_;
+  std::unique_ptr<MeterSender> commandSender_;
+  std::unique_ptr<QtTimerService> commandTimers_;
+  std::unique_ptr<pd::PdCommands> commands_;
   PdMessageModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QTreeWidget* tree_ = nullptr;
@@ -112,6 +129,9 @@ class CusbPdDlg : public QDialog, private pd::PdAnalyserView {
   QSlider* ppsSlider_ = nullptr;
   QScrollBar* ppsScroll_ = nullptr;
   QCheckBox* hideGoodCrc_ = nullptr;
+  QCheckBox* autoTest_ = nullptr;
+  QLineEdit* vdmEdit_ = nullptr;
+  bool vdmWarning_ = false;  // the warning box is up: its focus change is not a new edit
   std::map<int, QWidget*> controls_;
   std::map<pd::PdControl, bool> requested_;
   std::vector<QRadioButton*> radios_;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/app/core_text.h"
+
 namespace voltarc::ui {
 
 namespace {
@@ -27,6 +29,7 @@ int PdMessageModel::columnCount(const QModelIndex& parent) const { return parent
 const pd::RowTexts& PdMessageModel::Texts(int row) const {
   if (row != cachedRow_) {
     cached_ = store_.Row(std::size_t(row));
+    for (std::size_t c = 0; c < shown_.size(); ++c) shown_[c] = CoreText(cached_.text[c]);
     cachedRow_ = row;
   }
   return cached_;
@@ -38,8 +41,8 @@ QVariant PdMessageModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {  // the full text of a cell too narrow for it
-      const std::string& s = Texts(index.row()).text[c];
-      return QString::fromUtf8(s.data(), qsizetype(s.size()));
+      Texts(index.row());
+      return shown_[c];
     }
     case Qt::BackgroundRole: {
       const auto& colour = Texts(index.row()).colour[c];

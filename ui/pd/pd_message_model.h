@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QString>
+#include <array>
 
 #include "core/pd/pd_store.h"
 
@@ -33,6 +35,7 @@ class PdMessageModel final : public QAbstractTableModel {
   // The texts of the row drawn last (a row's seven cells are asked for together).
   mutable int cachedRow_ = -1;
   mutable pd::RowTexts cached_;
+  mutable std::array<QString, pd::kColumnCount> shown_;  // cached_ in the window's language
   const pd::RowTexts& Texts(int row) const;
 };
 

@@ -8,7 +8,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-#include "core/trigger/queued_sender.h"
+#include "core/link/queued_sender.h"
 
 namespace voltarc::ui {
 
@@ -68,7 +68,7 @@ CTrigerDlg::CTrigerDlg(MeterSender& sender, QWidget* parent) : QWidget(parent), 
 }
 
 CTrigerDlg::CTrigerDlg(CHidDevice& device, QWidget* parent)
-    : CTrigerDlg(std::make_unique<trigger::QueuedSender>(device), parent) {}
+    : CTrigerDlg(std::make_unique<QueuedSender>(device), parent) {}
 
 CTrigerDlg::CTrigerDlg(std::unique_ptr<MeterSender> owned, QWidget* parent) : CTrigerDlg(*owned, parent) {
   ownedSender_ = std::move(owned);

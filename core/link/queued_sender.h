@@ -4,7 +4,7 @@
 #pragma once
 #include "core/link/hid_device.h"
 
-namespace voltarc::trigger {
+namespace voltarc {
 
 class QueuedSender final : public MeterSender {
  public:
@@ -23,4 +23,4 @@ class QueuedSender final : public MeterSender {
   CHidDevice& device_;
 };
 
-}  // namespace voltarc::trigger
+}  // namespace voltarc
