@@ -177,6 +177,12 @@ void RecordingFiles::finishExport(std::shared_ptr<ExportResult> result) {
 }
 
 bool RecordingFiles::startOfflineExport(std::shared_ptr<const SeriesStore> store) {
+  if (store->Count() == 0) {
+    // A readout that got nothing: no file, no message.
+    lastOfflineExport_ = {};
+    lastOfflineExport_.result = MakeFileResult(FileStatus::EmptyPage);
+    return false;
+  }
   const maint::ReadoutRequest header = offline_ ? offline_->lastRequest() : maint::ReadoutRequest{};
   auto request = std::make_shared<OfflineExportRequest>();
   request->page = store.get();
