@@ -19,6 +19,7 @@
 
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
+#include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
 namespace {
@@ -27,7 +28,6 @@ using maint::SettingsCheck;
 using maint::SettingsList;
 using maint::SettingsSlider;
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString Tr(const char* s) { return QCoreApplication::translate("CMeterSettingsDlg", s); }
 
 constexpr int kGroupList = 1079;
@@ -337,13 +337,13 @@ void CMeterSettingsDlg::ShowSettings(const maint::SettingsDisplay& d) {
 void CMeterSettingsDlg::SetGroupLines(const std::array<std::string, maint::kGroupCount>& lines) {
   const int selected = SelectedGroup();
   groups_->clear();
-  for (const std::string& l : lines) groups_->addItem(Q(l));
+  for (const std::string& l : lines) groups_->addItem(Utf8(l));
   if (selected >= 0) groups_->setCurrentRow(selected);
 }
 
 void CMeterSettingsDlg::SetGroupLine(int group, const std::string& line) {
   if (groups_->count() <= group) return;
-  groups_->item(group)->setText(Q(line));
+  groups_->item(group)->setText(Utf8(line));
   groups_->setCurrentRow(group);
 }
 
@@ -360,7 +360,7 @@ void CMeterSettingsDlg::SetResetStatus(const std::string& text, maint::Rgb c) {
 void CMeterSettingsDlg::EnableReset(bool enabled) { control(kResetButton)->setEnabled(enabled); }
 
 void CMeterSettingsDlg::ShowBox(const std::string& text, const std::string& caption) {
-  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Q(text));
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
 }
 
 void CMeterSettingsDlg::SetProgressRange(int packets) {

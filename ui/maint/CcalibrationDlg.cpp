@@ -15,13 +15,13 @@
 
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
+#include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
 namespace {
 
 using maint::CalField;
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString Tr(const char* s) { return QCoreApplication::translate("CcalibrationDlg", s); }
 
 constexpr int kReadButton = 1007;
@@ -165,7 +165,7 @@ void CcalibrationDlg::BuildUi() {
         connect(down, &QToolButton::clicked, this, [this, f] { logic_->Spin(f, EditText(f), false); });
         grid->addWidget(holder, r, 2);
       }
-      if (*rule.rangeLabel) grid->addWidget(new QLabel(Q(rule.rangeLabel), box), r, 3);
+      if (*rule.rangeLabel) grid->addWidget(new QLabel(Utf8(rule.rangeLabel), box), r, 3);
       const CalField f = row.field;
       connect(edit, &QLineEdit::editingFinished, this, [this, f] {
         if (!closing_) logic_->CommitEdit(f, EditText(f));
@@ -232,12 +232,12 @@ void CcalibrationDlg::BuildUi() {
 
 void CcalibrationDlg::ShowValue(CalField field, const std::string& text) {
   QLineEdit* e = Edit(field);
-  e->setText(Q(text));
+  e->setText(Utf8(text));
   e->setModified(false);
 }
 
 void CcalibrationDlg::ShowBox(const std::string& text, const std::string& caption) {
-  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Q(text));
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
 }
 
 void CcalibrationDlg::FocusEdit(CalField field) {

@@ -17,12 +17,12 @@
 
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/text_progress_ctrl.h"
+#include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString Tr(const char* text) { return QCoreApplication::translate("CupdataDlg", text); }
 
@@ -30,9 +30,9 @@ QString Tr(const char* text) { return QCoreApplication::translate("CupdataDlg", 
 QString LocalLine(const std::string& line) {
   for (const char* prefix : {fwtext::kDeviceName, fwtext::kBootVersion}) {
     const std::string p = prefix;
-    if (line.rfind(p, 0) == 0) return Tr(prefix) + Q(line.substr(p.size()));
+    if (line.rfind(p, 0) == 0) return Tr(prefix) + Utf8(line.substr(p.size()));
   }
-  return Q(line);
+  return Utf8(line);
 }
 
 // Marks the texts for lupdate; they are translated where they are shown.
@@ -163,7 +163,7 @@ void CupdataDlg::done(int result) {
 // ---- FirmwareUpdateView ----
 
 void CupdataDlg::AppendLog(const std::string& text) {
-  QString t = Q(text);
+  QString t = Utf8(text);
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   log_->moveCursor(QTextCursor::End);
   log_->insertPlainText(t);
@@ -171,7 +171,7 @@ void CupdataDlg::AppendLog(const std::string& text) {
 }
 
 void CupdataDlg::ClearLog() { log_->clear(); }
-void CupdataDlg::SetStatus(const std::string& line) { status_->setText(Q(line)); }
+void CupdataDlg::SetStatus(const std::string& line) { status_->setText(Utf8(line)); }
 void CupdataDlg::SetDeviceLine(const std::string& line) { deviceLine_->setText(LocalLine(line)); }
 void CupdataDlg::SetBootVersionLine(const std::string& line) { bootLine_->setText(LocalLine(line)); }
 void CupdataDlg::EnableDownload(bool on) { download_->setEnabled(on); }
@@ -180,11 +180,11 @@ void CupdataDlg::SetProgressPos(int pos) { progress_->setValue(std::clamp(pos, 0
 void CupdataDlg::StepProgress() { progress_->stepIt(); }
 
 void CupdataDlg::ShowMessage(const std::string& text, const std::string& caption) {
-  hooks_.showMessage(this, Q(caption), Q(text));
+  hooks_.showMessage(this, Utf8(caption), Utf8(text));
 }
 
 bool CupdataDlg::AskYesNo(const std::string& text, const std::string& caption) {
-  return hooks_.askYesNo(this, Q(caption), Q(text));
+  return hooks_.askYesNo(this, Utf8(caption), Utf8(text));
 }
 
 std::optional<std::filesystem::path> CupdataDlg::ChooseFile() {
@@ -202,7 +202,7 @@ void CupdataDlg::ResetNetworkGroup() {
 
 void CupdataDlg::SetModels(const std::vector<std::string>& lines, int selected) {
   models_->clear();
-  for (const auto& l : lines) models_->addItem(Q(l));
+  for (const auto& l : lines) models_->addItem(Utf8(l));
   models_->setCurrentIndex(selected);
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/link/queued_sender.h"
+#include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
 
@@ -16,8 +17,6 @@ namespace {
 
 using trigger::Protocol;
 using trigger::TriggerControl;
-
-QString U8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 constexpr std::array<Protocol, 5> kRadioProtocols{Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp,
                                                   Protocol::Afc};
@@ -291,11 +290,11 @@ void CTrigerDlg::showMessage(const QString& caption, const QString& text) {
 void CTrigerDlg::commitInterval() {
   const QByteArray text = interval_->text().toUtf8();
   const auto e = panel_->EditInterval(std::string_view(text.constData(), std::size_t(text.size())));
-  interval_->setText(U8(e.shown));
+  interval_->setText(Utf8(e.shown));
   if (e.accepted) return;
   const QString warning = tr(trigger::kIntervalErrorText) + QStringLiteral("\r\n") +
                           (e.tooLarge ? tr(trigger::kIntervalTooLarge) : tr(trigger::kIntervalTooSmall)) +
-                          U8(e.bound);
+                          Utf8(e.bound);
   committing_ = true;
   showMessage(tr(trigger::kIntervalErrorCaption), warning);
   committing_ = false;
