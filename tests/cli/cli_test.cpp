@@ -8,21 +8,13 @@
 #include <stdlib.h>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 #include "cli/commands.h"
 
 namespace voltarc::cli {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = CliOutcome;
 
 std::string Zeros(int n) {
   std::string s;

@@ -5,21 +5,13 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 #include "cli/command_table.h"
 
 namespace voltarc::cli {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = CliOutcome;
 
 bool HasCjk(const std::string& s) {
   for (std::size_t i = 0; i + 2 < s.size(); ++i) {

@@ -7,20 +7,12 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 
 namespace voltarc::cli {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = CliOutcome;
 
 struct MaintEndToEnd : ::testing::Test {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /

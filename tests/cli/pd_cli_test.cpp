@@ -5,22 +5,14 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_record.h"
 
 namespace voltarc::cli {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = CliOutcome;
 
 TEST(PdCli, DecodePrintsTheTreeIndentedByLevel) {
   const auto r = RunCli({"pd", "decode", "E0", "61", "01"});

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 #include "core/record/recording_file.h"
 #include "core/record/recording_journal.h"
 
@@ -28,16 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = CliOutcome;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -5,20 +5,12 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "tests/cli/run_cli.h"
 
 namespace voltarc::cli {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = Run(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = CliOutcome;
 
 std::string LastLine(const std::string& text) {
   const auto end = text.find_last_not_of('\n');
