@@ -8,36 +8,16 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/config/profile.h"
 #include "core/config/settings.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
 using namespace voltarc;
 namespace fs = std::filesystem;
 
-// Memory-backed when there is one: the writes sync to disk, which would make every run slow.
-fs::path ScratchRoot() {
-  std::error_code ec;
-  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-}
-
-const fs::path& ConfigFile() {
-  static const fs::path file = [] {
-    fs::path dir = ScratchRoot() / ("voltarc-config-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    // Removed when the fuzzer exits (a crash leaves it for the post-mortem).
-    static const fs::path scratch = dir;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch, ec);
-    });
-    return dir / "config.ini";
-  }();
-  return file;
-}
+fs::path ConfigFile() { return fuzz::ScratchFolder("config") / "config.ini"; }
 
 // Bytes a value may hold and still read back unchanged: no line break, no blank at either
 // end (trimmed), not wrapped in quotes (stripped), short enough not to be cut.

@@ -9,35 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/record/recording_file.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
 using namespace voltarc;
 namespace fs = std::filesystem;
 
-// Memory-backed when there is one: the writes sync to disk, which would make every run slow.
-fs::path ScratchRoot() {
-  std::error_code ec;
-  return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-}
-
-const fs::path& Folder() {
-  static const fs::path dir = [] {
-    fs::path d = ScratchRoot() / ("voltarc-osc-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    // Removed when the fuzzer exits (a crash leaves it for the post-mortem).
-    static const fs::path scratch = d;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch, ec);
-    });
-    return d;
-  }();
-  return dir;
-}
+const fs::path& Folder() { return fuzz::ScratchFolder("osc"); }
 
 }  // namespace
 
