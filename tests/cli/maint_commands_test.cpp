@@ -9,6 +9,7 @@
 
 #include "cli/maint_commands.h"
 #include "tests/maint/maint_fakes.h"
+#include "tests/support/stopped_clock.h"
 
 namespace voltarc::cli {
 namespace {
@@ -77,15 +78,6 @@ class SimMaintLink final : public MaintLink {
     void Append(const std::string&) override {}
     void Clear() override {}
   };
-  struct Clock final : WallClock {
-    std::tm LocalNow() const override {
-      std::tm t{};
-      t.tm_year = 124;
-      t.tm_mon = 4;
-      t.tm_mday = 1;
-      return t;
-    }
-  };
   void PollLive() {
     proto::InReport r = maint::test::MakeReply(proto::Cmd::BlockRead, proto::kAddrLive, 0);
     mem->FillLiveReport(r, loop->nowMs);
@@ -96,7 +88,7 @@ class SimMaintLink final : public MaintLink {
   std::set<Timers*> timers_;
   std::uint64_t liveSerial_ = 0;
   NoLog log_;
-  Clock clock_;
+  testing::StoppedClock clock_{2024, 5, 1};
 };
 
 struct MaintCli : ::testing::Test {

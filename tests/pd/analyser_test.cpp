@@ -10,6 +10,7 @@
 #include "core/pd/pd_data_file.h"
 #include "tests/pd/pd_fixtures.h"
 #include "tests/support/recording_sender.h"
+#include "tests/support/stopped_clock.h"
 
 namespace voltarc::pd {
 namespace {
@@ -38,17 +39,6 @@ class FakeLog final : public LogSink {
   std::string text;
 };
 
-class FixedClock final : public WallClock {
- public:
-  std::tm LocalNow() const override {
-    std::tm t{};
-    t.tm_hour = 9;
-    t.tm_min = 30;
-    t.tm_sec = 5;
-    return t;
-  }
-};
-
 std::vector<std::uint8_t> Head(const proto::OutReport& r, std::size_t n) { return {r.begin(), r.begin() + long(n)}; }
 
 struct Rig {
@@ -56,7 +46,7 @@ struct Rig {
   ManualTimers timers;
   FakeView view;
   FakeLog log;
-  FixedClock clock;
+  voltarc::testing::StoppedClock clock{1900, 1, 0, 9, 30, 5};
   double now = 10.0;
   PdAnalyser analyser{sender, timers, view, log, clock, [this] { return now; }};
   Rig() {

@@ -7,6 +7,7 @@
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
 #include "tests/support/recording_sender.h"
+#include "tests/support/stopped_clock.h"
 
 namespace voltarc {
 namespace {
@@ -41,9 +42,6 @@ struct FakeLog final : LogSink {
   void Append(const std::string& t) override { lines.push_back(t); }
   void Clear() override {}
 };
-struct FixedClock final : WallClock {
-  std::tm LocalNow() const override { return std::tm{}; }
-};
 
 struct ReadoutFixture : ::testing::Test {
   testing::RecordingSender sender;
@@ -52,7 +50,7 @@ struct ReadoutFixture : ::testing::Test {
   FakeView view;
   FakeHost host;
   FakeLog log;
-  FixedClock clock;
+  testing::StoppedClock clock;
   OfflineReadout readout{{sender, timers, pages, view, host, log, clock}};
   ReadoutFixture() {
     timers.SetHandler([this](int id) { readout.OnTimer(id); });

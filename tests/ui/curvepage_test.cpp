@@ -9,6 +9,7 @@
 #include "core/link/session.h"
 #include "ui/record/recording_controller.h"
 #include "ui/view/curve_page.h"
+#include "tests/support/stopped_clock.h"
 
 using namespace voltarc;
 
@@ -38,19 +39,6 @@ struct Log final : LogSink {
   std::vector<std::string> lines;
   void Append(const std::string& t) override { lines.push_back(t); }
   void Clear() override { lines.clear(); }
-};
-
-struct Clock final : WallClock {
-  std::tm LocalNow() const override {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 4;
-    t.tm_mday = 1;
-    t.tm_hour = 13;
-    t.tm_min = 45;
-    t.tm_sec = 7;
-    return t;
-  }
 };
 
 struct FakeSampling final : SamplingTimer {
@@ -104,7 +92,7 @@ class CurvePageTest : public QObject {
   ReplyRouter router_;
   ManualTimers timers_;
   Log log_;
-  Clock clock_;
+  voltarc::testing::StoppedClock clock_{2024, 5, 1, 13, 45, 7};
   NullView view_;
   std::unique_ptr<MeterSession> session_;
   LiveStore live_;

@@ -28,6 +28,7 @@
 #include "ui/record/recording_controller.h"
 #include "ui/record/recording_files.h"
 #include "ui/view/curve_page.h"
+#include "tests/support/stopped_clock.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -39,25 +40,12 @@ constexpr int kWaitMs = 15000;  // generous: the machine is shared
 constexpr int kGroupList = 1079;
 constexpr int kReadoutBar = 1069;
 
-struct FixedClock final : WallClock {
-  std::tm LocalNow() const override {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 4;
-    t.tm_mday = 1;
-    t.tm_hour = 13;
-    t.tm_min = 45;
-    t.tm_sec = 7;
-    return t;
-  }
-};
-
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
   std::unique_ptr<CMeterDeskDlg> window;
   QStringList messages;
-  FixedClock clock;
+  voltarc::testing::StoppedClock clock{2024, 5, 1, 13, 45, 7};
   bool finished = false, complete = false;
 
   // `lateMs`: every reply of the meter comes this late (a readout then outlasts a few poll periods).
