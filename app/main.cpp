@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/app/meter_desk_app.h"
+#include "ui/app/application.h"
 #include "ui/app/shell_options.h"
 
 namespace {
@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
-  voltarc::ui::CMeterDeskApp app(argc, argv);
+  voltarc::ui::Application app(argc, argv);
   return app.Run();
 }

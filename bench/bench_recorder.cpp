@@ -53,7 +53,8 @@ struct NoSampling : SamplingTimer {
 };
 struct NullView : RecorderView {
   void ShowMessage(const std::string&, const std::string&) override {}
-  void NotifyPanel(int, int) override {}
+  void ShowRecorderState(RecorderState) override {}
+  void SetRecordingActive(bool) override {}
   void EnableMaintenanceButtons(bool) override {}
 };
 struct NullPoll : PollControl {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <qcustomplot.h>
 
-#include "ui/view/curve_page.h"
+#include "ui/view/curve_page_view.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<RecordingPoint> Recording() {
 struct Fixture {
   CurvePageBook book;
   voltarc::CurvePage* model = nullptr;
-  std::unique_ptr<ui::CurvePage> page;
+  std::unique_ptr<ui::CurvePageView> page;
   std::unique_ptr<QCustomPlot> plain;
 
   Fixture() {
@@ -59,7 +59,7 @@ struct Fixture {
     model = book.CreatePage();
     model->store->Append(pts.data(), pts.size());
     model->visible[std::size_t(Series::Power)] = true;
-    page = std::make_unique<ui::CurvePage>(*model, ui::ChartStyle{});
+    page = std::make_unique<ui::CurvePageView>(*model, ui::ChartStyle{});
     page->applySeries();
     page->resize(kWidth, kHeight);
 

@@ -17,7 +17,7 @@ struct NullLog final : LogSink {
 struct NullView final : MainView {
   void SetConnectedStatus(bool) override {}
   void SetDeviceInfo(const std::string&) override {}
-  void EnableButton(MainButton, bool) override {}
+  void EnableAction(MainAction, bool) override {}
   void SetTitle(const std::string&) override {}
 };
 struct CountingDashboard final : DashboardReceiver {
@@ -37,7 +37,7 @@ void BM_LiveReplyDecodeAndDispatch(benchmark::State& state) {
   const proto::InReport reply = *meter.Handle(req, 1000);
 
   sim::SimTransport transport(sim::Scenario{});
-  CHidDevice link(transport);
+  MeterLink link(transport);
   ManualTimers timers;
   NullLog log;
   SystemWallClock clock;

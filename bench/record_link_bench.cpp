@@ -122,7 +122,8 @@ class CountingRequester final : public MeterRequester {
 
 struct QuietView final : RecorderView {
   void ShowMessage(const std::string&, const std::string&) override {}
-  void NotifyPanel(int, int) override {}
+  void ShowRecorderState(RecorderState) override {}
+  void SetRecordingActive(bool) override {}
   void EnableMaintenanceButtons(bool) override {}
 };
 

@@ -11,7 +11,7 @@
 #include "core/link/router.h"
 #include "core/pd/pd_capture.h"
 #include "tests/support/recording_sender.h"
-#include "ui/pd/CusbPdDlg.h"
+#include "ui/pd/pd_analyser_window.h"
 #include "ui/pd/pd_message_model.h"
 
 namespace {
@@ -29,7 +29,7 @@ QApplication& App() {
 
 constexpr int kMessagesPerSecond = 2000;
 constexpr int kSeconds = 60;
-constexpr int kPeriodMs = ui::CusbPdDlg::kRepaintPeriodMs;
+constexpr int kPeriodMs = ui::PdAnalyserWindow::kRepaintPeriodMs;
 constexpr int kMessagesPerPeriod = kMessagesPerSecond * kPeriodMs / 1000;  // 80
 
 proto::InReport Frame(int id) {
@@ -46,10 +46,10 @@ void BM_ListAbsorbsSustainedCapture(benchmark::State& state) {
   App();
   testing::RecordingSender sender;
   ReplyRouter router;
-  auto hooks = ui::CusbPdDlg::DefaultHooks();
+  auto hooks = ui::PdAnalyserWindow::DefaultHooks();
   double now = 0;
   hooks.monotonicSeconds = [&] { return now; };
-  ui::CusbPdDlg dlg(sender, hooks);
+  ui::PdAnalyserWindow dlg(sender, hooks);
   auto regs = dlg.analyser().RegisterReplies(router);
   dlg.ShowAnalyser(true);
   dlg.resize(1200, 600);

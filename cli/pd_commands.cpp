@@ -11,6 +11,7 @@
 #include "core/link/queued_sender.h"
 #include "core/pd/pd_analyser.h"
 #include "core/pd/pd_commands.h"
+#include "core/pd/pd_session.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_decode.h"
 #include "core/pd/pd_request_job.h"
@@ -114,11 +115,7 @@ class CliPdView final : public pd::PdAnalyserView {
   void ShowMessage(const std::string&, const std::string& text) override {
     err_ << "voltarc-cli pd: " << TranslateCoreText(text, TextLanguage::English) << "\n";
   }
-  void RecordsCaptured(std::size_t first, std::size_t count) override {
-    if (captured) captured(first, count);
-  }
   std::optional<pd::PdMode> reported;
-  std::function<void(std::size_t first, std::size_t count)> captured;
 
  private:
   std::ostream& err_;
@@ -138,18 +135,14 @@ struct Session {
   Runtime rt;
   CliPdView view;
   NoControls controls;
-  std::unique_ptr<SteadyTimers> timers;
-  std::unique_ptr<SteadyTimers> commandTimers;
-  std::optional<pd::PdAnalyser> analyser;
   // A script cannot click again: its messages wait behind the live poll instead of being refused.
   std::optional<QueuedSender> queued;
-  std::optional<pd::PdCommands> commands;
-  std::vector<ReplyRouter::Registration> registrations;
+  std::optional<pd::PdSession> pd;
 
   Session(const GlobalOptions& g, std::ostream& err) : rt(g), view(err) {}
-  ~Session() {
-    if (analyser) rt.session().RemoveListener(&*analyser);
-  }
+
+  pd::PdAnalyser& analyser() { return pd->analyser(); }
+  pd::PdCommands& commands() { return pd->commands(); }
 
   // Opens the meter and waits for its identification; false with a message on failure.
   bool Open(std::ostream& err) {
@@ -158,23 +151,10 @@ struct Session {
       err << "voltarc-cli: " << error << "\n";
       return false;
     }
-    timers = rt.MakeTimers([this](int id) {
-      if (analyser) analyser->OnTimer(id);
-    });
-    analyser.emplace(rt.connection().sender(), *timers, view, rt.log(), rt.clock(), SteadySeconds);
-    registrations = analyser->RegisterReplies(rt.router());
     queued.emplace(rt.link());
-    commandTimers = rt.MakeTimers([this](int id) {
-      if (commands) commands->OnTimer(id);
-    });
-    commands.emplace(*queued, *commandTimers, controls, rt.log());
-    commands->RegisterReplies(rt.router());
-    // The meter answers identity and Apple requests as the window does.
-    view.captured = [this](std::size_t first, std::size_t count) {
-      const auto& store = analyser->store();
-      for (std::size_t i = first; i < first + count; ++i) commands->OnCapturedMessage(pd::CapturedMessageOf(store.RecordAt(i)));
-    };
-    rt.session().AddListener(&*analyser);
+    pd.emplace(pd::PdSession::Ports{rt.connection().sender(), *queued, rt.TimerFactory(), view, controls, rt.log(),
+                                    rt.clock(), SteadySeconds});
+    pd->Attach(rt.router(), rt.session());
     rt.Start();
     if (!rt.link().connected()) {
       err << rt.NoMeterMessage() << "\n";
@@ -184,7 +164,7 @@ struct Session {
       err << "voltarc-cli pd: the meter is in its bootloader\n";
       return false;
     }
-    if (!rt.RunUntil([&] { return analyser->captureEnabled(); }, kIdentifyTimeoutMs)) {
+    if (!rt.RunUntil([&] { return analyser().captureEnabled(); }, kIdentifyTimeoutMs)) {
       err << "voltarc-cli pd: the meter did not answer the identification\n";
       return false;
     }
@@ -212,8 +192,7 @@ struct Session {
   }
 
   bool SetMode(pd::PdMode mode, std::ostream& err) {
-    if (commands) commands->SetMode(pd::CommandMode(int(mode)));
-    return SendUntilTaken([&] { return analyser->ChooseMode(mode); }, err);
+    return SendUntilTaken([&] { return pd->ChooseMode(mode); }, err);
   }
 };
 
@@ -268,7 +247,7 @@ int Mode(const std::vector<std::string>& args, const GlobalOptions& g, std::ostr
   Session s(g, err);
   if (!s.Open(err) || !s.SetMode(*mode, err)) return 1;
   s.view.reported.reset();
-  if (!s.SendUntilTaken([&] { return s.analyser->QueryMode(); }, err)) return 1;
+  if (!s.SendUntilTaken([&] { return s.analyser().QueryMode(); }, err)) return 1;
   if (!s.rt.RunUntil([&] { return s.view.reported.has_value(); }, kModeReportTimeoutMs)) {
     err << "voltarc-cli pd: the meter did not report its mode\n";
     return 1;
@@ -297,13 +276,13 @@ int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   const bool json = o.Has("--json");
   Session s(g, err);
   if (!s.Open(err)) return 1;
-  s.analyser->SetHideGoodCrc(o.Has("--hide-goodcrc"));
+  s.analyser().SetHideGoodCrc(o.Has("--hide-goodcrc"));
   if (!s.SetMode(mode, err)) return 1;
-  RowPrinter printer(s.analyser->store(), json, count, out);
+  RowPrinter printer(s.analyser().store(), json, count, out);
   s.rt.RunUntil([&] { return printer.Emit(false); }, int(std::lround(seconds * 1000)));
   printer.Emit(true);
   if (o.Has("--data")) {
-    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), s.analyser->store().records());
+    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), s.analyser().store().records());
     if (!w.ok()) {
       err << "voltarc-cli pd: " << o.Get("--data") << ": " << w.message << "\n";
       return 1;
@@ -350,17 +329,17 @@ int Send(const std::vector<std::string>& args, const GlobalOptions& g, std::ostr
   Session s(g, err);
   if (!s.Open(err)) return 1;
   if (vdm) {
-    const pd::VdmEdit e = s.commands->EditVdm(pos[1]);
+    const pd::VdmEdit e = s.commands().EditVdm(pos[1]);
     if (!e.accepted) return Usage(err, TranslateCoreText(e.warning, TextLanguage::English));
   }
-  s.analyser->SetHideGoodCrc(o.Has("--hide-goodcrc"));
+  s.analyser().SetHideGoodCrc(o.Has("--hide-goodcrc"));
   if (!s.SetMode(cable ? pd::PdMode::EMarker : pd::PdMode::Sniffer, err)) return 1;
   s.rt.RunUntil([] { return false; }, kAttachSettleMs);
-  const pd::PdCaptureStore& store = s.analyser->store();
+  const pd::PdCaptureStore& store = s.analyser().store();
   RowPrinter printer(store, o.Has("--json"), 0, out);
   printer.From(store.recordCount(), store.rowCount());
-  if (vdm) s.commands->SendVdm();
-  else s.commands->Send(*button);
+  if (vdm) s.commands().SendVdm();
+  else s.commands().Send(*button);
   s.rt.RunUntil([&] {
     printer.Emit(false);
     return !s.rt.link().connected();
@@ -414,9 +393,9 @@ int RunRequest(const pd::PdRequestPlan& plan, bool json, const GlobalOptions& g,
   auto jobTimers = s.rt.MakeTimers([&](int id) {
     if (job) job->OnTimer(id);
   });
-  job.emplace(*s.commands, *jobTimers, reading, stepDone, note);
+  job.emplace(s.commands(), *jobTimers, reading, stepDone, note);
   std::size_t fed = 0;
-  const pd::PdCaptureStore& store = s.analyser->store();
+  const pd::PdCaptureStore& store = s.analyser().store();
   job->Start(plan);
   s.rt.RunUntil([&] {
     while (fed < store.recordCount()) job->OnMessage(store.RecordAt(fed++));

@@ -34,7 +34,8 @@ class HeadlessRecorderView final : public RecorderView {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     err_ << (caption.empty() ? "" : English(caption) + ": ") << English(text) << "\n";
   }
-  void NotifyPanel(int, int) override {}
+  void ShowRecorderState(RecorderState) override {}
+  void SetRecordingActive(bool) override {}
   void EnableMaintenanceButtons(bool) override {}
 
  private:

@@ -79,7 +79,7 @@ class HeadlessView final : public MainView {
  public:
   void SetConnectedStatus(bool c) override { connected = c; }
   void SetDeviceInfo(const std::string& t) override { deviceInfo = t; }
-  void EnableButton(MainButton, bool) override {}
+  void EnableAction(MainAction, bool) override {}
   void SetTitle(const std::string&) override {}
   bool connected = false;
   std::string deviceInfo;
@@ -95,7 +95,7 @@ class Runtime {
 
   MeterConnection& connection() { return *connection_; }
   Transport& transport() { return connection_->transport(); }
-  CHidDevice& link() { return connection_->device(); }
+  MeterLink& link() { return connection_->device(); }
   MeterSession& session() { return connection_->session(); }
   ReplyRouter& router() { return connection_->router(); }
   HeadlessView& view() { return view_; }
@@ -106,6 +106,12 @@ class Runtime {
   void Start();
   // Timers of a command's own (the recorder's refresh, a feature's state machine).
   std::unique_ptr<SteadyTimers> MakeTimers(SteadyTimers::Handler handler) { return loop_.Make(std::move(handler)); }
+  // The same, for the core's feature sessions.
+  voltarc::TimerFactory TimerFactory() {
+    return [this](std::function<void(int)> handler) -> std::unique_ptr<TimerService> {
+      return loop_.Make(std::move(handler));
+    };
+  }
   LogSink& log() { return log_; }
   const WallClock& clock() const { return clock_; }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/reply.h"
@@ -25,7 +25,7 @@ struct NullLog final : LogSink {
 struct NullView final : MainView {
   void SetConnectedStatus(bool) override {}
   void SetDeviceInfo(const std::string&) override {}
-  void EnableButton(MainButton, bool) override {}
+  void EnableAction(MainAction, bool) override {}
   void SetTitle(const std::string&) override {}
 };
 struct ZeroClock final : WallClock {
@@ -34,7 +34,7 @@ struct ZeroClock final : WallClock {
 
 struct Rig {
   sim::SimTransport sim{sim::Scenario{}};
-  CHidDevice link{sim};
+  MeterLink link{sim};
   ReplyRouter router;
   ManualTimers timers;
   NullLog log;

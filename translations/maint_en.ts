@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CMeterSettingsDlg</name>
+    <name>MeterSettingsDialog</name>
     <message>
         <source>仪表参数设置</source>
         <translation>Meter Settings</translation>
@@ -166,7 +166,7 @@ Brightness level</source>
     </message>
 </context>
 <context>
-    <name>CcalibrationDlg</name>
+    <name>CalibrationDialog</name>
     <message>
         <source>仪表校准</source>
         <translation>Meter Calibration</translation>

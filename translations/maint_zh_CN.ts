@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
-    <name>CMeterSettingsDlg</name>
+    <name>MeterSettingsDialog</name>
     <message>
         <source>仪表参数设置</source>
         <translation>仪表参数设置</translation>
@@ -167,7 +167,7 @@ Brightness level</translation>
     </message>
 </context>
 <context>
-    <name>CcalibrationDlg</name>
+    <name>CalibrationDialog</name>
     <message>
         <source>仪表校准</source>
         <translation>仪表校准</translation>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CusbPdDlg</name>
+    <name>PdAnalyserWindow</name>
     <message>
         <source>PD 协议分析仪</source>
         <translation>PD Protocol Analyzer</translation>

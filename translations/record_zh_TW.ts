@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="zh_CN">
 <context>
-    <name>voltarc::ui::CControlDlg</name>
+    <name>voltarc::ui::RecordingControlPanel</name>
     <message>
         <source>实时曲线参数设置</source>
         <translation>實時曲線參數設置</translation>
@@ -93,7 +93,7 @@
     </message>
 </context>
 <context>
-    <name>voltarc::ui::CurvePage</name>
+    <name>voltarc::ui::CurvePageView</name>
     <message>
         <source>时间(Time)</source>
         <translation>時間(Time)</translation>

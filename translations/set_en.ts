@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CsetDlg</name>
+    <name>SettingsDialog</name>
     <message>
         <source>软件设置</source>
         <translation>App Settings</translation>

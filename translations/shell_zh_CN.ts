@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
-    <name>CAboutDlg</name>
+    <name>AboutDialog</name>
     <message>
         <source>关于 VOLTARC</source>
         <translation>关于 VOLTARC</translation>
@@ -13,7 +13,7 @@
     </message>
 </context>
 <context>
-    <name>CDashboardDlg</name>
+    <name>DashboardWidget</name>
     <message>
         <source>仪表核温:</source>
         <translation>仪表核温:</translation>
@@ -24,7 +24,7 @@
     </message>
 </context>
 <context>
-    <name>CMeterDeskDlg</name>
+    <name>MainWindow</name>
     <message>
         <source>关于 VOLTARC(&amp;A)...</source>
         <translation>关于 VOLTARC(&amp;A)...</translation>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
-    <name>voltarc::ui::CTrigerDlg</name>
+    <name>voltarc::ui::TriggerPanelWidget</name>
     <message>
         <source>QC2.0/3.0 FCP/SCP AFC Class</source>
         <translation>QC2.0/3.0 FCP/SCP AFC Class</translation>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
-    <name>CupdataDlg</name>
+    <name>FirmwareUpdateDialog</name>
     <message>
         <source>固件升级</source>
         <translation>固件升级</translation>

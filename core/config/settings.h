@@ -60,8 +60,8 @@ inline constexpr std::array kAllKeys = {
 // LANGUAGE/value. Any other value leaves the system's choice.
 enum class UiLanguage : int { System = 0, SimplifiedChinese = 1, TraditionalChinese = 2, English = 3 };
 
-// The seven colour keys of section COLOR. The values 1 to 6 are the colour codes of
-// WM_CURVE_COLOR; Power has no code (nobody writes it).
+// The seven colour keys of section COLOR. The settings dialog offers the first six (their
+// colour codes 1 to 6); nobody writes Power.
 enum class ColorRole : int {
   Voltage = 1,
   Current = 2,
@@ -72,7 +72,7 @@ enum class ColorRole : int {
   Power = 7,
 };
 const ConfigKey& ColorKey(ColorRole role);
-// WM_CURVE_COLOR wParam (1 to 6) to its colour; nullopt for any other code.
+// Colour code 1 to 6 to its role; nullopt for any other code.
 std::optional<ColorRole> ColorRoleFromCurveColorCode(int code);
 
 // Snapshot size in pixels for DATA/ImageSize: 0 800x480, 1 1280x720,

@@ -1,4 +1,4 @@
-// The rules behind the settings dialog (dialog 139) that are not widget code: which key
+// The rules behind the settings dialog that are not widget code: which key
 // each control writes, how stored values map to list selections and back, and the checks
 // of the save folder. The dialog only shows and forwards; everything here is testable
 // without a window.
@@ -15,26 +15,26 @@
 
 namespace voltarc::setdlg {
 
-// Control ids of dialog 139.
+// The controls of the settings dialog that store a value or pick a colour.
 enum ControlId : int {
-  kPathEdit = 1059,
-  kBrowseButton = 1060,
-  kTitleEdit = 1156,
-  kVoltageColorButton = 1086,
-  kCurrentColorButton = 1087,
-  kBackgroundColorButton = 1089,
-  kGridColorButton = 1093,
-  kAxesColorButton = 1094,
-  kLabelColorButton = 1095,
-  kVoltageStyleList = 1034,
-  kCurrentStyleList = 1090,
-  kVoltageWidthList = 1091,
-  kCurrentWidthList = 1092,
-  kImageSizeList = 1036,
-  kLanguageList = 1157,
+  kPathEdit,
+  kBrowseButton,
+  kTitleEdit,
+  kVoltageColorButton,
+  kCurrentColorButton,
+  kBackgroundColorButton,
+  kGridColorButton,
+  kAxesColorButton,
+  kLabelColorButton,
+  kVoltageStyleList,
+  kCurrentStyleList,
+  kVoltageWidthList,
+  kCurrentWidthList,
+  kImageSizeList,
+  kLanguageList,
 };
 
-// The six colour buttons in dialog order; the role's value is the WM_CURVE_COLOR code.
+// The six colour buttons in dialog order; the role's value is its colour code.
 struct ColorButton {
   int controlId;
   ColorRole role;

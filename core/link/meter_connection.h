@@ -3,7 +3,7 @@
 // router, the lifecycle, hot-plug and the optional wire trace. A front end supplies only
 // its timers, its log sink, its main view and a wake-up for its control thread.
 //
-// The data path of one live report: the reader thread reads it (CHidDevice), decodes its
+// The data path of one live report: the reader thread reads it (MeterLink), decodes its
 // live content into the LiveStore (for the sampling thread) and queues a copy here; the
 // front end's wake-up makes the control thread call Drain(), which parses it once into a
 // ReplyView and routes it: the lifecycle decodes and resets the watchdog, then the
@@ -17,7 +17,7 @@
 #include <string>
 #include <variant>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/hotplug.h"
 #include "core/link/live.h"
 #include "core/link/ports.h"
@@ -59,7 +59,7 @@ class MeterConnection {
   int Drain();
 
   Transport& transport() { return *transport_; }
-  CHidDevice& device() { return device_; }
+  MeterLink& device() { return device_; }
   MeterSender& sender() { return device_; }
   LiveStore& live() { return live_; }
   ReplyRouter& router() { return router_; }
@@ -77,7 +77,7 @@ class MeterConnection {
 
   ConnectionHost host_;
   std::unique_ptr<Transport> transport_;
-  CHidDevice device_;
+  MeterLink device_;
   LiveStore live_;
   ReplyRouter router_;
   std::unique_ptr<TimerService> sessionTimers_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 
@@ -43,6 +44,10 @@ class TimerService {
   virtual void Stop(int id) = 0;
   virtual bool IsRunning(int id) const = 0;
 };
+
+// Makes a timer service of its own for one state machine: its timers call `handler` with
+// their id on the control thread. Each front end supplies one (QTimers, the CLI's loop).
+using TimerFactory = std::function<std::unique_ptr<TimerService>(std::function<void(int id)> handler)>;
 
 // A manual clock for tests: Advance(ms) fires due timers in time order.
 class ManualTimers final : public TimerService {

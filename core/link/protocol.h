@@ -28,12 +28,12 @@ enum class Cmd : std::uint8_t {
   RegisterAccess = 0x31,  // address 0xB1xx + operation + value
 };
 
-// Code byte of command 0x10.
+// Code byte of command 0x10: the restart, then the three identification steps in order.
 enum class IdentifyCode : std::uint8_t {
   EnterBootloader = 1,  // the meter restarts in its bootloader
-  Step2 = 2,
-  Step3 = 3,            // reply carries firmware version and build
-  Step4 = 4,
+  Hello = 2,            // first step: the meter echoes it
+  FirmwareVersion = 3,  // reply carries firmware version and build
+  Ready = 4,            // last step: the meter is identified
 };
 
 // Block addresses.
@@ -61,13 +61,13 @@ enum class Reg : std::uint16_t {
   ApplyCalibrationBackup = 0xB117,
   SampleRate = 0xB11A,       // sample-rate index 0 to 4
   ApplyCalibration = 0xB11B,
-  MeterSettingsB11D = 0xB11D,
+  StoreSettings = 0xB11D,    // write 1: keep the settings through a power cycle
   AnalyserMode = 0xB130,     // PD analyser mode 0 to 3
   PdSendData = 0xB131,       // 31 bytes of the PD send buffer + one zero byte
   PdSendControl = 0xB132,    // 3 bytes of the PD send buffer + one zero byte
-  OfflineControl0 = 0xB140,
-  OfflineControl1 = 0xB141,
-  OfflineControl2 = 0xB142,
+  RecordGroup = 0xB140,      // start or stop the meter's recording into group N
+  DeleteGroup = 0xB141,      // delete group N
+  DeleteAllGroups = 0xB142,  // write 1: delete every group
   TriggerFirst = 0xB150,     // 0xB150 to 0xB159: fast-charge trigger
   TriggerLast = 0xB159,
 };

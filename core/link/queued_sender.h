@@ -2,13 +2,13 @@
 // outstanding one instead of being refused, so a click made while the live poll's write
 // is out still reaches the meter.
 #pragma once
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 
 namespace voltarc {
 
 class QueuedSender final : public MeterSender {
  public:
-  explicit QueuedSender(CHidDevice& device) : device_(device) {}
+  explicit QueuedSender(MeterLink& device) : device_(device) {}
   bool connected() const override { return device_.connected(); }
   bool writePending() const override { return device_.writePending(); }
   Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
@@ -20,7 +20,7 @@ class QueuedSender final : public MeterSender {
   }
 
  private:
-  CHidDevice& device_;
+  MeterLink& device_;
 };
 
 }  // namespace voltarc

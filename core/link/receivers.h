@@ -25,18 +25,29 @@ const char* RecorderStateName(RecorderState state);
 class DashboardReceiver {
  public:
   virtual ~DashboardReceiver() = default;
-  virtual void OnLiveValues(const LiveValues& values) = 0;         // code 1
-  virtual void OnLiveReport(const proto::InReport& report) = 0;    // code 2
+  virtual void OnLiveValues(const LiveValues& values) = 0;
+  virtual void OnLiveReport(const proto::InReport& report) = 0;
 };
 
-// Control page codes sent by the connection lifecycle (code 6 or 7 with an argument).
-class ControlPageReceiver {
+// What the recording controls are told by the lifecycle and the recorder.
+class RecordingControlsReceiver {
  public:
-  virtual ~ControlPageReceiver() = default;
+  virtual ~RecordingControlsReceiver() = default;
+  // The run/pause button shows the recorder in `state`.
+  virtual void ShowRecorderState(RecorderState state) = 0;
+  // A meter is online and identified, so a recording can be run (or resumed).
+  virtual void SetMeterReady(bool ready) = 0;
+  // A recording exists (running or paused): it can be ended, and its rate, display mode
+  // and current sign are locked.
+  virtual void SetRecordingActive(bool active) = 0;
+};
+
+// The recorder's control page as the connection lifecycle sees it.
+class ControlPageReceiver : public RecordingControlsReceiver {
+ public:
   virtual int RateIndex() const = 0;
   // Stores a sample-rate index reported by the meter and refreshes the page.
   virtual void SetRateIndex(int rateIndex) = 0;
-  virtual void OnMeterEvent(int code, int arg) = 0;
 };
 
 // Link events for the feature windows (firmware update, calibration, PD analyser, ...).
@@ -46,9 +57,11 @@ class LinkListener {
   // A meter was connected, in application or bootloader mode.
   virtual void OnMeterConnected(bool /*bootloader*/) {}
   virtual void OnMeterDisconnected() {}
-  // Identification step 3 (firmware known) or 4 answered; `meterIdentified` is 1 once
-  // step 3 was answered, 0 after a disconnection.
-  virtual void OnIdentificationStep(int /*step*/, int /*meterIdentified*/) {}
+  // The meter told its firmware version: it is identified.
+  virtual void OnFirmwareKnown() {}
+  // The last identification step was answered; `identified` is false when the meter was
+  // lost meanwhile.
+  virtual void OnIdentificationDone(bool /*identified*/) {}
 };
 
 // How often the lifecycle polls live data.
@@ -67,20 +80,20 @@ class RecorderPort {
   virtual void SetState(RecorderState state) = 0;
   // The recording's own sample-rate index (a re-plug resumes at it).
   virtual int RateIndex() const = 0;
-  // Restarts the readout refresh (timer 2) and the recorder timing for `rateIndex`.
+  // Restarts the readout refresh and the recorder timing for `rateIndex`.
   virtual void RestartTiming(int rateIndex) = 0;
-  // Stops the sampling timer and the readout refresh (timer 2).
+  // Stops the sampling timer and the readout refresh.
   virtual void StopTiming() = 0;
   // Ends the recording (as the Stop button does).
   virtual void StopRecording() = 0;
 };
 
-// Buttons of the main window whose enabling the lifecycle drives.
-enum class MainButton : int {
-  FirmwareUpdate = 1002,
-  Calibration = 1003,
-  PdAnalyser = 1004,
-  MeterSettings = 1167,
+// Actions of the main window that the lifecycle offers or withdraws.
+enum class MainAction {
+  FirmwareUpdate,
+  Calibration,
+  PdAnalyser,
+  MeterSettings,
 };
 
 // What the lifecycle shows in the main window.
@@ -89,7 +102,7 @@ class MainView {
   virtual ~MainView() = default;
   virtual void SetConnectedStatus(bool connected) = 0;  // "已连接" / "未连接"
   virtual void SetDeviceInfo(const std::string& text) = 0;
-  virtual void EnableButton(MainButton button, bool enabled) = 0;
+  virtual void EnableAction(MainAction action, bool enabled) = 0;
   virtual void SetTitle(const std::string& title) = 0;
   virtual void StartUpdateCheck() {}
 };

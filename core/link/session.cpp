@@ -11,6 +11,19 @@ namespace voltarc {
 
 using namespace proto;
 
+namespace {
+
+// The code byte that asks for an identification step (only the three command steps).
+IdentifyCode CodeOf(IdentifyStep step) {
+  switch (step) {
+    case IdentifyStep::Hello: return IdentifyCode::Hello;
+    case IdentifyStep::FirmwareVersion: return IdentifyCode::FirmwareVersion;
+    default: return IdentifyCode::Ready;
+  }
+}
+
+}  // namespace
+
 std::string FormatDeviceInfo(const std::string& productString, std::uint32_t version, std::uint32_t build) {
   const std::string name = productString.size() > 6 ? productString.substr(productString.size() - 6) : productString;
   char buf[160];
@@ -41,7 +54,7 @@ const char* RecorderStateName(RecorderState state) {
   return "?";
 }
 
-MeterSession::MeterSession(CHidDevice& link, ReplyRouter& router, TimerService& timers, LogSink& log,
+MeterSession::MeterSession(MeterLink& link, ReplyRouter& router, TimerService& timers, LogSink& log,
                            const WallClock& clock, MainView& view)
     : link_(link), router_(router), timers_(timers), log_(log), clock_(clock), view_(view) {
   // The lifecycle registers first: live data is decoded before anyone else sees it.
@@ -75,8 +88,8 @@ RecorderState MeterSession::RecorderStateNow() const {
 
 void MeterSession::Log(const std::string& text) { LogMessage(log_, clock_, text, true, true); }
 
-void MeterSession::NotifyControl(int code, int arg) {
-  if (controlPage_) controlPage_->OnMeterEvent(code, arg);
+void MeterSession::ShowRecorderState(RecorderState state) {
+  if (controlPage_) controlPage_->ShowRecorderState(state);
 }
 
 void MeterSession::StopRecordingTimers() {
@@ -110,19 +123,21 @@ void MeterSession::ConnectedSequence() {
   view_.SetConnectedStatus(true);
   deviceInfo_.clear();
   view_.SetDeviceInfo("");
-  view_.EnableButton(MainButton::FirmwareUpdate, true);
+  view_.EnableAction(MainAction::FirmwareUpdate, true);
   const bool boot = EqualsIgnoreCase(link_.GetManufacturerString(), "BOOT");
   for (LinkListener* l : std::vector(listeners_)) l->OnMeterConnected(boot);
   if (boot) {
     mode_ = LinkMode::Bootloader;  // only the firmware update is offered
     return;
   }
-  view_.EnableButton(MainButton::MeterSettings, true);
-  view_.EnableButton(MainButton::Calibration, true);
-  view_.EnableButton(MainButton::PdAnalyser, true);
-  NotifyControl(6, 3);
-  if (RecorderStateNow() != RecorderState::Idle) NotifyControl(7, 3);
-  identStep_ = kFirstIdentStep;
+  view_.EnableAction(MainAction::MeterSettings, true);
+  view_.EnableAction(MainAction::Calibration, true);
+  view_.EnableAction(MainAction::PdAnalyser, true);
+  if (controlPage_) {
+    controlPage_->SetMeterReady(true);
+    if (RecorderStateNow() != RecorderState::Idle) controlPage_->SetRecordingActive(true);
+  }
+  identStep_ = IdentifyStep::Hello;
   meterIdentified_ = 0;
   mode_ = LinkMode::Identifying;
   timers_.Start(kTimerIdentify, kIdentifyPeriodMs);
@@ -132,8 +147,8 @@ void MeterSession::DisconnectedSequence() {
   view_.SetConnectedStatus(false);
   deviceInfo_.clear();
   view_.SetDeviceInfo("");
-  for (auto b : {MainButton::MeterSettings, MainButton::Calibration, MainButton::FirmwareUpdate, MainButton::PdAnalyser})
-    view_.EnableButton(b, false);
+  for (auto b : {MainAction::MeterSettings, MainAction::Calibration, MainAction::FirmwareUpdate, MainAction::PdAnalyser})
+    view_.EnableAction(b, false);
   meterIdentified_ = 0;
   for (LinkListener* l : std::vector(listeners_)) l->OnMeterDisconnected();
   if (recorder_ && recorder_->State() != RecorderState::Idle) recorder_->SetState(RecorderState::Paused);
@@ -142,9 +157,11 @@ void MeterSession::DisconnectedSequence() {
   timers_.Stop(kTimerPoll);
   view_.SetTitle(kMainTitle);
   mode_ = LinkMode::Disconnected;
-  NotifyControl(6, int(RecorderStateNow()));
-  NotifyControl(6, 4);
-  NotifyControl(7, 4);
+  ShowRecorderState(RecorderStateNow());
+  if (controlPage_) {
+    controlPage_->SetMeterReady(false);
+    controlPage_->SetRecordingActive(false);
+  }
 }
 
 void MeterSession::SetPollPeriod(int periodMs) {
@@ -164,15 +181,15 @@ bool MeterSession::ResumePolling(int periodMs) {
 
 void MeterSession::OnTimer(int id) {
   if (id == kTimerIdentify) {
-    if (identStep_ < kConfigIdentStep) {
-      (void)RequestIdentify(link_, std::uint8_t(identStep_));  // a busy link: the next tick sends again
-    } else if (identStep_ == kConfigIdentStep) {
+    if (identStep_ < IdentifyStep::ConfigBlock) {
+      (void)RequestIdentify(link_, std::uint8_t(CodeOf(identStep_)));  // a busy link: the next tick sends again
+    } else if (identStep_ == IdentifyStep::ConfigBlock) {
       (void)RequestConfigBlock(link_, 0);
     } else {
       timers_.Stop(kTimerIdentify);
       if (recorder_ && recorder_->State() == RecorderState::Paused) {
         recorder_->SetState(RecorderState::Running);
-        NotifyControl(6, 1);
+        ShowRecorderState(RecorderState::Running);
         // The recording resumes at its own rate, whatever the control page shows now.
         recorder_->RestartTiming(recorder_->RateIndex());
       }
@@ -186,7 +203,7 @@ void MeterSession::OnTimer(int id) {
     if (commCountdown_ == 0) {
       if (recorder_ && recorder_->State() != RecorderState::Idle) {
         recorder_->SetState(RecorderState::Paused);
-        NotifyControl(6, 2);
+        ShowRecorderState(RecorderState::Paused);
       }
       commCountdown_ = kCommCountdownStart;
       Log(kLogTimeout);
@@ -250,22 +267,24 @@ void MeterSession::OnIdentified() {
 // Identification advances only on the echo of the step it is in: stray or repeated
 // replies are ignored, so no count of them can ever reach a step that is not a request.
 void MeterSession::OnIdentifyEcho(const ReplyView& r) {
-  if (mode_ != LinkMode::Identifying || r.code() != identStep_) return;
+  if (mode_ != LinkMode::Identifying || identStep_ >= IdentifyStep::ConfigBlock ||
+      r.code() != std::uint8_t(CodeOf(identStep_)))
+    return;
   switch (identStep_) {
-    case 2:
-      identStep_ = 3;
+    case IdentifyStep::Hello:
+      identStep_ = IdentifyStep::FirmwareVersion;
       break;
-    case 3:
+    case IdentifyStep::FirmwareVersion:
       firmwareVersion_ = r.U32(layout::kIdentifyReply.version.offset);
       firmwareBuild_ = r.U32(layout::kIdentifyReply.build.offset);
       meterIdentified_ = 1;
       OnIdentified();
-      for (LinkListener* l : std::vector(listeners_)) l->OnIdentificationStep(3, meterIdentified_);
-      identStep_ = 4;
+      for (LinkListener* l : std::vector(listeners_)) l->OnFirmwareKnown();
+      identStep_ = IdentifyStep::Ready;
       break;
-    case 4:
-      for (LinkListener* l : std::vector(listeners_)) l->OnIdentificationStep(4, meterIdentified_);
-      identStep_ = kConfigIdentStep;
+    case IdentifyStep::Ready:
+      for (LinkListener* l : std::vector(listeners_)) l->OnIdentificationDone(meterIdentified_ != 0);
+      identStep_ = IdentifyStep::ConfigBlock;
       break;
     default:
       break;
@@ -282,7 +301,8 @@ void MeterSession::OnLive(const ReplyView& r) {
 
 void MeterSession::OnConfigBlock(const ReplyView& r) {
   if (r.index() <= 1) DecodeFastGains(r.raw(), live_);
-  if (mode_ == LinkMode::Identifying && identStep_ == kConfigIdentStep && r.index() == 0) ++identStep_;
+  if (mode_ == LinkMode::Identifying && identStep_ == IdentifyStep::ConfigBlock && r.index() == 0)
+    identStep_ = IdentifyStep::Done;
 }
 
 void MeterSession::OnRateRead(const ReplyView& r) {

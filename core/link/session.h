@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/receivers.h"
@@ -17,20 +17,24 @@
 
 namespace voltarc {
 
-// Timers of the lifecycle (its own TimerService) and, by the same numbers, the main
-// window's other timers.
+// Timers of the lifecycle (its own TimerService).
 inline constexpr int kTimerIdentify = 0;
 inline constexpr int kTimerPoll = 1;
-inline constexpr int kTimerRefresh = 2;
-inline constexpr int kTimerOffline = 3;
 
 inline constexpr int kIdentifyPeriodMs = 5;
 inline constexpr int kPollPeriodMs = 137;
 inline constexpr int kPollPeriodRecordingMs = 200;
 inline constexpr int kCommCountdownStart = 10;
 inline constexpr int kCommSlowWarnBelow = 5;  // "通讯超时.." while a write hangs below this
-inline constexpr int kFirstIdentStep = 2;
-inline constexpr int kConfigIdentStep = 5;    // step 5 reads configuration block 0
+// Where identification stands: the three steps of command 0x10, then configuration block 0
+// (the fast-sample gains).
+enum class IdentifyStep {
+  Hello,
+  FirmwareVersion,
+  Ready,
+  ConfigBlock,
+  Done,
+};
 inline constexpr int kLastIdentStep = 6;
 
 // Log lines of the lifecycle.
@@ -70,7 +74,7 @@ class MeterSession final : public PollControl {
   // Decoded live data (index 0 or 1) with the reply it came from.
   using LiveHandler = std::function<void(const LiveMeasurement&, const ReplyView&)>;
 
-  MeterSession(CHidDevice& link, ReplyRouter& router, TimerService& timers, LogSink& log, const WallClock& clock,
+  MeterSession(MeterLink& link, ReplyRouter& router, TimerService& timers, LogSink& log, const WallClock& clock,
                MainView& view);
 
   void SetRecorder(RecorderPort* recorder) { recorder_ = recorder; }
@@ -106,7 +110,7 @@ class MeterSession final : public PollControl {
   // Identification result (device-info line, version clamp).
   void OnIdentified();
 
-  int identStep() const { return identStep_; }
+  IdentifyStep identStep() const { return identStep_; }
   int commCountdown() const { return commCountdown_; }
   std::uint32_t firmwareVersion() const { return firmwareVersion_; }
   std::uint32_t firmwareBuild() const { return firmwareBuild_; }
@@ -117,12 +121,12 @@ class MeterSession final : public PollControl {
   bool bootloaderMode() const { return mode_ == LinkMode::Bootloader; }
   // Why the last open failed (permission denied, busy, ...); empty after a good open.
   const std::optional<LinkError>& openError() const { return openError_; }
-  CHidDevice& link() { return link_; }
+  MeterLink& link() { return link_; }
 
  private:
   RecorderState RecorderStateNow() const;
   void Log(const std::string& text);
-  void NotifyControl(int code, int arg);
+  void ShowRecorderState(RecorderState state);
   void StopRecordingTimers();
   // Opens the found meter; on failure logs why and runs the disconnected sequence.
   bool OpenAndConnect();
@@ -131,7 +135,7 @@ class MeterSession final : public PollControl {
   void OnConfigBlock(const ReplyView& r);
   void OnRateRead(const ReplyView& r);
 
-  CHidDevice& link_;
+  MeterLink& link_;
   ReplyRouter& router_;
   TimerService& timers_;
   LogSink& log_;
@@ -142,7 +146,7 @@ class MeterSession final : public PollControl {
   bool autoUpdate_ = false;
   std::vector<LinkListener*> listeners_;
 
-  int identStep_ = kFirstIdentStep;
+  IdentifyStep identStep_ = IdentifyStep::Hello;
   int commCountdown_ = kCommCountdownStart;
   int pollPeriodMs_ = kPollPeriodMs;
   std::uint32_t firmwareVersion_ = 0;

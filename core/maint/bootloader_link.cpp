@@ -8,7 +8,7 @@ Result<int> DeviceBootWriter::WriteBootReport(const BuiltFrame& frame, WriteDone
   return frame.len + 6;
 }
 
-FirmwareLinkBridge::FirmwareLinkBridge(FirmwareUpdate& update, CHidDevice& device, MeterSession& session,
+FirmwareLinkBridge::FirmwareLinkBridge(FirmwareUpdate& update, MeterLink& device, MeterSession& session,
                                        ReplyRouter& router)
     : update_(update), device_(device), session_(session), replies_(update.RegisterReplies(router)) {
   session_.AddListener(this);

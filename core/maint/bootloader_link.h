@@ -1,7 +1,7 @@
 // The firmware update on a real connection: whole bootloader reports through the device's
 // write queue, and the link's events and bootloader replies handed to the procedure.
 #pragma once
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/receivers.h"
 #include "core/link/router.h"
 #include "core/link/session.h"
@@ -14,18 +14,18 @@ namespace voltarc {
 // predecessor's reply is in, which may be before that write's completion has been seen.
 class DeviceBootWriter final : public boot::BootReportWriter {
  public:
-  explicit DeviceBootWriter(CHidDevice& device) : device_(device) {}
+  explicit DeviceBootWriter(MeterLink& device) : device_(device) {}
   Result<int> WriteBootReport(const BuiltFrame& frame, WriteDone done = {}) override;
 
  private:
-  CHidDevice& device_;
+  MeterLink& device_;
 };
 
 // While it lives, the procedure hears of the meter's arrivals and removals and takes the
 // bootloader's replies.
 class FirmwareLinkBridge final : public LinkListener {
  public:
-  FirmwareLinkBridge(FirmwareUpdate& update, CHidDevice& device, MeterSession& session, ReplyRouter& router);
+  FirmwareLinkBridge(FirmwareUpdate& update, MeterLink& device, MeterSession& session, ReplyRouter& router);
   ~FirmwareLinkBridge() override;
   FirmwareLinkBridge(const FirmwareLinkBridge&) = delete;
   FirmwareLinkBridge& operator=(const FirmwareLinkBridge&) = delete;
@@ -38,7 +38,7 @@ class FirmwareLinkBridge final : public LinkListener {
 
  private:
   FirmwareUpdate& update_;
-  CHidDevice& device_;
+  MeterLink& device_;
   MeterSession& session_;
   ReplyRouter::Registration replies_;
 };

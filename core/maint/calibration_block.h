@@ -78,13 +78,13 @@ std::array<std::uint8_t, proto::kConfigBlockDataSize> EncodeCalibrationWrite(con
 // ---- fields of the calibration dialog ----
 
 enum class CalField : int {
-  ReferenceVoltage = 1012,
-  ReferenceCurrent = 1013,
-  VoltageGain = 1016,
-  CurrentGain = 1017,
-  CurrentZero = 1020,
-  TempReference = 1226,
-  TempDrift = 1227,
+  ReferenceVoltage,
+  ReferenceCurrent,
+  VoltageGain,
+  CurrentGain,
+  CurrentZero,
+  TempReference,
+  TempDrift,
 };
 
 struct CalFieldRule {

@@ -1,4 +1,4 @@
-// Calibration: the logic of the calibration dialog (CcalibrationDlg, dialog 133) without its
+// Calibration: the logic of the calibration dialog (CalibrationDialog) without its
 // widgets. It reads the constants of the main or backup area, checks hand edits and spins,
 // computes one-key calibrations from the live readings, writes every accepted change at
 // once and asks the meter to store the constants.
@@ -41,10 +41,10 @@ class CalibrationView {
   virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
   // After a refused input: the edit gets the focus with all its text selected.
   virtual void FocusEdit(CalField /*field*/) {}
-  virtual void EnableCalibrationButtons(bool /*enabled*/) {}  // 1008, 1009, 1010
-  virtual void EnableApply(bool /*enabled*/) {}               // 1070
-  virtual void SetStatus(const std::string& /*text*/, Rgb /*colour*/) {}  // 1182
-  // Check box 1045 enabled and checked, edits 1226/1227 shown, when the option is on.
+  virtual void EnableCalibrationButtons(bool /*enabled*/) {}
+  virtual void EnableApply(bool /*enabled*/) {}
+  virtual void SetStatus(const std::string& /*text*/, Rgb /*colour*/) {}
+  // The backup box enabled and checked, the temperature edits shown, when the option is on.
   virtual void ShowBackupOption(bool /*available*/) {}
   virtual void Close() {}
   // A block read reply was taken (the values are shown already).
@@ -67,12 +67,12 @@ class Calibration {
   // Opening: defaults shown, a read started, Apply disabled, status empty.
   void Open();
   void Read();                          // "读取参数"
-  void SetBackupChecked(bool checked);  // box 1045 (ignored without the option)
+  void SetBackupChecked(bool checked);  // the backup box (ignored without the option)
   // An edit lost the focus with `text`; true when accepted.
   bool CommitEdit(CalField field, std::string_view text);
   // A spin arrow beside `field` whose edit holds `text`.
   void Spin(CalField field, std::string_view text, bool up);
-  // One-key calibration; the texts of edits 1226 and 1227 are checked first.
+  // One-key calibration; the texts of the temperature edits are checked first.
   bool CalibrateVoltage(std::string_view tempRefText, std::string_view tempDriftText);
   bool CalibrateCurrent(std::string_view tempRefText, std::string_view tempDriftText);
   bool ZeroCurrent();

@@ -248,7 +248,7 @@ void FirmwareUpdate::Close() {
 // ---- sending and retransmission ----
 
 void FirmwareUpdate::SendNow(BootCmd type) {
-  // Nothing goes out without a meter; timer 9 sends again.
+  // Nothing goes out without a meter; the resend timer sends again.
   if (!sender_.connected()) return;
   const std::span<const std::uint8_t> image(image_.data.data(), image_.size);
   std::vector<std::uint8_t> payload;

@@ -186,7 +186,7 @@ class FirmwareUpdate {
   // Dialog shown: instructions, device line, and the arrival handling when in BOOT mode.
   void Shown();
   // Open file. In APP mode this sends the meter to its bootloader and comes back by itself
-  // after 1 s (timer 11); otherwise it resets the image and asks the view for a file.
+  // after 1 s; otherwise it resets the image and asks the view for a file.
   void OpenFile();
   // A file chosen (by the view's dialog, or given directly): header check, Download enabled.
   void FileChosen(const std::filesystem::path& path);

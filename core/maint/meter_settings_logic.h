@@ -1,4 +1,4 @@
-// MeterSettings: the logic of the meter-settings dialog (CMeterSettingsDlg, dialog 159)
+// MeterSettings: the logic of the meter-settings dialog (MeterSettingsDialog)
 // without its widgets. It reads the settings record and the five group entries (blocks 0,
 // 4, 5, 6), writes every change at once, follows the meter's offline recording from the
 // live reports, drives the group and reset registers and starts the readout of a group.
@@ -55,7 +55,7 @@ class MeterSettingsView {
   virtual void SetResetStatus(const std::string& /*text*/, Rgb /*colour*/) {}
   virtual void EnableReset(bool /*enabled*/) {}
   virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
-  // Progress bar 1069: range 0..packets, step 1, position 0; then one step per packet.
+  // Readout progress: range 0..packets, step 1, position 0; then one step per packet.
   virtual void SetProgressRange(int /*packets*/) {}
   virtual void StepProgress() {}
   // Hands a readout to the main window (the offline readout).
@@ -86,11 +86,11 @@ class MeterSettings {
   void SetRecord(const SettingsRecord& record);
 
   // Group and reset buttons; false when the command could not be sent.
-  bool ToggleRecording(int group);  // 1171
-  bool DeleteGroup(int group);      // 1172
-  bool DeleteAll();                 // 1173
-  bool FactoryReset();              // 1169
-  void ReadGroup(int group);        // double-click in list 1079
+  bool ToggleRecording(int group);
+  bool DeleteGroup(int group);
+  bool DeleteAll();
+  bool FactoryReset();
+  void ReadGroup(int group);        // double-click in the group list
   void Save();                      // 1: store (0xB11D), then close
   void Cancel();                    // 2
 

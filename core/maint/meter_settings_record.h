@@ -77,11 +77,11 @@ std::array<std::uint8_t, proto::kConfigBlockDataSize> EncodeSettingsWrite(const 
 SettingsRecord DecodeSettingsWrite(std::span<const std::uint8_t> data58);
 
 // Registers of the settings dialog (register write, one value byte).
-inline constexpr proto::Reg kRegRecordGroup = proto::Reg::OfflineControl0;  // start/stop into a group
-inline constexpr proto::Reg kRegDeleteGroup = proto::Reg::OfflineControl1;
-inline constexpr proto::Reg kRegDeleteAll = proto::Reg::OfflineControl2;
+inline constexpr proto::Reg kRegRecordGroup = proto::Reg::RecordGroup;  // start/stop into a group
+inline constexpr proto::Reg kRegDeleteGroup = proto::Reg::DeleteGroup;
+inline constexpr proto::Reg kRegDeleteAll = proto::Reg::DeleteAllGroups;
 inline constexpr proto::Reg kRegFactoryReset = proto::Reg::FactoryReset;
-inline constexpr proto::Reg kRegStoreSettings = proto::Reg::MeterSettingsB11D;
+inline constexpr proto::Reg kRegStoreSettings = proto::Reg::StoreSettings;
 inline constexpr int kRegAckOffset = 6;
 inline constexpr std::uint8_t kAckRecordingStarted = 3;  // 0xB140
 inline constexpr std::uint8_t kAckDone = 1;              // 0xB141, 0xB142, 0xB116, 0xB11D
@@ -152,12 +152,12 @@ struct ReadoutRequest {
 
 // ---- texts of the settings dialog ----
 
-std::string IntervalLabel(int interval);                   // 1174 "%0.1fSec"
-std::string MaxRecordLabel(int interval, bool merged);     // 1181 "最大可记录%0.1f小时"
-std::string CurrentLabel(int milliamps);                   // 1176, 1177 "%dmA"
-std::string StopTimeLabel(int stopTime);                   // 1178 "%02d:%02d"
-std::string BrightnessLabel(int percent);                  // 1179 "%3d%%"
-// One line of group list 1079.
+std::string IntervalLabel(int interval);                   // "%0.1fSec"
+std::string MaxRecordLabel(int interval, bool merged);     // "最大可记录%0.1f小时"
+std::string CurrentLabel(int milliamps);                   // "%dmA"
+std::string StopTimeLabel(int stopTime);                   // "%02d:%02d"
+std::string BrightnessLabel(int percent);                  // "%3d%%"
+// One line of the group list.
 std::string GroupLine(const GroupEntry& e, bool current, bool merged);
 // "%0.4f Ah" above 9999 mAh, "%0.3f mAh" above 999, else "%0.4f mAh" (energy alike).
 std::string GroupCapacityText(double mah);
@@ -165,7 +165,7 @@ std::string GroupEnergyText(double mwh);
 
 // ---- controls of the settings dialog ----
 
-enum class SettingsSlider : int { Interval = 1080, StartCurrent = 1081, StopCurrent = 1082, StopTime = 1083, Brightness = 1084 };
+enum class SettingsSlider { Interval, StartCurrent, StopCurrent, StopTime, Brightness };
 struct SliderRule {
   SettingsSlider slider;
   int min, max, tick;
@@ -180,11 +180,11 @@ int SliderPosition(const SettingsRecord& r, SettingsSlider slider);
 // so that stop stays below start. Returns the other slider when it moved.
 std::optional<SettingsSlider> MoveSlider(SettingsRecord& r, SettingsSlider slider, int position);
 
-enum class SettingsCheck : int { AutoStart = 1045, AutoStop = 1046, TimedStop = 1047, Merge = 1048, EMarker = 1215, Saver = 1078 };
+enum class SettingsCheck { AutoStart, AutoStop, TimedStop, Merge, EMarker, Saver };
 bool CheckState(const SettingsRecord& r, SettingsCheck check);
 void SetCheckState(SettingsRecord& r, SettingsCheck check, bool on);
 
-enum class SettingsList : int { Refresh = 1170, CurveRefresh = 1039, Wave = 1040, Sleep = 1038 };
+enum class SettingsList { Refresh, CurveRefresh, Wave, Sleep };
 // Items of a list, in value order.
 std::span<const char* const> ListItems(SettingsList list);
 int ListOffset(SettingsList list);
@@ -192,13 +192,13 @@ int ListSelection(const SettingsRecord& r, SettingsList list);
 // Takes a selection, bounded to the list's items.
 void SetListSelection(SettingsRecord& r, SettingsList list, int index);
 
-// Everything dialog 159 shows of the record (step "show the values").
+// Everything the settings dialog shows of the record (step "show the values").
 struct SettingsDisplay {
-  std::array<bool, 6> checks{};  // in SettingsCheck order: 1045, 1046, 1047, 1048, 1215, 1078
+  std::array<bool, 6> checks{};  // in SettingsCheck order
   std::array<int, 5> positions{};  // in kSettingsSliders order
   std::array<bool, 5> sliderEnabled{};
   std::string intervalLabel, maxRecordLabel, startLabel, stopLabel, stopTimeLabel, brightnessLabel;
-  std::array<int, 4> lists{};  // 1170, 1039, 1040, 1038
+  std::array<int, 4> lists{};
 };
 SettingsDisplay MakeSettingsDisplay(const SettingsRecord& r);
 

@@ -41,7 +41,7 @@ class UpdatePanelView {
 
 class UpdatePanel {
  public:
-  // `update` and `updateView` are the dialog's; `timers` its timer service (timer 10 is ours).
+  // `update` and `updateView` are the dialog's; `timers` its timer service (the bootloader wait is ours).
   UpdatePanel(FirmwareUpdate& update, FirmwareUpdateView& updateView, UpdatePanelView& view, MeterSender& sender,
               TimerService& timers, HttpClient& http, TaskRunner& runner, AppSettings& settings, std::string baseUrl,
               UpdateFolders folders);
@@ -50,7 +50,7 @@ class UpdatePanel {
   // Dialog initialisation: the check box from ATUOUPDATE (a missing key reads unchecked).
   void Init();
   void OnAutoCheckClicked(bool on);
-  // "check": switches the meter to its bootloader first (timer 10), then fetches the list.
+  // "check": switches the meter to its bootloader first, then fetches the list.
   void Check();
   // "upgrade" with the list's selection (-1: none).
   void Upgrade(int selection);

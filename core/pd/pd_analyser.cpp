@@ -47,16 +47,15 @@ std::vector<ReplyRouter::Registration> PdAnalyser::RegisterReplies(ReplyRouter& 
 
 void PdAnalyser::OnMeterIdentified(bool identified) { captureEnabled_ = identified; }
 
-void PdAnalyser::OnIdentifyStep4(bool identified) {
+void PdAnalyser::OnMeterReady(bool identified) {
   if (!identified) return;  // the meter went away: nothing changes
   captureEnabled_ = true;
   timers_.Start(kModeQueryTimer, kModeQueryDelayMs);
 }
 
-void PdAnalyser::OnIdentificationStep(int step, int meterIdentified) {
-  if (step == 3) OnMeterIdentified(meterIdentified != 0);
-  else if (step == 4) OnIdentifyStep4(meterIdentified != 0);
-}
+void PdAnalyser::OnFirmwareKnown() { OnMeterIdentified(true); }
+
+void PdAnalyser::OnIdentificationDone(bool identified) { OnMeterReady(identified); }
 
 void PdAnalyser::OnTimer(int id) {
   if (id != kModeQueryTimer) return;

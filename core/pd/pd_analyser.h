@@ -42,18 +42,18 @@ inline constexpr std::uint8_t kModeQueryOperation = 0x03;
 // Status byte of a mode report that carries no mode.
 inline constexpr std::uint8_t kModeReportBusy = 2;
 
-// Controls whose state the analyser sets (their resource numbers).
+// Controls whose state the analyser sets.
 enum class PdControl : int {
-  VdmReq = 1050,
-  GetSinkCap = 1053,
-  GetSourceCap = 1051,
-  SoftReset = 1058,
-  HardReset = 1081,
-  EMarker = 1164,
-  AppleVdm = 1213,
-  PpsSlider = 1072,
-  PpsScroll = 1162,
-  AutoTest = 1045,
+  VdmReq,
+  GetSinkCap,
+  GetSourceCap,
+  SoftReset,
+  HardReset,
+  EMarker,
+  AppleVdm,
+  PpsSlider,
+  PpsScroll,
+  AutoTest,
 };
 
 inline constexpr const char* kMonitorHelp1 =
@@ -98,9 +98,10 @@ class PdAnalyser final : public LinkListener {
   // Link events: identification finished (capture follows the flag); identification step 4
   // answered or the analyser opened while identified (capture on, mode query 100 ms later).
   void OnMeterIdentified(bool identified);
-  void OnIdentifyStep4(bool identified);
+  void OnMeterReady(bool identified);
   // The same two events as the lifecycle reports them (steps 3 and 4).
-  void OnIdentificationStep(int step, int meterIdentified) override;
+  void OnFirmwareKnown() override;
+  void OnIdentificationDone(bool identified) override;
   void OnTimer(int id);
 
   // Replies.

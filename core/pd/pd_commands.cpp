@@ -312,6 +312,12 @@ void PdCommands::SetAutoTest(bool checked) {
   Show();
 }
 
+void PdCommands::Stop() {
+  mode_ = CommandMode::Idle;
+  timers_.Stop(kDelayedRequestTimer);
+  SetAutoTest(false);
+}
+
 void PdCommands::OnTimer(int id) {
   switch (id) {
     case kSweepUpTimer:

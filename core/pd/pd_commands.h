@@ -1,4 +1,4 @@
-// PD commands of the analyser window (CusbPdDlg): the send buffer and its two frames,
+// PD commands of the analyser window (PdAnalyserWindow): the send buffer and its two frames,
 // the fixed messages of the buttons, requests of fixed and programmable PDOs, the PPS
 // slider with its delayed request and automatic sweep, the hand-typed VDM, the Apple
 // information exchange, automatic identity replies, and the PD controller register dump.
@@ -80,7 +80,7 @@ inline int PdoKindOf(std::uint32_t pdo) { return int(pdo >> 30); }
 inline constexpr int kPdoFixed = 0;
 inline constexpr int kPdoAugmented = 3;
 
-// The PPS slider (control 1072), in millivolts.
+// The PPS slider, in millivolts.
 struct PpsSliderRange {
   int min = 3600, max = 5000, tick = 140, pos = 3600;
   bool operator==(const PpsSliderRange&) const = default;
@@ -89,7 +89,7 @@ inline constexpr int kPpsStepMv = 20;
 // Range of a programmable PDO: Vmin x 100 .. Vmax x 100 mV, tick (Vmax - Vmin) x 10.
 PpsSliderRange PpsRangeOf(std::uint32_t pdo, int pos);
 
-// The hand-typed VDM header (edit 1211).
+// The hand-typed VDM header.
 struct VdmEdit {
   bool accepted = false;
   std::uint32_t value = 0;
@@ -135,8 +135,8 @@ struct RequestTarget {
 // Enable and check states of the command controls that change.
 struct PdCommandControls {
   PpsSliderRange slider;
-  bool sliderEnabled = false;     // slider 1072 and its scroll bar 1162
-  bool autoTestEnabled = true;    // check box 1045
+  bool sliderEnabled = false;     // the PPS slider and its scroll bar
+  bool autoTestEnabled = true;    // the automatic test box
   bool autoTestChecked = false;
   bool operator==(const PdCommandControls&) const = default;
 };
@@ -147,7 +147,7 @@ class PdCommandsView {
   virtual void ShowCommandControls(const PdCommandControls& c) = 0;
 };
 
-// Timers of the analyser window used here (the window's timer 11 is the mode query).
+// Timers of the analyser window used here (the mode query has its own).
 enum PdCommandTimer : int {
   kSweepUpTimer = 0,
   kSweepDownTimer = 1,
@@ -174,7 +174,7 @@ class PdCommands {
   void SendVdm();
   void SendAppleVdm();
   void RequestRegisters();
-  VdmEdit EditVdm(std::string_view text);  // edit 1211 lost the focus
+  VdmEdit EditVdm(std::string_view text);  // the VDM edit lost the focus
 
   // Double-click in the PDO list (and the delayed request of the slider).
   void RequestSelectedPdo();
@@ -189,6 +189,8 @@ class PdCommands {
   void OnSliderEndDrag();
   void OnScrollStep(bool up);         // scroll bar arrows: 20 mV
   void SetAutoTest(bool checked);
+  // The analyser closes: the automatic test and any delayed request end, Idle is kept.
+  void Stop();
 
   // A captured message was listed: the automatic replies.
   void OnCapturedMessage(const CapturedMessage& m);

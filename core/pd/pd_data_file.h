@@ -20,7 +20,6 @@ inline constexpr const char* kMsgSavedAt = "文件已保存在下面位置";
 inline constexpr const char* kMsgNoFile = "没有文件!";
 inline constexpr const char* kMsgInvalidFile = "无效文件!";
 inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
-inline constexpr const char* kDataFileFilter = "data文件(*.data)|*.data|所有文件(*.*)|*.*||";
 inline constexpr const char* kDataFileExtension = "data";
 
 // Shorter files are refused (4 records and a quarter).

@@ -1,5 +1,5 @@
 // The sample-rate table, the control panel's settings and its validation rules
-// (CControlDlg's logic without its widgets), and the axis-ranging rules as pure functions.
+// (RecordingControlPanel's logic without its widgets), and the axis-ranging rules as pure functions.
 #pragma once
 
 #include <array>
@@ -30,14 +30,14 @@ inline constexpr int kFastRateIndex = 4;
 inline bool ValidRateIndex(int i) { return i >= 0 && i < int(kSampleRates.size()); }
 // (1/24 as float) / divisor in float, widened to double (days).
 double DynamicWindowDays(int rateIndex);
-// Refresh (timer 2) period: 25 ms with high refresh at the start of a recording, else 1000;
-// a toggle during a recording (code 4) uses 100 or 1000.
+// Readout refresh period: 25 ms with high refresh at the start of a recording, else 1000;
+// a toggle of high refresh during a recording uses 100 or 1000.
 inline int RefreshPeriodMs(bool highRefresh) { return highRefresh ? 25 : 1000; }
 inline int ToggledRefreshPeriodMs(bool highRefresh) { return highRefresh ? 100 : 1000; }
 
 enum class ThirdCurve : int { Power = 0, Capacity = 1, Energy = 2, Temperature = 3 };
 
-// Fields of CControlDlg (end values from config.ini).
+// Fields of RecordingControlPanel (end values from config.ini).
 struct PanelSettings {
   int rateIndex = 0;
   DisplayMode displayMode = DisplayMode::Static;
@@ -55,17 +55,17 @@ struct PanelSettings {
 // current outside 0..2 -> 0.1).
 void LoadEndValues(int timeEndMilli, int voltageEndMilli, int currentEndMilli, PanelSettings& p);
 
-// Check of the panel before it sends code 6 (run/pause): at rate 4 with end time > 1 h, or
+// Check of the panel before it asks to run or pause: at rate 4 with end time > 1 h, or
 // rate 3 with end time > 10 h, returns the message and corrects endTimeHours (1 or 10);
-// the caller then sends nothing. nullopt: send code 6.
+// the caller then asks nothing. nullopt: go ahead.
 std::optional<std::string> CheckRunPause(PanelSettings& p);
 
 // Rate combo changed to p.rateIndex. Applies the panel's rules to `p` (at rate 4: third
 // curve and high refresh unchecked) and tells the view what to show.
 struct RateChange {
   std::optional<std::string> message;  // show, and the end time was corrected
-  bool thirdAndHighRefreshEnabled = true;  // enable state of check boxes 1158 and 1078
-  bool writeRate = false;  // write 0xB11A := rateIndex (if connected, no write pending), send code 2
+  bool thirdAndHighRefreshEnabled = true;  // enable state of the third-curve and high-refresh boxes
+  bool writeRate = false;  // write 0xB11A := rateIndex (if connected, no write pending), tell the recorder
 };
 RateChange OnRateChanged(PanelSettings& p);
 

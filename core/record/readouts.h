@@ -14,7 +14,7 @@ namespace voltarc {
 // Ten UTF-8 slot texts (column k: upper slot 2k, lower slot 2k+1). Slots 6 and 7 stay empty.
 using ReadoutTexts = std::array<std::string, 10>;
 
-enum class DisplayMode : int { Dynamic = 0, Static = 1 };  // combo 1195 order
+enum class DisplayMode : int { Dynamic = 0, Static = 1 };  // the display-mode list's order
 
 // Running totals of one recording. Written only by the sampling side.
 struct RecordingTotals {

@@ -101,14 +101,14 @@ void Recorder::RunPause() {
       // resuming then continues exactly after the last sample.
       StopSampling();
       state_.store(RecorderState::Paused, std::memory_order_release);
-      d_.view.NotifyPanel(6, 2);
+      d_.view.ShowRecorderState(RecorderState::Paused);
       d_.poll.SetPollPeriod(kRecordingPollMs);
       d_.timers.Stop(kRefreshTimerId);
       return;
     case RecorderState::Paused:
       fastTicks_ = fastBlocks_;  // a pause is no lag of the blocks
       state_.store(RecorderState::Running, std::memory_order_release);
-      d_.view.NotifyPanel(6, 1);
+      d_.view.ShowRecorderState(RecorderState::Running);
       d_.timers.Start(kRefreshTimerId, RefreshPeriodMs(panel_.highRefresh));
       d_.poll.SetPollPeriod(kRecordingPollMs);
       StartSampling();
@@ -129,7 +129,7 @@ void Recorder::RunPause() {
 
   // Everything the sampling side owns is reset here, before its thread starts.
   state_.store(RecorderState::Running, std::memory_order_release);
-  d_.view.NotifyPanel(6, 1);
+  d_.view.ShowRecorderState(RecorderState::Running);
   rateIndex_ = ValidRateIndex(panel_.rateIndex) ? panel_.rateIndex : 0;
   absoluteCurrent_.store(panel_.absoluteCurrent, std::memory_order_relaxed);
   if (rateIndex_ == kFastRateIndex && panel_.thirdOn) {
@@ -173,7 +173,7 @@ void Recorder::RunPause() {
   StartSampling();
   d_.requester.WriteRateIndex(rateIndex_);
 
-  d_.view.NotifyPanel(7, 3);
+  d_.view.SetRecordingActive(true);
   d_.view.EnableMaintenanceButtons(false);
   d_.log.Clear();
   Log("创建新的曲线");
@@ -226,8 +226,8 @@ void Recorder::EndRecording() {
     journal_->End(page_ != nullptr);
   }
   state_.store(RecorderState::Idle, std::memory_order_release);
-  d_.view.NotifyPanel(6, 0);
-  d_.view.NotifyPanel(7, 4);
+  d_.view.ShowRecorderState(RecorderState::Idle);
+  d_.view.SetRecordingActive(false);
   d_.view.EnableMaintenanceButtons(true);
   if (page_) {
     FinalAxes(panel_.displayMode, page_->axes);

@@ -1,4 +1,4 @@
-// The real-time curve recorder (core model of the recorder in CMeterDeskDlg), its
+// The real-time curve recorder (core model of the recorder in MainWindow), its
 // curve pages and the hand-over of samples from the sampling thread to a page's SeriesStore.
 //
 // Threads:
@@ -120,9 +120,10 @@ class RecorderView {
  public:
   virtual ~RecorderView() = default;
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-  // WM_METER_EVENT to the control panel: code 6 (arg 0..4) and 7 (arg 3/4).
-  virtual void NotifyPanel(int code, int arg) = 0;
-  // Main-window buttons 1167 (meter settings) and 1003 (calibration).
+  // What the recording controls show (the run/pause caption, the End button and the locks).
+  virtual void ShowRecorderState(RecorderState state) = 0;
+  virtual void SetRecordingActive(bool active) = 0;
+  // The main window's meter settings and calibration buttons.
   virtual void EnableMaintenanceButtons(bool enabled) = 0;
   virtual void PanelChanged(const PanelSettings&) {}  // refresh the panel from its data
   virtual void PageCreated(CurvePage&) {}             // new tab, make it active
@@ -155,12 +156,12 @@ class Recorder final : public RecorderPort {
   ~Recorder() override;
 
   // ---- UI thread ----
-  PanelSettings& Panel() { return panel_; }  // CControlDlg's fields; the GUI edits them
-  void RunPause();                            // code 6 (after CheckRunPause said ok)
-  void EndRecording();                        // code 7, auto end, suspend
-  void SetHighRefresh(bool on);               // code 4
-  void SetAbsoluteCurrent(bool on);           // code 5
-  // Off after start-up until a recording starts or code 5 sets it (the panel's box alone does not).
+  PanelSettings& Panel() { return panel_; }  // RecordingControlPanel's fields; the GUI edits them
+  void RunPause();                            // after CheckRunPause said ok
+  void EndRecording();                        // End button, auto end, suspend
+  void SetHighRefresh(bool on);
+  void SetAbsoluteCurrent(bool on);
+  // Off after start-up until a recording starts or the panel's toggle sets it (the panel's box alone does not).
   bool AbsoluteCurrent() const { return absoluteCurrent_.load(std::memory_order_relaxed); }
   // An accepted end-value edit: the recording uses it from its next check.
   void SetEndValues(double hours, double volts, double amps);

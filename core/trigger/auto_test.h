@@ -1,5 +1,5 @@
 // The automatic stepping test of the trigger panel as pure functions: where a pattern
-// starts and what each step of timer 4 writes.
+// starts and what each step of its timer writes.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -79,17 +79,6 @@ void TriggerPanel::RegisterReplies(ReplyRouter& router) {
       router.Register(key(TriggerReg::Exit), "trigger exit", [this](const ReplyView& r) { OnExitReply(r); }));
 }
 
-void TriggerPanel::OnReply(const ReplyView& r) {
-  if (!r.Is(proto::Cmd::RegisterAccess)) return;
-  switch (TriggerReg(r.address())) {
-    case TriggerReg::Detect: OnDetectReply(r); break;
-    case TriggerReg::Select: OnSelectReply(r); break;
-    case TriggerReg::DetectAll: OnDetectAllReply(r); break;
-    case TriggerReg::Exit: OnExitReply(r); break;
-    default: break;
-  }
-}
-
 void TriggerPanel::Show() {
   controls_.noProtocolSelected = !LevelRegister(protocol_).has_value();
   view_.ShowControls(controls_);

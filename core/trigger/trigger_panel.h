@@ -1,4 +1,4 @@
-// The fast-charge trigger panel (CTrigerDlg) without its widgets: detection of the QC
+// The fast-charge trigger panel (TriggerPanelWidget) without its widgets: detection of the QC
 // class and of SFCP, protocol selection, levels, the SCP slider, detect-all, exit, the step
 // interval and the automatic stepping test. It writes and polls the meter's trigger
 // registers and tells its view which controls are usable.
@@ -17,22 +17,22 @@
 
 namespace voltarc::trigger {
 
-// The panel's controls that change state (dialog 164 ids in the comments).
+// The panel's controls that change state.
 enum class TriggerControl : int {
-  DetectQcClass,  // 1204
-  Qc2,            // 1184
-  Qc3,            // 1185
-  Fcp,            // 1186
-  Scp,            // 1188
-  Afc,            // 1187
-  Level5V,        // 1190
-  Level9V,        // 1191
-  Level12V,       // 1192
-  Level20V,       // 1193
-  Qc3Step,        // 1014, up-down control
-  ScpSlider,      // 1194
-  DetectSfcp,     // 1207
-  AutoTrigger,    // 1045, check box
+  DetectQcClass,
+  Qc2,
+  Qc3,
+  Fcp,
+  Scp,
+  Afc,
+  Level5V,
+  Level9V,
+  Level12V,
+  Level20V,
+  Qc3Step,
+  ScpSlider,
+  DetectSfcp,
+  AutoTrigger,
   Count
 };
 inline constexpr int kTriggerControlCount = int(TriggerControl::Count);
@@ -118,20 +118,19 @@ class TriggerPanel {
 
   // Takes the replies of the trigger registers; the registrations end with the panel.
   void RegisterReplies(ReplyRouter& router);
-  void OnReply(const ReplyView& reply);
   void OnTimer(int id);
 
   // User actions.
-  void Detect();      // 1204
-  void DetectSfcp();  // 1207
-  void SelectProtocol(Protocol p);  // radios 1184-1188 (QC2.0 to AFC)
-  void SetLevel(int index);         // radios 1190-1193: 5 V, 9 V, 12 V, 20 V
-  void StepQc3(bool up);            // up-down control 1014
-  void MoveSlider(int position);    // SCP slider 1194
-  void DetectAll();                 // 1205
-  void Exit();                      // 1206
-  IntervalEdit EditInterval(std::string_view text);  // 1156 lost the focus
-  void SetAutoTrigger(bool checked, TestPattern pattern);  // 1045
+  void Detect();
+  void DetectSfcp();
+  void SelectProtocol(Protocol p);  // the protocol radios (QC2.0 to AFC)
+  void SetLevel(int index);         // the level radios: 5 V, 9 V, 12 V, 20 V
+  void StepQc3(bool up);            // the QC3 up-down control
+  void MoveSlider(int position);    // the SCP slider
+  void DetectAll();
+  void Exit();
+  IntervalEdit EditInterval(std::string_view text);  // the interval edit lost the focus
+  void SetAutoTrigger(bool checked, TestPattern pattern);
 
   Protocol protocol() const { return protocol_; }
   const TriggerControls& controls() const { return controls_; }

@@ -46,8 +46,9 @@ TEST(SettingsRules, EachControlWritesItsKey) {
 }
 
 TEST(SettingsRules, ColourButtonsCarryTheCurveColourCodes) {
-  const std::vector<std::pair<int, int>> expected = {{1086, 1}, {1087, 2}, {1089, 3},
-                                                     {1093, 4}, {1094, 5}, {1095, 6}};
+  const std::vector<std::pair<int, int>> expected = {{kVoltageColorButton, 1}, {kCurrentColorButton, 2},
+                                                     {kBackgroundColorButton, 3}, {kGridColorButton, 4},
+                                                     {kAxesColorButton, 5}, {kLabelColorButton, 6}};
   for (auto [id, code] : expected) {
     auto role = ColorRoleOfButton(id);
     ASSERT_TRUE(role.has_value()) << id;

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/sender.h"
 
 namespace voltarc {
@@ -21,7 +21,7 @@ bool MeterPresent(Transport& t) {
 TEST(Hardware, EnumerationWithoutMeterFindsNone) {
   auto t = MakeHidapiTransport();
   if (MeterPresent(*t)) GTEST_SKIP() << "a meter is plugged in";
-  CHidDevice link(*t);
+  MeterLink link(*t);
   EXPECT_FALSE(link.FindDevice());
   EXPECT_FALSE(link.connected());
 }
@@ -29,7 +29,7 @@ TEST(Hardware, EnumerationWithoutMeterFindsNone) {
 TEST(Hardware, RealMeterAnswersLiveData) {
   auto t = MakeHidapiTransport();
   if (!MeterPresent(*t)) GTEST_SKIP() << "no meter plugged in";
-  CHidDevice link(*t);
+  MeterLink link(*t);
   ASSERT_TRUE(link.FindDevice());
   Status opened = link.Open();
   if (!opened && opened.error().kind == LinkErrorKind::PermissionDenied) GTEST_SKIP() << opened.error().Message();

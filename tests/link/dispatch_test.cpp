@@ -37,8 +37,8 @@ struct Harness {
     for (const ReplyKey& k :
          {routes::kLiveData, routes::kRecordPacket, routes::kCalibrationBlocks, routes::kSettingsBlocks,
           routes::kCalibrationWritten, routes::kSettingsWritten, routes::RegisterWritten(Reg::FactoryReset),
-          routes::RegisterWritten(Reg::OfflineControl0), routes::RegisterWritten(Reg::OfflineControl1),
-          routes::RegisterWritten(Reg::OfflineControl2)})
+          routes::RegisterWritten(Reg::RecordGroup), routes::RegisterWritten(Reg::DeleteGroup),
+          routes::RegisterWritten(Reg::DeleteAllGroups)})
       regs.push_back(router.Register(k, "settings", note("settings")));
     regs.push_back(router.Register(routes::kPdRegisterDump, "pd", note("pd.19")));
     regs.push_back(router.Register(routes::kPdStatus, "pd", note("pd.20")));
@@ -59,7 +59,7 @@ struct Harness {
   void Dispatch(const proto::InReport& r) { router.Route(*ReplyView::Parse(r)); }
 
   sim::SimTransport sim;
-  CHidDevice link;
+  MeterLink link;
   ReplyRouter router;
   ManualTimers timers;
   RecordingLog log;

@@ -34,12 +34,12 @@ struct RecordingLog final : LogSink {
 struct RecordingView final : MainView {
   void SetConnectedStatus(bool c) override { connected = c; }
   void SetDeviceInfo(const std::string& t) override { deviceInfo = t; }
-  void EnableButton(MainButton b, bool e) override { enabled[int(b)] = e; }
+  void EnableAction(MainAction b, bool e) override { enabled[b] = e; }
   void SetTitle(const std::string& t) override { title = t; }
   void StartUpdateCheck() override { ++updateChecks; }
   bool connected = false;
   std::string deviceInfo, title;
-  std::map<int, bool> enabled;
+  std::map<MainAction, bool> enabled;
   int updateChecks = 0;
 };
 
@@ -49,10 +49,12 @@ struct FakeControlPage final : ControlPageReceiver {
     rate = r;
     ++rateSets;
   }
-  void OnMeterEvent(int code, int arg) override { events.emplace_back(code, arg); }
+  void ShowRecorderState(RecorderState s) override { events.push_back(std::string("shows ") + RecorderStateName(s)); }
+  void SetMeterReady(bool ready) override { events.push_back(ready ? "meter ready" : "meter gone"); }
+  void SetRecordingActive(bool active) override { events.push_back(active ? "recording active" : "recording ended"); }
   int rate = 0;
   int rateSets = 0;
-  std::vector<std::pair<int, int>> events;
+  std::vector<std::string> events;
 };
 
 struct FakeRecorder final : RecorderPort {
@@ -81,8 +83,9 @@ struct JListener final : LinkListener {
   explicit JListener(Journal& j) : j(j) {}
   void OnMeterConnected(bool boot) override { j.calls.push_back(boot ? "connected.boot" : "connected.app"); }
   void OnMeterDisconnected() override { j.calls.push_back("disconnected"); }
-  void OnIdentificationStep(int step, int id) override {
-    j.calls.push_back("ident" + std::to_string(step) + "=" + std::to_string(id));
+  void OnFirmwareKnown() override { j.calls.push_back("firmware known"); }
+  void OnIdentificationDone(bool identified) override {
+    j.calls.push_back(identified ? "identified" : "identification done, meter gone");
   }
   Journal& j;
 };

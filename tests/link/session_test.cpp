@@ -19,7 +19,7 @@ struct Life {
     std::string error;
     EXPECT_TRUE(sim::ParseScenario(scenario, sc, error)) << error;
     meter = std::make_unique<sim::SimTransport>(sc, [this] { return timers.NowMs(); });
-    link = std::make_unique<CHidDevice>(*meter);
+    link = std::make_unique<MeterLink>(*meter);
     session = std::make_unique<MeterSession>(*link, router, timers, log, clock, view);
     session->SetControlPage(&control);
     session->SetRecorder(&recorder);
@@ -42,7 +42,7 @@ struct Life {
   FakeControlPage control;
   FakeRecorder recorder;
   std::unique_ptr<sim::SimTransport> meter;
-  std::unique_ptr<CHidDevice> link;
+  std::unique_ptr<MeterLink> link;
   ReplyRouter router;
   std::unique_ptr<MeterSession> session;
 };
@@ -63,8 +63,8 @@ TEST(Lifecycle, IdentifiesThenPolls) {
   l.Advance(10 * 1000);
   EXPECT_TRUE(l.log.lines.empty());
   EXPECT_EQ(l.session->commCountdown(), kCommCountdownStart);
-  for (auto b : {1002, 1003, 1004, 1167}) EXPECT_TRUE(l.view.enabled[b]) << b;
-  EXPECT_EQ(l.control.events.front(), std::make_pair(6, 3));
+  for (auto b : {MainAction::FirmwareUpdate, MainAction::Calibration, MainAction::PdAnalyser, MainAction::MeterSettings}) EXPECT_TRUE(l.view.enabled[b]) << int(b);
+  EXPECT_EQ(l.control.events.front(), "meter ready");
 }
 
 TEST(Lifecycle, FirmwareVersionShownOrClamped) {
@@ -93,8 +93,8 @@ TEST(Lifecycle, BootloaderInAnyCaseOffersOnlyTheUpdate) {
     Life l(sc);
     l.session->Start();
     EXPECT_TRUE(l.session->bootloaderMode()) << sc;
-    EXPECT_TRUE(l.view.enabled[1002]);
-    EXPECT_FALSE(l.view.enabled.count(1003) && l.view.enabled[1003]) << sc;
+    EXPECT_TRUE(l.view.enabled[MainAction::FirmwareUpdate]);
+    EXPECT_FALSE(l.view.enabled.count(MainAction::Calibration) && l.view.enabled[MainAction::Calibration]) << sc;
     EXPECT_FALSE(l.timers.IsRunning(kTimerIdentify));
   }
 }
@@ -105,7 +105,7 @@ TEST(Lifecycle, UnansweredIdentificationNeverTimesOut) {
   l.Advance(60 * 1000);
   EXPECT_TRUE(l.timers.IsRunning(kTimerIdentify));
   EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
-  EXPECT_EQ(l.session->identStep(), 2);
+  EXPECT_EQ(l.session->identStep(), IdentifyStep::Hello);
   EXPECT_TRUE(l.log.lines.empty());
 }
 
@@ -132,7 +132,7 @@ TEST(Lifecycle, StrayRepliesNeverMoveIdentificationIntoTheBootloaderCommand) {
     l.router.Route(*ReplyView::Parse(echo));
     l.Advance(kIdentifyPeriodMs);
   }
-  EXPECT_EQ(l.session->identStep(), 2);
+  EXPECT_EQ(l.session->identStep(), IdentifyStep::Hello);
   EXPECT_EQ(l.session->mode(), LinkMode::Identifying);
   ASSERT_FALSE(sent.empty());
   for (const auto& f : sent) EXPECT_FALSE(f[2] == 0x10 && f[3] == 1) << "restart into the bootloader requested";
@@ -167,7 +167,7 @@ TEST(Lifecycle, TenthSilentPollLogsTimeoutOnceAndStopsPolling) {
   EXPECT_EQ(l.session->mode(), LinkMode::Lost);
   EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
   EXPECT_EQ(l.recorder.state, RecorderState::Paused);
-  EXPECT_EQ(l.control.events.back(), std::make_pair(6, 2));
+  EXPECT_EQ(l.control.events.back(), "shows Paused");
   EXPECT_TRUE(l.view.connected);  // the status label keeps "connected"
   l.Advance(60 * 1000);
   EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 1);
@@ -187,9 +187,9 @@ TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
     EXPECT_EQ(l.recorder.state, RecorderState::Paused);
     EXPECT_FALSE(l.view.connected);
     EXPECT_EQ(l.view.title, "Brevant VOLTARC");
-    EXPECT_EQ(l.control.events, (std::vector<std::pair<int, int>>{{6, 2}, {6, 4}, {7, 4}}));
+    EXPECT_EQ(l.control.events, (std::vector<std::string>{"shows Paused", "meter gone", "recording ended"}));
     EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已断开\r\n");
-    for (auto b : {1002, 1003, 1004, 1167}) EXPECT_FALSE(l.view.enabled[b]) << b;
+    for (auto b : {MainAction::FirmwareUpdate, MainAction::Calibration, MainAction::PdAnalyser, MainAction::MeterSettings}) EXPECT_FALSE(l.view.enabled[b]) << int(b);
 
     l.control.events.clear();
     l.meter->Replug(newPath);
@@ -197,10 +197,10 @@ TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
     ASSERT_EQ(events.back().first, sim::SimEvent::Arrival);
     l.session->OnDeviceArrival(events.back().second);
     EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接\r\n");
-    EXPECT_EQ(l.control.events, (std::vector<std::pair<int, int>>{{6, 3}, {7, 3}}));
+    EXPECT_EQ(l.control.events, (std::vector<std::string>{"meter ready", "recording active"}));
     l.Advance(100);
     EXPECT_EQ(l.recorder.state, RecorderState::Running) << newPath;
-    EXPECT_EQ(l.control.events.back(), std::make_pair(6, 1));
+    EXPECT_EQ(l.control.events.back(), "shows Running");
     EXPECT_EQ(l.recorder.restarts.size(), 1u);
     EXPECT_EQ(l.timers.PeriodOf(kTimerPoll), kPollPeriodMs);
   }

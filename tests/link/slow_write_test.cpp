@@ -49,7 +49,7 @@ TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
   // The meter plays no timeline here; a fixed clock keeps the reader thread off the test clock.
   sim::SimTransport meter(sim::Scenario{}, [] { return std::int64_t(0); });
   GatedTransport gate(meter);
-  CHidDevice link(gate);
+  MeterLink link(gate);
   RecordingLog log;
   FixedClock clock;
   RecordingView view;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/sender.h"
 #include "core/sim/sim_meter.h"
 
@@ -19,7 +19,7 @@ TEST(LinkThreads, RoundTripThroughReaderThread) {
   sc.voltage = 9.0;
   sc.current = 2.0;
   sim::SimTransport meter(sc);
-  CHidDevice link(meter);
+  MeterLink link(meter);
   std::mutex m;
   std::condition_variable cv;
   std::vector<proto::InReport> got;
@@ -55,7 +55,7 @@ TEST(LinkThreads, RoundTripThroughReaderThread) {
 
 TEST(LinkThreads, RefusesWhileWritePendingOrClosed) {
   sim::SimTransport meter(sim::Scenario{});
-  CHidDevice link(meter);
+  MeterLink link(meter);
   auto closed = RequestLiveBlock(link, proto::LiveIndex::Live);  // not connected
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().kind, LinkErrorKind::Closed);
@@ -83,7 +83,7 @@ TEST(LinkThreads, RefusesWhileWritePendingOrClosed) {
 TEST(LinkThreads, FirstMatchingIdentityWins) {
   // The simulated bus lists a keyboard first; the meter is the first match.
   sim::SimTransport meter(sim::Scenario{});
-  CHidDevice link(meter);
+  MeterLink link(meter);
   ASSERT_TRUE(link.FindDevice());
   EXPECT_EQ(link.devicePath(), sim::kSimPathA);
   EXPECT_TRUE(proto::IsMeterIdentity(0x0416, 0x5750));

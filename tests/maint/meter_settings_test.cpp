@@ -300,19 +300,19 @@ TEST_F(SettingsFixture, RegisterAcknowledgements) {
   ASSERT_TRUE(settings.ToggleRecording(3));
   EXPECT_EQ(proto::U16(sender.sent.back().data() + 3), 0xB140);
   EXPECT_EQ(sender.sent.back()[6], 3);
-  settings.OnReply(View(RegisterAck(proto::Reg::OfflineControl0, 3)));
+  settings.OnReply(View(RegisterAck(proto::Reg::RecordGroup, 3)));
   EXPECT_EQ(view.recordButton, "停止记录");
   EXPECT_TRUE(timers.IsRunning(kSetTimerRecording));
   EXPECT_EQ(timers.PeriodOf(kSetTimerRead), 32);
   EXPECT_EQ(settings.readStep(), 0);
-  settings.OnReply(View(RegisterAck(proto::Reg::OfflineControl0, 2)));
+  settings.OnReply(View(RegisterAck(proto::Reg::RecordGroup, 2)));
   EXPECT_EQ(view.recordButton, "开始记录");
   EXPECT_FALSE(timers.IsRunning(kSetTimerRecording));
 
   ReadAll(FactorySettings());
   ASSERT_TRUE(settings.DeleteAll());
   EXPECT_EQ(proto::U16(sender.sent.back().data() + 3), 0xB142);
-  settings.OnReply(View(RegisterAck(proto::Reg::OfflineControl2, 1)));
+  settings.OnReply(View(RegisterAck(proto::Reg::DeleteAllGroups, 1)));
   EXPECT_EQ(settings.readStep(), 4);
   EXPECT_TRUE(timers.IsRunning(kSetTimerRead));
 

@@ -8,6 +8,7 @@
 #include "core/link/router.h"
 #include "core/pd/pd_analyser.h"
 #include "core/pd/pd_data_file.h"
+#include "core/pd/pd_session.h"
 #include "tests/pd/pd_fixtures.h"
 #include "tests/support/recording_sender.h"
 #include "tests/support/stopped_clock.h"
@@ -110,9 +111,9 @@ TEST(Analyser, IdentificationStartsCaptureAndQueriesTheModeLater) {
   Rig rig;
   rig.Feed({SrcMsg(3, {})});
   EXPECT_EQ(rig.analyser.store().rowCount(), 0u);  // dropped before capture is enabled
-  rig.analyser.OnIdentifyStep4(false);
+  rig.analyser.OnMeterReady(false);
   EXPECT_FALSE(rig.analyser.captureEnabled());
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   EXPECT_TRUE(rig.analyser.captureEnabled());
   rig.timers.Advance(99);
   EXPECT_TRUE(rig.sender.sent.empty());
@@ -154,7 +155,7 @@ TEST(Analyser, RepliesReachItThroughTheRouter) {
   Rig rig;
   ReplyRouter router;
   auto regs = rig.analyser.RegisterReplies(router);
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   const proto::InReport cap = CaptureReport({SrcMsg(1, {kFixed5V3A}), SnkMsg(1, {})});
   EXPECT_EQ(router.Route(*ReplyView::Parse(cap)), 1);
   EXPECT_EQ(rig.analyser.store().rowCount(), 2u);
@@ -173,7 +174,7 @@ TEST(Analyser, RepliesReachItThroughTheRouter) {
 
 TEST(Analyser, FrameFaultIsLoggedOnce) {
   Rig rig;
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   proto::InReport r = CaptureReport({SrcMsg(3, {})});
   r[9] = 0x0B;
   rig.analyser.OnCaptureFrame(r);
@@ -183,7 +184,7 @@ TEST(Analyser, FrameFaultIsLoggedOnce) {
 
 TEST(Analyser, DecodeRowUsesTheRowsOwnRecordAndEnablesSliderInSniffer) {
   Rig rig;
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   rig.analyser.SetHideGoodCrc(true);
   EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::Sniffer).ok());
   rig.Feed({SrcMsg(1, {kFixed5V3A, kPps3v3To21V3A}), SnkMsg(1, {})});
@@ -299,7 +300,7 @@ TEST(DataFile, ExportIntoAFileInsteadOfAFolderFailsWithTheMessageAndKeepsTheStor
   const fs::path dir = TempDir("badfolder");
   std::ofstream(dir / "plain") << "x";
   Rig rig;
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   rig.Feed({SrcMsg(3, {})});
   rig.analyser.Export(dir / "plain" / "sub", std::tm{});
   ASSERT_EQ(rig.view.messages.size(), 1u);
@@ -310,7 +311,7 @@ TEST(DataFile, ExportIntoAFileInsteadOfAFolderFailsWithTheMessageAndKeepsTheStor
 
 TEST(DataFile, CancelledImportLeavesTheAnalyserCleared) {
   Rig rig;
-  rig.analyser.OnIdentifyStep4(true);
+  rig.analyser.OnMeterReady(true);
   rig.Feed({SrcMsg(3, {})});
   rig.analyser.BeginImport();  // the file dialog would be shown now, and cancelled
   EXPECT_EQ(rig.analyser.store().rowCount(), 0u);
@@ -347,14 +348,75 @@ TEST(Analyser, RefusedModeWriteIsReportedAndNotRetried) {
 TEST(Analyser, LifecycleStepsDriveCapture) {
   Rig rig;
   LinkListener& l = rig.analyser;
-  l.OnIdentificationStep(3, 1);
+  l.OnFirmwareKnown();
   EXPECT_TRUE(rig.analyser.captureEnabled());
-  l.OnIdentificationStep(3, 0);
+  rig.analyser.OnMeterIdentified(false);
   EXPECT_FALSE(rig.analyser.captureEnabled());
-  l.OnIdentificationStep(4, 1);
+  l.OnIdentificationDone(true);
   EXPECT_TRUE(rig.analyser.captureEnabled());
   rig.timers.Advance(100);
   EXPECT_EQ(rig.sender.sent.size(), 1u);
+}
+
+// ---- the session: analyser and commands kept in step ----
+
+struct SessionRig {
+  struct Controls final : PdCommandsView {
+    void ShowCommandControls(const PdCommandControls& c) override { shown = c; }
+    PdCommandControls shown;
+  };
+  ::voltarc::testing::RecordingSender sender;
+  std::vector<ManualTimers*> services;  // one per state machine, owned by the session
+  FakeView view;
+  Controls controls;
+  FakeLog log;
+  voltarc::testing::StoppedClock clock{1900, 1, 0, 9, 30, 5};
+  PdSession session{PdSession::Ports{sender, sender,
+                                     [this](std::function<void(int)> handler) -> std::unique_ptr<TimerService> {
+                                       auto t = std::make_unique<ManualTimers>();
+                                       t->SetHandler(std::move(handler));
+                                       services.push_back(t.get());
+                                       return t;
+                                     },
+                                     view, controls, log, clock, [] { return 10.0; }}};
+  void Advance(int ms) {
+    for (int t = 0; t < ms; t += 10)
+      for (ManualTimers* s : services) s->Advance(10);
+  }
+};
+
+TEST(PdSession, ClosingDuringTheAutomaticTestSelectsIdleAndSendsNothingMore) {
+  constexpr std::uint32_t kPps33To210 = 0xC1A4213C;  // 3.3-21.0 V, 3 A
+  SessionRig rig;
+  ASSERT_TRUE(rig.session.ChooseMode(PdMode::Sniffer).ok());
+  PdCommands& commands = rig.session.commands();
+  commands.OnCapabilitiesDecoded();
+  commands.OnProgrammablePdoDecoded(kPps33To210);
+  commands.SetSelectedPdo(RequestTarget{kPps33To210, 6});
+  commands.SetAutoTest(true);
+  const std::size_t beforeSweep = rig.sender.sent.size();
+  rig.Advance(3000);
+  ASSERT_GT(rig.sender.sent.size(), beforeSweep) << "the sweep requests power once a second";
+
+  rig.session.Close();
+  ASSERT_FALSE(rig.sender.sent.empty());
+  const std::vector<std::uint8_t> idle{0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x00};
+  EXPECT_EQ(Head(rig.sender.sent.back(), idle.size()), idle) << "Idle written";
+  const std::size_t afterClose = rig.sender.sent.size();
+  rig.Advance(10000);
+  EXPECT_EQ(rig.sender.sent.size(), afterClose);
+  EXPECT_FALSE(rig.controls.shown.autoTestChecked);
+}
+
+TEST(PdSession, TheMetersModeReportMovesTheCommandsToo) {
+  SessionRig rig;
+  PdCommands& commands = rig.session.commands();
+  commands.SetSelectedPdo(RequestTarget{0x0002D12C, 2});  // fixed 9 V 3 A
+  rig.session.analyser().OnModeReport(proto::kRegRead | std::uint32_t(PdMode::Monitor) << 16);
+  ASSERT_EQ(rig.view.radio, PdMode::Monitor);
+  const std::size_t before = rig.sender.sent.size();
+  commands.RequestSelectedPdo();
+  EXPECT_EQ(rig.sender.sent.size(), before) << "no request in Monitor mode";
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ struct FakeSampling : SamplingTimer {
 
 struct FakeView : RecorderView {
   std::vector<std::pair<std::string, std::string>> messages;
-  std::vector<std::pair<int, int>> panel;
+  std::vector<std::string> panel;  // what the recording controls were told
   std::vector<bool> buttons;
   void ShowMessage(const std::string& t, const std::string& c) override { messages.emplace_back(t, c); }
-  void NotifyPanel(int code, int arg) override { panel.emplace_back(code, arg); }
+  void ShowRecorderState(RecorderState s) override { panel.push_back(std::string("shows ") + RecorderStateName(s)); }
+  void SetRecordingActive(bool active) override { panel.push_back(active ? "recording active" : "recording ended"); }
   void EnableMaintenanceButtons(bool e) override { buttons.push_back(e); }
 };
 

@@ -25,7 +25,7 @@ TEST(Recorder, StartCreatesPageAndArmsTimers) {
   EXPECT_EQ(r.poll.period, 200);
   EXPECT_EQ(r.timers.PeriodOf(kRefreshTimerId), 1000);
   EXPECT_EQ(r.requester.rateWrites, std::vector<int>{1});
-  EXPECT_EQ(r.view.panel, (std::vector<std::pair<int, int>>{{6, 1}, {7, 3}}));
+  EXPECT_EQ(r.view.panel, (std::vector<std::string>{"shows Running", "recording active"}));
   EXPECT_EQ(r.view.buttons, std::vector<bool>{false});
   ASSERT_EQ(r.log.lines.size(), 1u);
   EXPECT_EQ(r.log.lines[0], "12:00:00 创建新的曲线\r\n");
@@ -186,7 +186,7 @@ TEST(Recorder, EndRecordingFlushesPendingAndNotifies) {
   EXPECT_EQ(r.rec.SamplesHandedOver(), 7u);
   EXPECT_FALSE(r.sampling.running);
   EXPECT_FALSE(r.timers.IsRunning(kRefreshTimerId));
-  EXPECT_EQ(r.view.panel.back(), (std::pair<int, int>{7, 4}));
+  EXPECT_EQ(r.view.panel.back(), std::string("recording ended"));
   EXPECT_EQ(r.view.buttons.back(), true);
   EXPECT_EQ(r.log.lines.back(), "12:00:00 结束曲线绘制\r\n");
   // The strip counts the samples flushed at the end too.

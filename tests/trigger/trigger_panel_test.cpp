@@ -340,7 +340,6 @@ TEST_F(TriggerPanelTest, OtherRepliesAreIgnored) {
   block[5] = 1;
   block[6] = kDetectStarted;
   EXPECT_EQ(router.Route(*ReplyView::Parse(block)), 0);
-  panel.OnReply(*ReplyView::Parse(block));
   EXPECT_EQ(view.shows, shows);
   EXPECT_FALSE(timers.IsRunning(kDetectPollTimer));
 }

@@ -14,15 +14,15 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
-#include "ui/app/meter_desk_dlg.h"
-#include "ui/record/CprogressDlg.h"
-#include "ui/record/control_dlg.h"
+#include "ui/app/main_window.h"
+#include "ui/record/progress_dialog.h"
+#include "ui/record/recording_control_panel.h"
 #include "ui/record/recording_controller.h"
 #include "ui/record/journal_offer.h"
 #include "ui/record/recording_files.h"
 #include "core/record/recording_journal.h"
-#include "ui/view/CsetDlg.h"
-#include "ui/view/curve_page.h"
+#include "ui/view/settings_dialog.h"
+#include "ui/view/curve_page_view.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -39,7 +39,7 @@ using Messages = std::vector<std::pair<QString, QString>>;
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<CMeterDeskDlg> window;
+  std::unique_ptr<MainWindow> window;
   Messages messages;
 
   explicit Program(const QString& folder = {}) {
@@ -51,13 +51,13 @@ struct Program {
     ShellOptions o;
     o.simulate = true;
     o.scenario.ripple = 0.3;
-    window = std::make_unique<CMeterDeskDlg>(*settings, o);
+    window = std::make_unique<MainWindow>(*settings, o);
     auto sink = [this](const QString& caption, const QString& text) { messages.emplace_back(caption, text); };
     window->recording()->setMessageSink(sink);
     window->files()->setMessageSink(sink);
   }
   RecordingController& rec() { return *window->recording(); }
-  CControlDlg& panel() { return *rec().controlPage(); }
+  RecordingControlPanel& panel() { return *rec().controlPage(); }
   RecordingFiles& files() { return *window->files(); }
   bool Said(const QString& text) const {
     for (const auto& m : messages)
@@ -69,11 +69,11 @@ struct Program {
     QVERIFY(QTest::qWaitFor([&] { return window->session().mode() == LinkMode::Online; }, kWaitMs));
   }
   // Starts a recording at 10 samples a second and waits until `points` were handed over.
-  ui::CurvePage* Record(std::size_t points) {
+  ui::CurvePageView* Record(std::size_t points) {
     panel().rateCombo()->setCurrentIndex(kTenSps);
     panel().runPauseButton()->click();
     if (rec().recorder().State() != RecorderState::Running) return nullptr;
-    ui::CurvePage* page = rec().newestPage();
+    ui::CurvePageView* page = rec().newestPage();
     if (!page || !QTest::qWaitFor([&] { return page->model().store->Count() >= points; }, kWaitMs)) return nullptr;
     return page;
   }
@@ -99,7 +99,7 @@ bool SamePoints(const std::vector<RecordingPoint>& a, const std::vector<Recordin
   return true;
 }
 
-QString LogText(CMeterDeskDlg& w) { return w.logBox()->toPlainText(); }
+QString LogText(MainWindow& w) { return w.logBox()->toPlainText(); }
 
 }  // namespace
 
@@ -122,13 +122,13 @@ class IntegrationTest : public QObject {
   void exportWhileRecordingKeepsSamplingAndWritesThePrefix() {
     Program p;
     p.Connect();
-    ui::CurvePage* page = p.Record(15);
+    ui::CurvePageView* page = p.Record(15);
     QVERIFY(page);
     QCOMPARE(p.window->chartTabs()->tabText(p.window->chartTabs()->currentIndex()), QString("曲线图 1"));
     QCOMPARE(p.window->chartTabs()->currentWidget(), static_cast<QWidget*>(page));
     // Recording keeps the maintenance buttons off.
-    QVERIFY(!p.window->button(CMeterDeskDlg::kMeterSettingsButton)->isEnabled());
-    QVERIFY(!p.window->button(CMeterDeskDlg::kCalibrationButton)->isEnabled());
+    QVERIFY(!p.window->button(MainWindow::kMeterSettingsButton)->isEnabled());
+    QVERIFY(!p.window->button(MainWindow::kCalibrationButton)->isEnabled());
 
     QVERIFY(p.files().startExport());
     // One export at a time: a second press while it runs is refused.
@@ -165,11 +165,11 @@ class IntegrationTest : public QObject {
   void exportThenImportGivesTheSamePage() {
     Program p;
     p.Connect();
-    ui::CurvePage* page = p.Record(12);
+    ui::CurvePageView* page = p.Record(12);
     QVERIFY(page);
     p.panel().endButton()->click();
     QCOMPARE(p.rec().recorder().State(), RecorderState::Idle);
-    QVERIFY(p.window->button(CMeterDeskDlg::kMeterSettingsButton)->isEnabled());
+    QVERIFY(p.window->button(MainWindow::kMeterSettingsButton)->isEnabled());
     const std::size_t n = page->model().store->Count();
 
     p.panel().exportButton()->click();
@@ -202,7 +202,7 @@ class IntegrationTest : public QObject {
     QVERIFY(p.WaitForFiles());
     QVERIFY(p.files().lastImport().status == FileStatus::Ok);
     QVERIFY(p.Said("导入完成"));
-    ui::CurvePage* imported = p.rec().newestPage();
+    ui::CurvePageView* imported = p.rec().newestPage();
     QVERIFY(imported && imported != page);
     QCOMPARE(p.window->chartTabs()->currentWidget(), static_cast<QWidget*>(imported));
     QVERIFY(SamePoints(Points(*imported->model().store, imported->model().store->Count()),
@@ -234,7 +234,7 @@ class IntegrationTest : public QObject {
     QVERIFY(p.WaitForFiles());
     QVERIFY(p.files().lastImport().status == FileStatus::Truncated);
     QCOMPARE(p.messages.back().second, QString::fromStdString(p.files().lastImport().message));
-    ui::CurvePage* page = p.rec().newestPage();
+    ui::CurvePageView* page = p.rec().newestPage();
     QVERIFY(page);
     QCOMPARE(page->model().store->Count(), std::size_t(3));
     // A flat current (all zero) still gets an axis of some height.
@@ -250,20 +250,20 @@ class IntegrationTest : public QObject {
     {
       Program p(folder.path());
       p.Connect();
-      ui::CurvePage* page = p.Record(2);
+      ui::CurvePageView* page = p.Record(2);
       QVERIFY(page);
       p.panel().endButton()->click();
-      p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+      p.window->SetSettingsDialogRunner([&](SettingsDialog& dlg) {
         dlg.hooks().pickColor = [&](QWidget*, const QColor&) { return red; };
         dlg.colorButton(1)->click();
       });
-      p.window->button(CMeterDeskDlg::kAppSettingsButton)->click();
+      p.window->button(MainWindow::kAppSettingsButton)->click();
       QCOMPARE(page->graph(Series::Voltage)->pen().color(), red);
       QCOMPARE(p.settings->Profile().ReadString("COLOR", "Voltage", ""), std::string("0000ff"));
     }
     Program again(folder.path());
     QCOMPARE(again.rec().style().voltage, red);
-    QCOMPARE(CsetDlg::ColorsFromSettings(*again.settings)[0], red);
+    QCOMPARE(SettingsDialog::ColorsFromSettings(*again.settings)[0], red);
   }
 
   // A language change restarts through the dialog's hook: this window closes with its link.
@@ -271,11 +271,11 @@ class IntegrationTest : public QObject {
     Program p;
     p.Connect();
     bool started = false;
-    p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+    p.window->SetSettingsDialogRunner([&](SettingsDialog& dlg) {
       dlg.hooks().startProgram = [&](const QString&, const QStringList&) { return started = true; };
-      dlg.list(1157)->setCurrentIndex(3);
+      dlg.list(setdlg::kLanguageList)->setCurrentIndex(3);
     });
-    p.window->button(CMeterDeskDlg::kAppSettingsButton)->click();
+    p.window->button(MainWindow::kAppSettingsButton)->click();
     QVERIFY(started);
     QCOMPARE(p.settings->Language(), 3);
     QVERIFY(!p.window->linkRunning());
@@ -288,7 +288,7 @@ class IntegrationTest : public QObject {
   void recordingCutOffIsOfferedAtTheNextStart() {
     Program p;
     p.Connect();
-    ui::CurvePage* page = p.Record(15);
+    ui::CurvePageView* page = p.Record(15);
     QVERIFY(page);
     const fs::path data = p.settings->DataFolder();
     QCOMPARE(ListJournals(data).size(), std::size_t(1));
@@ -311,7 +311,7 @@ class IntegrationTest : public QObject {
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].contains(QString::number(left[0].points)));
     QVERIFY(p.files().lastImport().ok());
-    ui::CurvePage* opened = p.rec().newestPage();
+    ui::CurvePageView* opened = p.rec().newestPage();
     QVERIFY(opened);
     QCOMPARE(opened->model().store->Count(), std::size_t(left[0].points));
     QVERIFY(ListJournals(data).empty());

@@ -19,12 +19,12 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
-#include "ui/app/meter_desk_dlg.h"
-#include "ui/record/control_dlg.h"
+#include "ui/app/main_window.h"
+#include "ui/record/recording_control_panel.h"
 #include "ui/record/recording_controller.h"
-#include "ui/view/CsetDlg.h"
-#include "ui/view/curve_page.h"
-#include "ui/view/dashboard_dlg.h"
+#include "ui/view/settings_dialog.h"
+#include "ui/view/curve_page_view.h"
+#include "ui/view/dashboard_widget.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -102,7 +102,7 @@ QList<Seen> VisibleTexts(QWidget* root) {
     }
     if (auto* m = qobject_cast<QMenuBar*>(w))
       for (QAction* a : m->actions()) Add(out, where + "/menu", a->text());
-    if (auto* page = qobject_cast<ui::CurvePage*>(w))
+    if (auto* page = qobject_cast<ui::CurvePageView*>(w))
       for (int i = 0; i < ReadoutBar::kSlots; ++i) Add(out, where + "/readout", page->readoutBar()->Slot(i));
     if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
       for (QCPAxisRect* rect : plot->axisRects())
@@ -165,7 +165,7 @@ struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
   QList<QTranslator*> translators;
-  std::unique_ptr<CMeterDeskDlg> window;
+  std::unique_ptr<MainWindow> window;
 
   explicit Program(int language) {
     const fs::path root = dir.path().toStdString();
@@ -174,7 +174,7 @@ struct Program {
     translators = InstallTranslators(*qApp, LanguageSuffix(language));
     ShellOptions o;
     o.simulate = true;
-    window = std::make_unique<CMeterDeskDlg>(*settings, o);
+    window = std::make_unique<MainWindow>(*settings, o);
     window->recording()->setMessageSink([](const QString&, const QString&) {});
   }
   ~Program() {
@@ -190,14 +190,14 @@ struct Program {
     auto* panel = window->recording()->controlPage();
     panel->rateCombo()->setCurrentIndex(kTenSps);
     panel->runPauseButton()->click();
-    ui::CurvePage* page = window->recording()->newestPage();
+    ui::CurvePageView* page = window->recording()->newestPage();
     return page && QTest::qWaitFor([&] { return page->model().store->Count() >= 3; }, kWaitMs) &&
            QTest::qWaitFor([&] { return !page->readoutBar()->Slot(2).isEmpty(); }, kWaitMs);
   }
   QList<Seen> AllTexts() {
     QList<Seen> seen = VisibleTexts(window.get());
     // The settings dialog, as the button opens it.
-    window->SetSettingsDialogRunner([&](CsetDlg& dlg) { seen += VisibleTexts(&dlg); });
+    window->SetSettingsDialogRunner([&](SettingsDialog& dlg) { seen += VisibleTexts(&dlg); });
     window->OpenSettingsDialog();
     return seen;
   }
@@ -242,7 +242,7 @@ class LanguageTest : public QObject {
     QTest::qWait(100);
     QStringList cut = Clipped(p.window.get());
     // The settings dialog at the size it opens with.
-    p.window->SetSettingsDialogRunner([&](CsetDlg& dlg) {
+    p.window->SetSettingsDialogRunner([&](SettingsDialog& dlg) {
       dlg.show();
       dlg.resize(dlg.minimumSizeHint().expandedTo(dlg.minimumSize()));
       QTest::qWait(50);

@@ -17,9 +17,9 @@
 
 #include "core/record/offline_readout.h"
 #include "tests/maint/maint_fakes.h"
-#include "ui/view/curve_page.h"
-#include "ui/maint/CMeterSettingsDlg.h"
-#include "ui/maint/CcalibrationDlg.h"
+#include "ui/view/curve_page_view.h"
+#include "ui/maint/meter_settings_dialog.h"
+#include "ui/maint/calibration_dialog.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -66,7 +66,7 @@ class MaintDialogsTest : public QObject {
  private slots:
   void calibrationReadsEditsAndCalibrates() {
     Bench b(1.01);
-    CcalibrationDlg dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
+    CalibrationDialog dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
     dlg.hooks().showMessage = [&b](QWidget*, const QString& caption, const QString& text) {
       b.messages << caption + QLatin1Char('|') + text;
     };
@@ -124,7 +124,7 @@ class MaintDialogsTest : public QObject {
 
   void calibrationBackupOptionShowsTemperatures() {
     Bench b;
-    CcalibrationDlg dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, true);
+    CalibrationDialog dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, true);
     auto* box = Ctl<QCheckBox>(dlg.control(1045));
     QVERIFY(box->isEnabled());
     QVERIFY(box->isChecked());
@@ -134,7 +134,7 @@ class MaintDialogsTest : public QObject {
 
   void settingsReadShowAndReadOutAGroup() {
     Bench b;
-    CMeterSettingsDlg dlg(*b.loop, b.loop->router);
+    MeterSettingsDialog dlg(*b.loop, b.loop->router);
     std::vector<maint::ReadoutRequest> readouts;
     dlg.hooks().startReadout = [&](const maint::ReadoutRequest& r) { readouts.push_back(r); };
     dlg.hooks().showMessage = [&b](QWidget*, const QString& caption, const QString& text) {
@@ -203,8 +203,8 @@ class MaintDialogsTest : public QObject {
     QVERIFY(en.load(QStringLiteral(":/i18n/maint_en.qm")));
     QCoreApplication::installTranslator(&en);
     Bench b;
-    CcalibrationDlg cal(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
-    CMeterSettingsDlg set(*b.loop, b.loop->router);
+    CalibrationDialog cal(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
+    MeterSettingsDialog set(*b.loop, b.loop->router);
     QCoreApplication::removeTranslator(&en);
     QCOMPARE(cal.windowTitle(), QStringLiteral("Meter Calibration"));
     QCOMPARE(Ctl<QPushButton>(cal.control(1008))->text(), QStringLiteral("Calibrate voltage"));
@@ -241,7 +241,7 @@ class MaintDialogsTest : public QObject {
     QVERIFY(view.done);
     voltarc::CurvePage* model = readout.page();
     QVERIFY(model && model->offline);
-    ui::CurvePage page(*model, ui::ChartStyle{});
+    ui::CurvePageView page(*model, ui::ChartStyle{});
     page.setTitleText(QStringLiteral("Brevant VOLTARC"));
     page.setTitleText(QString::fromStdString(OfflineChartTitle(page.titleText().toStdString(), 0)));
     page.applyAxes();

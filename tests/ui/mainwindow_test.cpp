@@ -12,10 +12,10 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
-#include "ui/app/meter_desk_dlg.h"
+#include "ui/app/main_window.h"
 #include "ui/app/program_version.h"
 #include "ui/app/shell_options.h"
-#include "ui/view/dashboard_dlg.h"
+#include "ui/view/dashboard_widget.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -40,9 +40,9 @@ ShellOptions Simulated(sim::Scenario scenario = {}) {
   return o;
 }
 
-QString StatusText(CMeterDeskDlg& w) { return w.label(CMeterDeskDlg::kStatusLabel)->text(); }
-QString StatusStyle(CMeterDeskDlg& w) { return w.label(CMeterDeskDlg::kStatusLabel)->styleSheet(); }
-bool Enabled(CMeterDeskDlg& w, int id) { return w.button(id)->isEnabled(); }
+QString StatusText(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->text(); }
+QString StatusStyle(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->styleSheet(); }
+bool Enabled(MainWindow& w, int id) { return w.button(id)->isEnabled(); }
 
 }  // namespace
 
@@ -70,25 +70,25 @@ class MainWindowTest : public QObject {
     const QList<QTranslator*> translators = InstallTranslators(*qApp, LanguageSuffix(f.settings->Language()));
     QVERIFY(!translators.isEmpty());
     {
-      CMeterDeskDlg w(*f.settings, Simulated());
-      QCOMPARE(w.button(CMeterDeskDlg::kAppSettingsButton)->text(), QString("App Seting"));
-      QCOMPARE(w.button(CMeterDeskDlg::kMeterSettingsButton)->text(), QString("Meter Seting"));
-      QCOMPARE(w.button(CMeterDeskDlg::kCalibrationButton)->text(), QString("Meter Calibration"));
-      QCOMPARE(w.button(CMeterDeskDlg::kFirmwareUpdateButton)->text(), QString("Firmware Update"));
-      QCOMPARE(w.button(CMeterDeskDlg::kPdButton)->text(), QString("Power Delivery"));
-      QCOMPARE(w.label(CMeterDeskDlg::kStatusCaption)->text(), QString("Device status:"));
+      MainWindow w(*f.settings, Simulated());
+      QCOMPARE(w.button(MainWindow::kAppSettingsButton)->text(), QString("App Seting"));
+      QCOMPARE(w.button(MainWindow::kMeterSettingsButton)->text(), QString("Meter Seting"));
+      QCOMPARE(w.button(MainWindow::kCalibrationButton)->text(), QString("Meter Calibration"));
+      QCOMPARE(w.button(MainWindow::kFirmwareUpdateButton)->text(), QString("Firmware Update"));
+      QCOMPARE(w.button(MainWindow::kPdButton)->text(), QString("Power Delivery"));
+      QCOMPARE(w.label(MainWindow::kStatusCaption)->text(), QString("Device status:"));
       QCOMPARE(w.chartTabs()->tabText(0), QString("Graph"));
-      QCOMPARE(w.dashboard()->label(CDashboardDlg::kTemperatureLabel)->text(), QString("core temp"));
-      QCOMPARE(w.dashboard()->label(CDashboardDlg::kProtocolLabel)->text(), QString("Protocol:"));
-      QCOMPARE(QCoreApplication::translate("CMeterDeskDlg", "仪表设置"), QString("Meter \rSeting"));
+      QCOMPARE(w.dashboard()->label(DashboardWidget::kTemperatureLabel)->text(), QString("core temp"));
+      QCOMPARE(w.dashboard()->label(DashboardWidget::kProtocolLabel)->text(), QString("Protocol:"));
+      QCOMPARE(QCoreApplication::translate("MainWindow", "仪表设置"), QString("Meter \rSeting"));
     }
     for (QTranslator* t : translators) {
       qApp->removeTranslator(t);
       delete t;
     }
     // Without translators the Simplified Chinese texts show.
-    CMeterDeskDlg w(*f.settings, Simulated());
-    QCOMPARE(w.button(CMeterDeskDlg::kAppSettingsButton)->text(), QString("软件设置"));
+    MainWindow w(*f.settings, Simulated());
+    QCOMPARE(w.button(MainWindow::kAppSettingsButton)->text(), QString("软件设置"));
     QCOMPARE(w.chartTabs()->tabText(0), QString("曲线图"));
   }
 
@@ -96,42 +96,42 @@ class MainWindowTest : public QObject {
     Fixture f;
     sim::Scenario sc;
     sc.denyOpen = true;
-    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    MainWindow w(*f.settings, Simulated(sc));
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return w.logBox()->toPlainText().contains("99-voltarc.rules"); }, kWaitMs));
     QCOMPARE(StatusText(w), QString("未连接"));
     QVERIFY(w.logBox()->toPlainText().contains("sim:meter-0"));
-    QVERIFY(!Enabled(w, CMeterDeskDlg::kPdButton));
+    QVERIFY(!Enabled(w, MainWindow::kPdButton));
     QVERIFY(!w.link().connected());
   }
 
   void statusFollowsPluggingOfTheSimulatedMeter() {
     Fixture f;
-    CMeterDeskDlg w(*f.settings, Simulated());
-    QCOMPARE(Enabled(w, CMeterDeskDlg::kPdButton), false);
+    MainWindow w(*f.settings, Simulated());
+    QCOMPARE(Enabled(w, MainWindow::kPdButton), false);
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
     QVERIFY(StatusStyle(w).contains("#00c82d"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return w.label(CMeterDeskDlg::kDeviceInfoLabel)->text() == "Device:QX572  | FW:V1.2.5 build 170101"; },
+        [&] { return w.label(MainWindow::kDeviceInfoLabel)->text() == "Device:QX572  | FW:V1.2.5 build 170101"; },
         kWaitMs));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kPdButton));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kMeterSettingsButton));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kCalibrationButton));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
+    QVERIFY(Enabled(w, MainWindow::kPdButton));
+    QVERIFY(Enabled(w, MainWindow::kMeterSettingsButton));
+    QVERIFY(Enabled(w, MainWindow::kCalibrationButton));
+    QVERIFY(Enabled(w, MainWindow::kFirmwareUpdateButton));
 
     w.simTransport()->Unplug();
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
     QVERIFY(StatusStyle(w).contains("#c88000"));
-    QCOMPARE(w.label(CMeterDeskDlg::kDeviceInfoLabel)->text(), QString());
-    for (int id : {CMeterDeskDlg::kPdButton, CMeterDeskDlg::kMeterSettingsButton, CMeterDeskDlg::kCalibrationButton,
-                   CMeterDeskDlg::kFirmwareUpdateButton})
+    QCOMPARE(w.label(MainWindow::kDeviceInfoLabel)->text(), QString());
+    for (int id : {MainWindow::kPdButton, MainWindow::kMeterSettingsButton, MainWindow::kCalibrationButton,
+                   MainWindow::kFirmwareUpdateButton})
       QVERIFY2(!Enabled(w, id), qPrintable(QString::number(id)));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kAppSettingsButton));
+    QVERIFY(Enabled(w, MainWindow::kAppSettingsButton));
     QVERIFY(w.logBox()->toPlainText().contains("设备已断开"));
 
     w.simTransport()->Replug(false);
-    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接" && Enabled(w, CMeterDeskDlg::kPdButton); }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接" && Enabled(w, MainWindow::kPdButton); }, kWaitMs));
     QVERIFY(w.logBox()->toPlainText().contains("设备已连接"));
     QVERIFY(QTest::qWaitFor([&] { return w.session().mode() == LinkMode::Online; }, kWaitMs));
 
@@ -144,24 +144,24 @@ class MainWindowTest : public QObject {
     Fixture f;
     sim::Scenario sc;
     sc.bootloader = true;
-    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    MainWindow w(*f.settings, Simulated(sc));
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
     QVERIFY(StatusStyle(w).contains("#00c8fa"));
-    QVERIFY(Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
-    QVERIFY(!Enabled(w, CMeterDeskDlg::kPdButton));
-    QVERIFY(!Enabled(w, CMeterDeskDlg::kMeterSettingsButton));
-    QVERIFY(!Enabled(w, CMeterDeskDlg::kCalibrationButton));
+    QVERIFY(Enabled(w, MainWindow::kFirmwareUpdateButton));
+    QVERIFY(!Enabled(w, MainWindow::kPdButton));
+    QVERIFY(!Enabled(w, MainWindow::kMeterSettingsButton));
+    QVERIFY(!Enabled(w, MainWindow::kCalibrationButton));
   }
 
   void noMeterLeavesTheWindowDisconnected() {
     Fixture f;
     sim::Scenario sc;
     sc.unplugAtMs = 0;  // gone before the window looks for it
-    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    MainWindow w(*f.settings, Simulated(sc));
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
-    QVERIFY(!Enabled(w, CMeterDeskDlg::kFirmwareUpdateButton));
+    QVERIFY(!Enabled(w, MainWindow::kFirmwareUpdateButton));
     QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC"));
   }
 
@@ -173,19 +173,19 @@ class MainWindowTest : public QObject {
     sc.dPlus = 3.3;
     sc.dMinus = 0.6;
     sc.temperature = 31.5;
-    CMeterDeskDlg w(*f.settings, Simulated(sc));
+    MainWindow w(*f.settings, Simulated(sc));
     w.show();
-    CDashboardDlg* d = w.dashboard();
-    QVERIFY(QTest::qWaitFor([&] { return d->edit(CDashboardDlg::kVoltageEdit)->text() == "9.0000V"; }, kWaitMs));
-    QCOMPARE(d->edit(CDashboardDlg::kCurrentEdit)->text(), QString("←0.5000A"));
-    QCOMPARE(d->edit(CDashboardDlg::kPowerEdit)->text(), QString("-4.5000W"));  // as the meter reports it
-    QCOMPARE(d->edit(CDashboardDlg::kTemperatureEdit)->text(), QString("31.5 ℃"));
-    QCOMPARE(d->edit(CDashboardDlg::kDataLinesEdit)->text(), QString("3.30/0.60V"));
-    QCOMPARE(d->edit(CDashboardDlg::kProtocolEdit)->text(), QString("[ N/A ]QC2.0 9V"));
+    DashboardWidget* d = w.dashboard();
+    QVERIFY(QTest::qWaitFor([&] { return d->edit(DashboardWidget::kVoltageEdit)->text() == "9.0000V"; }, kWaitMs));
+    QCOMPARE(d->edit(DashboardWidget::kCurrentEdit)->text(), QString("←0.5000A"));
+    QCOMPARE(d->edit(DashboardWidget::kPowerEdit)->text(), QString("-4.5000W"));  // as the meter reports it
+    QCOMPARE(d->edit(DashboardWidget::kTemperatureEdit)->text(), QString("31.5 ℃"));
+    QCOMPARE(d->edit(DashboardWidget::kDataLinesEdit)->text(), QString("3.30/0.60V"));
+    QCOMPARE(d->edit(DashboardWidget::kProtocolEdit)->text(), QString("[ N/A ]QC2.0 9V"));
   }
 
   void dashboardCoalescesBurstsOfReplies() {
-    CDashboardDlg d(QColor(255, 255, 80), QColor(80, 255, 255));
+    DashboardWidget d(QColor(255, 255, 80), QColor(80, 255, 255));
     LiveValues first{5.0, 1.0, 5.0, 25.0, 0.6, 0.6};
     d.OnLiveValues(first);
     for (int i = 0; i < 100; ++i) {
@@ -196,21 +196,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(d.refreshCount(), 0);  // nothing drawn per reply
     QVERIFY(QTest::qWaitFor([&] { return d.refreshCount() >= 1; }, kWaitMs));
     // The values taken first are shown; the rest of the burst was dropped while pending.
-    QCOMPARE(d.edit(CDashboardDlg::kVoltageEdit)->text(), QString("5.0000V"));
+    QCOMPARE(d.edit(DashboardWidget::kVoltageEdit)->text(), QString("5.0000V"));
     QVERIFY(!d.model().updatePending());
   }
 
   void dashboardTakesColoursFromTheSettings() {
     Fixture f;
     QVERIFY(f.settings->WriteString(cfg::kVoltageColor, "0000ff"));  // red, in blue-green-red order
-    CMeterDeskDlg w(*f.settings, Simulated());
-    QVERIFY(w.dashboard()->edit(CDashboardDlg::kVoltageEdit)->styleSheet().contains("#ff0000"));
-    QVERIFY(w.dashboard()->edit(CDashboardDlg::kCurrentEdit)->styleSheet().contains("#50ffff"));
+    MainWindow w(*f.settings, Simulated());
+    QVERIFY(w.dashboard()->edit(DashboardWidget::kVoltageEdit)->styleSheet().contains("#ff0000"));
+    QVERIFY(w.dashboard()->edit(DashboardWidget::kCurrentEdit)->styleSheet().contains("#50ffff"));
   }
 
   void minimumSizeHolds() {
     Fixture f;
-    CMeterDeskDlg w(*f.settings, Simulated());
+    MainWindow w(*f.settings, Simulated());
     QCOMPARE(w.minimumSize(), QSize(918, 709));
     w.show();
     w.resize(900, 600);
@@ -220,7 +220,7 @@ class MainWindowTest : public QObject {
 
   void pageSlotsAreReplaceable() {
     Fixture f;
-    CMeterDeskDlg w(*f.settings, Simulated());
+    MainWindow w(*f.settings, Simulated());
     QCOMPARE(w.pageTabs()->count(), 2);
     QCOMPARE(w.pageTabs()->tabText(0), QString("控制板"));
     QCOMPARE(w.pageTabs()->tabText(1), QString("测试工具"));
@@ -233,23 +233,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.pageTabs()->count(), 2);
   }
 
-  void timerAdapterRoutesOtherIds() {
-    Fixture f;
-    CMeterDeskDlg w(*f.settings, Simulated());
-    int fired = 0;
-    w.SetTimerHandler(kTimerRefresh, [&] {
-      if (++fired == 3) w.timers().Stop(kTimerRefresh);
-    });
-    w.timers().Start(kTimerRefresh, 5);
-    QVERIFY(w.timers().IsRunning(kTimerRefresh));
-    QCOMPARE(w.timers().PeriodOf(kTimerRefresh), 5);
-    QVERIFY(QTest::qWaitFor([&] { return fired == 3; }, kWaitMs));
-    QVERIFY(!w.timers().IsRunning(kTimerRefresh));
-  }
-
   void logMessageStampsLines() {
     Fixture f;
-    CMeterDeskDlg w(*f.settings, Simulated());
+    MainWindow w(*f.settings, Simulated());
     w.LogMessage("通讯超时");
     w.LogMessage("raw", false, false);
     const QString text = w.logBox()->toPlainText();

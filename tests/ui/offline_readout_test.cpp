@@ -21,13 +21,13 @@
 #include "core/record/offline_readout.h"
 #include "core/sim/sim_config_memory.h"
 #include "ui/app/languages.h"
-#include "ui/app/meter_desk_dlg.h"
-#include "ui/maint/CMeterSettingsDlg.h"
-#include "ui/record/control_dlg.h"
+#include "ui/app/main_window.h"
+#include "ui/maint/meter_settings_dialog.h"
+#include "ui/record/recording_control_panel.h"
 #include "ui/record/offline_readout_controller.h"
 #include "ui/record/recording_controller.h"
 #include "ui/record/recording_files.h"
-#include "ui/view/curve_page.h"
+#include "ui/view/curve_page_view.h"
 #include "tests/support/stopped_clock.h"
 
 using namespace voltarc;
@@ -43,7 +43,7 @@ constexpr int kReadoutBar = 1069;
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<CMeterDeskDlg> window;
+  std::unique_ptr<MainWindow> window;
   QStringList messages;
   voltarc::testing::StoppedClock clock{2024, 5, 1, 13, 45, 7};
   bool finished = false, complete = false;
@@ -55,7 +55,7 @@ struct Program {
     ShellOptions o;
     o.simulate = true;
     o.scenario.lateMs = lateMs;
-    window = std::make_unique<CMeterDeskDlg>(*settings, o);
+    window = std::make_unique<MainWindow>(*settings, o);
     auto sink = [this](const QString& caption, const QString& text) { messages << caption + "|" + text; };
     window->recording()->setMessageSink(sink);
     window->files()->setMessageSink(sink);
@@ -80,8 +80,8 @@ struct Program {
     const auto n = std::uint16_t(Group(g).records.size());
     return {std::uint16_t(g), n, std::uint16_t(maint::PacketsFor(int(n))), 36};
   }
-  ui::CurvePage* Active() { return window->recording()->activePage(); }
-  std::vector<RecordingPoint> Points(ui::CurvePage& page) {
+  ui::CurvePageView* Active() { return window->recording()->activePage(); }
+  std::vector<RecordingPoint> Points(ui::CurvePageView& page) {
     const SeriesStore& s = *page.model().store;
     std::vector<RecordingPoint> out(s.Count());
     s.Read(0, out.size(), out.data());
@@ -121,7 +121,7 @@ class OfflineReadoutTest : public QObject {
       liveDuringReadout = live;
     });
 
-    p.window->SetMeterSettingsDialogRunner([&](CMeterSettingsDlg& dlg) {
+    p.window->SetMeterSettingsDialogRunner([&](MeterSettingsDialog& dlg) {
       dlg.hooks().showMessage = [&](QWidget*, const QString& caption, const QString& text) {
         p.messages << caption + "|" + text;
       };
@@ -139,12 +139,12 @@ class OfflineReadoutTest : public QObject {
       QCOMPARE(bar->value(), bar->maximum());
       dlg.reject();
     });
-    p.window->button(CMeterDeskDlg::kMeterSettingsButton)->click();
+    p.window->button(MainWindow::kMeterSettingsButton)->click();
 
     QVERIFY(p.complete);
     QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join('\n')));
     QCOMPARE(p.window->chartTabs()->count(), tabsBefore + 1);
-    ui::CurvePage* page = p.Active();
+    ui::CurvePageView* page = p.Active();
     QVERIFY(page && page->model().offline);
     QCOMPARE(page->titleText().section('\n', 0, 0), QStringLiteral("Off-line Data: Group 1"));
     // Every record of the group, in order, one interval apart from the first interval on.
@@ -191,7 +191,7 @@ class OfflineReadoutTest : public QObject {
     p.window->recording()->controlPage()->runPauseButton()->click();
     QCOMPARE(p.window->recording()->recorder().State(), RecorderState::Running);
     // The meter settings button is off while recording, and a request arriving anyway starts nothing.
-    QVERIFY(!p.window->button(CMeterDeskDlg::kMeterSettingsButton)->isEnabled());
+    QVERIFY(!p.window->button(MainWindow::kMeterSettingsButton)->isEnabled());
     const int tabs = p.window->chartTabs()->count();
     QVERIFY(!p.window->offlineReadout()->start(p.RequestFor(0)));
     QVERIFY(!p.window->offlineReadout()->active());
@@ -215,7 +215,7 @@ class OfflineReadoutTest : public QObject {
     QCOMPARE(p.window->session().mode(), LinkMode::Disconnected);
     QVERIFY(p.Logged(QString::fromUtf8(kLogReadoutStalled)));
     QVERIFY(p.Logged(QStringLiteral("设备已断开")));
-    ui::CurvePage* page = p.Active();
+    ui::CurvePageView* page = p.Active();
     QVERIFY(page && page->model().offline);
     const std::vector<RecordingPoint> pts = p.Points(*page);
     // Whole packets up to the unplug and any already on their way; never the whole group.

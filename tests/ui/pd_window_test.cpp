@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "core/config/settings.h"
-#include "ui/app/meter_desk_dlg.h"
-#include "ui/pd/CusbPdDlg.h"
+#include "ui/app/main_window.h"
+#include "ui/pd/pd_analyser_window.h"
 #include "ui/pd/pd_message_model.h"
-#include "ui/view/dashboard_dlg.h"
+#include "ui/view/dashboard_widget.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -31,11 +31,11 @@ class PdWindowTest : public QObject {
     ShellOptions o;
     o.simulate = true;
     o.scenario.pdPartner = sim::PdPartner::Charger;
-    CMeterDeskDlg window(settings, o);
+    MainWindow window(settings, o);
     window.show();
     QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
     window.OpenPdAnalyser();
-    CusbPdDlg& pd = *window.pdAnalyser();
+    PdAnalyserWindow& pd = *window.pdAnalyser();
     qobject_cast<QRadioButton*>(pd.control(1049))->click();
     // The charger's offer on attach is the first row; a click decodes it into the PDO list.
     QVERIFY(QTest::qWaitFor([&] { return pd.model()->rowCount() > 0; }, kWaitMs));
@@ -44,7 +44,7 @@ class PdWindowTest : public QObject {
     QCOMPARE(pdos->count(), 6);
     pdos->setCurrentRow(2);
     emit pdos->itemDoubleClicked(pdos->item(2));
-    QLineEdit* volts = window.dashboard()->edit(CDashboardDlg::kVoltageEdit);
+    QLineEdit* volts = window.dashboard()->edit(DashboardWidget::kVoltageEdit);
     QVERIFY2(QTest::qWaitFor([&] { return volts->text().startsWith(QStringLiteral("12.0")); }, kWaitMs),
              qPrintable(volts->text()));
   }

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/config/settings.h"
-#include "ui/app/meter_desk_dlg.h"
-#include "ui/trigger/triger_dlg.h"
+#include "ui/app/main_window.h"
+#include "ui/trigger/trigger_panel_widget.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -21,7 +21,7 @@ constexpr int kWaitMs = 15000;  // generous: the machine is shared
 class TriggerWindowTest : public QObject {
   Q_OBJECT
 
-  bool busNear(CMeterDeskDlg& w, double volts) {
+  bool busNear(MainWindow& w, double volts) {
     return QTest::qWaitFor(
         [&] { return std::fabs(w.liveStore().Snapshot().values.voltage - volts) < 0.05; }, kWaitMs);
   }
@@ -34,9 +34,9 @@ class TriggerWindowTest : public QObject {
     ShellOptions o;
     o.simulate = true;
     o.scenario.chargerProtocols = sim::kChargerQc | sim::kChargerFcp;
-    CMeterDeskDlg window(settings, o);
+    MainWindow window(settings, o);
     // The placement the main window makes of its trigger page.
-    auto* page = new CTrigerDlg(window.link());
+    auto* page = new TriggerPanelWidget(window.link());
     page->registerReplies(window.router());
     window.SetTestToolsPage(page);
     QCOMPARE(window.testToolsPage(), static_cast<QWidget*>(page));

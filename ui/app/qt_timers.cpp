@@ -1,5 +1,7 @@
 #include "ui/app/qt_timers.h"
 
+#include <memory>
+
 namespace voltarc::ui {
 
 QtTimerService::~QtTimerService() {
@@ -36,6 +38,14 @@ int QtTimerService::PeriodOf(int id) const {
 void QtTimerService::StopAll() {
   for (auto& [id, t] : timers_)
     if (t) t->stop();
+}
+
+TimerFactory QtTimerService::Factory(QObject* owner) {
+  return [owner](std::function<void(int)> handler) -> std::unique_ptr<TimerService> {
+    auto timers = std::make_unique<QtTimerService>(owner);
+    timers->SetHandler(std::move(handler));
+    return timers;
+  };
 }
 
 }  // namespace voltarc::ui

@@ -15,6 +15,8 @@ class QtTimerService final : public TimerService {
   explicit QtTimerService(QObject* owner) : owner_(owner) {}
   ~QtTimerService() override;
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Timer services of `owner` for the core's state machines, one per machine.
+  static TimerFactory Factory(QObject* owner);
 
   // Starts timer `id` (or restarts it with the new period). UI thread only.
   void Start(int id, int periodMs) override;

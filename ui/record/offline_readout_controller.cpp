@@ -2,7 +2,7 @@
 
 #include "ui/app/qt_timers.h"
 #include "ui/record/recording_controller.h"
-#include "ui/view/curve_page.h"
+#include "ui/view/curve_page_view.h"
 #include "ui/widgets/qt_text.h"
 
 namespace voltarc::ui {
@@ -39,7 +39,7 @@ void OfflineReadoutController::ShowMessage(const std::string& text, const std::s
 void OfflineReadoutController::PageCreated(voltarc::CurvePage& page) { recording_.addPage(page); }
 
 void OfflineReadoutController::SetChartTitle(voltarc::CurvePage& page, int group) {
-  if (CurvePage* w = recording_.pageWidget(page.number))
+  if (CurvePageView* w = recording_.pageWidget(page.number))
     w->setTitleText(Utf8(OfflineChartTitle(w->titleText().toStdString(), group)));
 }
 

@@ -73,16 +73,23 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
     QMessageBox::information(owner, caption, text);
   };
 
-  panel_ = new CControlDlg(recorder_->Panel(), settings_);
+  panel_ = new RecordingControlPanel(recorder_->Panel(), settings_);
   panel_->setMessageSink([this](const QString& caption, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     message_(caption, shown);
   });
   panel_->setRateWriter([this](int rateIndex) { requester_->WriteRateIndex(rateIndex); });
-  connect(panel_, &CControlDlg::recordCommand, this, &RecordingController::onRecordCommand);
-  connect(panel_, &CControlDlg::thirdCurveChanged, this, [this] { recorder_->UpdateThirdCurve(); });
-  connect(panel_, &CControlDlg::endValuesChanged, this,
+  connect(panel_, &RecordingControlPanel::highRefreshToggled, this, [this](bool on) { recorder_->SetHighRefresh(on); });
+  connect(panel_, &RecordingControlPanel::absoluteCurrentToggled, this,
+          [this](bool on) { recorder_->SetAbsoluteCurrent(on); });
+  connect(panel_, &RecordingControlPanel::runPauseRequested, this, &RecordingController::runPause);
+  connect(panel_, &RecordingControlPanel::endRequested, this, &RecordingController::endRecording);
+  connect(panel_, &RecordingControlPanel::snapshotRequested, this, &RecordingController::takeSnapshot);
+  connect(panel_, &RecordingControlPanel::exportRequested, this, &RecordingController::exportRequested);
+  connect(panel_, &RecordingControlPanel::importRequested, this, &RecordingController::importRequested);
+  connect(panel_, &RecordingControlPanel::thirdCurveChanged, this, [this] { recorder_->UpdateThirdCurve(); });
+  connect(panel_, &RecordingControlPanel::endValuesChanged, this,
           [this](double h, double v, double a) { recorder_->SetEndValues(h, v, a); });
   // The recorder takes its end values from the panel at each start; the panel loaded them.
   const PanelSettings& p = recorder_->Panel();
@@ -115,27 +122,27 @@ RecordingController::~RecordingController() {
 
 void RecordingController::setMessageSink(MessageSink sink) { message_ = std::move(sink); }
 
-CurvePage* RecordingController::pageWidget(int number) {
+CurvePageView* RecordingController::pageWidget(int number) {
   auto it = widgets_.find(number);
   return it == widgets_.end() ? nullptr : it->second.data();
 }
 
-CurvePage* RecordingController::activePage() {
-  return tabs_ ? qobject_cast<CurvePage*>(tabs_->currentWidget()) : nullptr;
+CurvePageView* RecordingController::activePage() {
+  return tabs_ ? qobject_cast<CurvePageView*>(tabs_->currentWidget()) : nullptr;
 }
 
-CurvePage* RecordingController::newestPage() {
+CurvePageView* RecordingController::newestPage() {
   for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it)
     if (it->second) return it->second.data();
   return nullptr;
 }
 
-CurvePage* RecordingController::addPage(voltarc::CurvePage& model) {
+CurvePageView* RecordingController::addPage(voltarc::CurvePage& model) {
   // Title and widths as config.ini holds them now; colours as the main window holds them.
   style_.title = Utf8(settings_.Title());
   style_.voltageWidth = settings_.VoltageWidth();
   style_.currentWidth = settings_.CurrentWidth();
-  auto* w = new CurvePage(model, style_);
+  auto* w = new CurvePageView(model, style_);
   widgets_[model.number] = w;
   if (tabs_) {
     const int i = tabs_->addTab(w, CoreText(model.title));
@@ -146,7 +153,7 @@ CurvePage* RecordingController::addPage(voltarc::CurvePage& model) {
 
 bool RecordingController::closeTab(int tabIndex) {
   if (!tabs_) return false;
-  auto* w = qobject_cast<CurvePage*>(tabs_->widget(tabIndex));
+  auto* w = qobject_cast<CurvePageView*>(tabs_->widget(tabIndex));
   if (!w || pageWidget(w->number()) != w) return false;
   const int n = w->number();
   if (!pages_.CanClose(n, recorder_->State())) return false;
@@ -160,7 +167,7 @@ bool RecordingController::closeTab(int tabIndex) {
 
 QString RecordingController::takeSnapshot() {
   namespace fs = std::filesystem;
-  CurvePage* page = activePage();
+  CurvePageView* page = activePage();
   if (!page) return {};
   const fs::path dir = settings_.WritableDataFolder();
   EnsureFolder(dir);  // the default data folder: every missing level
@@ -183,37 +190,25 @@ QString RecordingController::takeSnapshot() {
   return qfile;
 }
 
-void RecordingController::applyColor(int code, const QColor& colour) {
-  const auto role = ColorRoleFromCurveColorCode(code);
-  if (!role) return;
-  style_.Set(*role, colour);
-  if (CurvePage* shown = activePage()) shown->applyAxesColor(*role, colour);
-  if (CurvePage* newest = newestPage()) newest->applySeriesColor(*role, colour);
+void RecordingController::applyColor(ColorRole role, const QColor& colour) {
+  if (!ColorRoleFromCurveColorCode(int(role))) return;  // the power colour is not chosen in the dialog
+  style_.Set(role, colour);
+  if (CurvePageView* shown = activePage()) shown->applyAxesColor(role, colour);
+  if (CurvePageView* newest = newestPage()) newest->applySeriesColor(role, colour);
 }
 
-void RecordingController::onRecordCommand(int code, int arg) {
-  switch (RecordCtrl(code)) {
-    case RecordCtrl::RateChanged:
-    case RecordCtrl::DisplayMode:
-      break;  // read from the panel whenever needed
-    case RecordCtrl::HighRefresh: recorder_->SetHighRefresh(arg == 100); break;
-    case RecordCtrl::AbsoluteCurrent: recorder_->SetAbsoluteCurrent(arg != 0); break;
-    case RecordCtrl::RunPause:
-      // A new recording's journal goes to the data folder as it is set now.
-      // (The configured one when it exists, else the default data folder, as for snapshots.)
-      if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.WritableDataFolder());
-      recorder_->RunPause();
-      break;
-    case RecordCtrl::End:
-      // With the last recording's page closed there is nothing left to end (and its
-      // final ranging must not touch the closed page).
-      if (recorder_->State() == RecorderState::Idle && recordingPageClosed_) break;
-      recorder_->EndRecording();
-      break;
-    case RecordCtrl::SavePicture: takeSnapshot(); break;
-    case RecordCtrl::Export: emit exportRequested(); break;
-    case RecordCtrl::Import: emit importRequested(); break;
-  }
+void RecordingController::runPause() {
+  // A new recording's journal goes to the data folder as it is set now.
+  // (The configured one when it exists, else the default data folder, as for snapshots.)
+  if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.WritableDataFolder());
+  recorder_->RunPause();
+}
+
+void RecordingController::endRecording() {
+  // With the last recording's page closed there is nothing left to end (and its
+  // final ranging must not touch the closed page).
+  if (recorder_->State() == RecorderState::Idle && recordingPageClosed_) return;
+  recorder_->EndRecording();
 }
 
 // ---------------------------------------------------------------- RecorderView
@@ -222,8 +217,12 @@ void RecordingController::ShowMessage(const std::string& text, const std::string
   message_(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
 }
 
-void RecordingController::NotifyPanel(int code, int arg) {
-  if (panel_) panel_->OnMeterEvent(code, arg);
+void RecordingController::ShowRecorderState(RecorderState state) {
+  if (panel_) panel_->ShowRecorderState(state);
+}
+
+void RecordingController::SetRecordingActive(bool active) {
+  if (panel_) panel_->SetRecordingActive(active);
 }
 
 void RecordingController::EnableMaintenanceButtons(bool enabled) {
@@ -236,24 +235,24 @@ void RecordingController::PanelChanged(const PanelSettings&) {
 
 void RecordingController::PageCreated(voltarc::CurvePage& page) {
   recordingPageClosed_ = false;
-  CurvePage* w = addPage(page);
+  CurvePageView* w = addPage(page);
   w->setTimeAxisTitleVisible(false);  // a recording page
 }
 
 void RecordingController::PointsAppended(voltarc::CurvePage& page, std::size_t, std::size_t) {
-  if (CurvePage* w = pageWidget(page.number)) w->pointsAppended();
+  if (CurvePageView* w = pageWidget(page.number)) w->pointsAppended();
 }
 
 void RecordingController::AxesChanged(voltarc::CurvePage& page) {
-  if (CurvePage* w = pageWidget(page.number)) w->applyAxes();
+  if (CurvePageView* w = pageWidget(page.number)) w->applyAxes();
 }
 
 void RecordingController::ReadoutsChanged(voltarc::CurvePage& page) {
-  if (CurvePage* w = pageWidget(page.number)) w->applyReadouts();
+  if (CurvePageView* w = pageWidget(page.number)) w->applyReadouts();
 }
 
 void RecordingController::SeriesChanged(voltarc::CurvePage& page) {
-  if (CurvePage* w = pageWidget(page.number)) w->applySeries();
+  if (CurvePageView* w = pageWidget(page.number)) w->applySeries();
 }
 
 }  // namespace voltarc::ui

@@ -1,12 +1,13 @@
 // The UI side of the real-time curve recorder: owns the Recorder, its sampling thread, the
-// control page CControlDlg and one chart widget per curve page, in the chart tab widget the
+// control page RecordingControlPanel and one chart widget per curve page, in the chart tab widget the
 // main window hands in.
 //
 // Wiring done here: the recorder is registered with the session (SetRecorder) and the
 // control page as its control-page receiver; both are unregistered on destruction.
-// The main window still routes: WM_CURVE_COLOR -> applyColor; maintenanceButtonsEnabled ->
-// its buttons 1167 and 1003; exportRequested / importRequested -> the file workers. A
-// recording sets the lifecycle's poll to 200 ms through the session.
+// The main window still routes: colour changes of the settings dialog -> applyColor;
+// maintenanceButtonsEnabled -> its meter settings and calibration buttons; exportRequested /
+// importRequested -> the file workers. A recording sets the lifecycle's poll to 200 ms
+// through the session.
 #pragma once
 
 #include <QObject>
@@ -18,15 +19,15 @@
 #include <memory>
 
 #include "core/config/settings.h"
-#include "core/link/hid_device.h"
+#include "core/link/meter_link.h"
 #include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/session.h"
 #include "core/record/recorder.h"
 #include "core/record/recording_journal.h"
-#include "ui/record/control_dlg.h"
+#include "ui/record/recording_control_panel.h"
 #include "ui/view/chart_style.h"
-#include "ui/view/curve_page.h"
+#include "ui/view/curve_page_view.h"
 
 namespace voltarc::ui {
 
@@ -45,7 +46,7 @@ class RecordingController : public QObject, public RecorderView {
                       QObject* parent = nullptr);
   ~RecordingController() override;
 
-  CControlDlg* controlPage() { return panel_; }
+  RecordingControlPanel* controlPage() { return panel_; }
   Recorder& recorder() { return *recorder_; }
   CurvePageBook& pages() { return pages_; }
   ChartStyle& style() { return style_; }
@@ -58,24 +59,25 @@ class RecordingController : public QObject, public RecorderView {
   RecordingJournal& journal() { return *journal_; }
 
   // Chart widget of a page (null when closed / not a chart of this controller).
-  CurvePage* pageWidget(int number);
-  CurvePage* activePage();
-  CurvePage* newestPage();
+  CurvePageView* pageWidget(int number);
+  CurvePageView* activePage();
+  CurvePageView* newestPage();
   // Adds a chart tab for a page created elsewhere (imported or offline pages) and makes it
   // the active tab.
-  CurvePage* addPage(voltarc::CurvePage& model);
+  CurvePageView* addPage(voltarc::CurvePage& model);
   // The tab close button: page 0 never; the recording page not while recording.
   bool closeTab(int tabIndex);
 
-  // Snapshot of the active tab's chart (code 8): PNG of the configured size in STRING/Path
+  // Snapshot of the active tab's chart: PNG of the configured size in STRING/Path
   // (or the default data folder when that does not exist). Returns the file, empty on failure.
   QString takeSnapshot();
 
  public slots:
-  // WM_CURVE_COLOR from the settings dialog: colour code 1 to 6 and the new colour.
-  void applyColor(int code, const QColor& colour);
-  // WM_RECORD_CTRL from the control page.
-  void onRecordCommand(int code, int arg);
+  // A colour chosen in the settings dialog.
+  void applyColor(voltarc::ColorRole role, const QColor& colour);
+  // Run/Pause and End of the control page.
+  void runPause();
+  void endRecording();
 
  signals:
   void maintenanceButtonsEnabled(bool enabled);
@@ -86,7 +88,8 @@ class RecordingController : public QObject, public RecorderView {
  public:
   // ---- RecorderView ----
   void ShowMessage(const std::string& text, const std::string& caption) override;
-  void NotifyPanel(int code, int arg) override;
+  void ShowRecorderState(RecorderState state) override;
+  void SetRecordingActive(bool active) override;
   void EnableMaintenanceButtons(bool enabled) override;
   void PanelChanged(const PanelSettings&) override;
   void PageCreated(voltarc::CurvePage& page) override;
@@ -118,8 +121,8 @@ class RecordingController : public QObject, public RecorderView {
   std::unique_ptr<Recorder> recorder_;
   // Placed by the main window in its side tabs; deleted with the controller (it edits the
   // recorder's settings, so it must not outlive it).
-  QPointer<CControlDlg> panel_;
-  std::map<int, QPointer<CurvePage>> widgets_;
+  QPointer<RecordingControlPanel> panel_;
+  std::map<int, QPointer<CurvePageView>> widgets_;
   bool recordingPageClosed_ = false;  // the recorder's last page is gone
 };
 

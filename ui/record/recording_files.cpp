@@ -13,9 +13,9 @@
 #include <system_error>
 
 #include "core/record/control_panel.h"
-#include "ui/record/CprogressDlg.h"
+#include "ui/record/progress_dialog.h"
 #include "ui/record/recording_controller.h"
-#include "ui/view/curve_page.h"
+#include "ui/view/curve_page_view.h"
 
 namespace voltarc::ui {
 
@@ -69,7 +69,7 @@ std::uintmax_t RecordsInFile(const std::filesystem::path& file) {
 RecordingFiles::RecordingFiles(RecordingController& controller, AppSettings& settings, LogSink& log,
                                QWidget* window)
     : controller_(controller), settings_(settings), log_(log), window_(window) {
-  progress_ = new CprogressDlg(window_);
+  progress_ = new ProgressDialog(window_);
   message_ = [this](const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, window_);
     box.exec();
@@ -125,7 +125,7 @@ bool RecordingFiles::startExport() {
     showMessage(NoticeCaption(), CoreText(kMsgExportBusy));
     return false;
   }
-  CurvePage* page = controller_.activePage();
+  CurvePageView* page = controller_.activePage();
   std::shared_ptr<const SeriesStore> store = page ? page->model().store : nullptr;
   if (!store) {
     lastExport_ = {};
@@ -274,7 +274,7 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QStrin
     page->axes.voltage = Visible(imported->readouts.voltageAxis);
     page->axes.current = Visible(imported->readouts.currentAxis);
   }
-  CurvePage* w = controller_.addPage(*page);
+  CurvePageView* w = controller_.addPage(*page);
   w->setTimeAxisTitleVisible(false);
   w->pointsAppended();
   w->applyAxes();

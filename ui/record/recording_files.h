@@ -19,13 +19,13 @@
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
 #include "core/record/recording_file.h"
-#include "ui/record/CprogressDlg.h"
+#include "ui/record/progress_dialog.h"
 
 class QWidget;
 
 namespace voltarc::ui {
 
-class CurvePage;
+class CurvePageView;
 class RecordingController;
 
 // Refusal of a second export while one is still being written (ours, not a system text).
@@ -59,7 +59,7 @@ class RecordingFiles : public QObject {
   bool startImportOf(const QString& file);
 
   bool busy() const { return worker_.joinable(); }
-  CprogressDlg* progressWindow() const { return progress_; }
+  ProgressDialog* progressWindow() const { return progress_; }
   // Outcome of the last finished job (for the caller's checks).
   const ExportResult& lastExport() const { return lastExport_; }
   const FileResult& lastImport() const { return lastImport_; }
@@ -89,7 +89,7 @@ class RecordingFiles : public QObject {
   const WallClock* clock_ = &systemClock_;
   MessageSink message_;
   OpenFilePicker pickFile_;
-  QPointer<CprogressDlg> progress_;
+  QPointer<ProgressDialog> progress_;
   std::thread worker_;
   const OfflineReadout* offline_ = nullptr;
   ExportResult lastExport_;

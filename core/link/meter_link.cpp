@@ -1,0 +1,236 @@
+#include "core/link/meter_link.h"
+
+#include <chrono>
+#include <random>
+
+#include "core/base/text.h"
+#include "core/link/frame.h"
+
+namespace voltarc {
+namespace {
+
+constexpr int kReadPollMs = 20;  // read time-out, so the reader notices stop and close
+constexpr int kIdleWaitMs = 20;  // reader's nap while no meter is open
+
+}  // namespace
+
+MeterLink::MeterLink(Transport& transport) : transport_(transport) {}
+
+MeterLink::~MeterLink() {
+  StopThreads();
+  Close();
+}
+
+bool MeterLink::FindDevice() {
+  for (const auto& itf : transport_.Enumerate()) {
+    if (proto::IsMeterIdentity(itf.vendorId, itf.productId)) {
+      std::lock_guard lk(pathMutex_);
+      devicePath_ = itf.path;
+      vendorId_ = itf.vendorId;
+      productId_ = itf.productId;
+      return true;  // the first match wins
+    }
+  }
+  return false;
+}
+
+Status MeterLink::Open() {
+  std::unique_lock io(ioMutex_);
+  Status opened = transport_.Open(devicePath());
+  if (!opened) return opened;  // connected keeps its value
+  outstanding_.store(0, std::memory_order_release);
+  connected_.store(1, std::memory_order_release);
+  return Done{};
+}
+
+void MeterLink::Close() {
+  connected_.store(0, std::memory_order_release);  // keeps the reader from starting another read
+  std::unique_lock io(ioMutex_);
+  if (transport_.IsOpen()) transport_.Close();
+  connected_.store(0, std::memory_order_release);
+}
+
+std::string MeterLink::GetProductString() {
+  std::shared_lock io(ioMutex_);
+  if (!transport_.IsOpen()) return {};
+  std::string s = transport_.ProductString();
+  if (EqualsIgnoreCase(s, "VOLTHOUND")) return kCompletedProductString;
+  return s;
+}
+
+std::string MeterLink::GetManufacturerString() {
+  std::shared_lock io(ioMutex_);
+  if (!transport_.IsOpen()) return {};
+  return transport_.ManufacturerString();
+}
+
+Status MeterLink::Submit(const proto::OutReport& report, WriteDone done, WhenBusy whenBusy) {
+  {
+    std::shared_lock io(ioMutex_);
+    if (!transport_.IsOpen() || !connected()) return MakeLinkError(LinkErrorKind::Closed, devicePath());
+  }
+  if (whenBusy == WhenBusy::Refuse) {
+    int expected = 0;
+    if (!outstanding_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+      return MakeLinkError(LinkErrorKind::Busy, devicePath());
+  } else if (outstanding_.fetch_add(1, std::memory_order_acq_rel) >= kMaxQueuedWrites) {
+    outstanding_.fetch_sub(1, std::memory_order_acq_rel);  // a link that hangs: do not pile up
+    return MakeLinkError(LinkErrorKind::Busy, devicePath());
+  }
+  {
+    std::lock_guard lk(writeMutex_);
+    writes_.push_back({report, std::move(done)});  // the caller's buffer is free at once
+  }
+  writeCv_.notify_one();
+  return Done{};
+}
+
+Result<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                    WhenBusy whenBusy, WriteDone done) {
+  BuiltFrame frame;
+  if (!BuildAppFrame(cmd, address, payload, frame))
+    return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
+  Status queued = Submit(frame.report, std::move(done), whenBusy);
+  if (!queued) return queued.error();
+  return frame.len + 4;
+}
+
+Result<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                    WriteDone done) {
+  return SendCommand(cmd, address, payload, WhenBusy::Refuse, std::move(done));
+}
+
+Result<int> MeterLink::SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done) {
+  static thread_local std::minstd_rand rng{std::random_device{}()};
+  BuiltFrame frame;
+  if (!BuildBootFrame(type, payload, [] { return std::uint8_t(rng()); }, frame))
+    return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
+  Status queued = Submit(frame.report, std::move(done), WhenBusy::Refuse);
+  if (!queued) return queued.error();
+  return frame.len + 6;
+}
+
+void MeterLink::Complete(WriteDone done, const Status& result) {
+  if (!done) return;
+  CompletionSink sink;
+  {
+    std::lock_guard lk(sinkMutex_);
+    sink = completions_;
+  }
+  if (sink)
+    sink([done = std::move(done), result] { done(result); });
+  else
+    done(result);
+}
+
+bool MeterLink::WriteOne() {
+  QueuedWrite w;
+  {
+    std::lock_guard lk(writeMutex_);
+    if (writes_.empty()) return false;
+    w = std::move(writes_.front());
+    writes_.pop_front();
+  }
+  Status result = MakeLinkError(LinkErrorKind::Closed, devicePath());
+  {
+    // The tap's lock is held across the write so a reply traced by the reader can never
+    // come before the request that caused it.
+    std::lock_guard tapLock(sinkMutex_);
+    {
+      std::shared_lock io(ioMutex_);
+      if (transport_.IsOpen()) result = transport_.Write(w.report);
+    }
+    if (tap_) tap_(true, w.report.data(), int(w.report.size()), result.ok());
+  }
+  outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+  Complete(std::move(w.done), result);
+  return true;
+}
+
+int MeterLink::ServiceWrites() {
+  int n = 0;
+  while (WriteOne()) ++n;
+  return n;
+}
+
+void MeterLink::WriterLoop() {
+  while (true) {
+    {
+      std::unique_lock lk(writeMutex_);
+      writeCv_.wait(lk, [&] { return !writes_.empty() || stop_.load(); });
+      if (stop_.load()) return;
+    }
+    WriteOne();
+  }
+}
+
+void MeterLink::ReaderLoop() {
+  proto::InReport report{};
+  while (!stop_.load()) {
+    int n;
+    {
+      std::shared_lock io(ioMutex_);
+      if (connected_.load() != 1 || !transport_.IsOpen()) {
+        n = -2;
+      } else {
+        report.fill(0);
+        n = transport_.Read(report, kReadPollMs);
+      }
+    }
+    if (n < 0) {
+      // Not connected, or the device is gone: wait for the next connection.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
+      continue;
+    }
+    // A zero-byte read passes on only when it carries a bootloader marker (a time-out
+    // leaves byte 0 at 0).
+    if (n == 0 && report[0] != proto::kBootReply) continue;
+    std::lock_guard lk(sinkMutex_);
+    if (tap_) tap_(false, report.data(), int(report.size()), true);
+    if (sink_) sink_(report, n);
+  }
+}
+
+void MeterLink::SetReportSink(ReportSink sink) {
+  std::lock_guard lk(sinkMutex_);
+  sink_ = std::move(sink);
+}
+
+void MeterLink::SetWireTap(WireTap tap) {
+  std::lock_guard lk(sinkMutex_);
+  tap_ = std::move(tap);
+}
+
+void MeterLink::SetCompletionSink(CompletionSink sink) {
+  std::lock_guard lk(sinkMutex_);
+  completions_ = std::move(sink);
+}
+
+void MeterLink::StartThreads() {
+  if (reader_.joinable()) return;
+  stop_.store(false);
+  writer_ = std::thread([this] { WriterLoop(); });
+  reader_ = std::thread([this] { ReaderLoop(); });
+}
+
+void MeterLink::StopThreads() {
+  stop_.store(true);
+  writeCv_.notify_all();
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+  // Writes never performed still owe their senders an answer.
+  std::deque<QueuedWrite> left;
+  {
+    std::lock_guard lk(writeMutex_);
+    left.swap(writes_);
+  }
+  outstanding_.store(0);
+  for (auto& w : left) Complete(std::move(w.done), MakeLinkError(LinkErrorKind::Closed, devicePath()));
+}
+
+std::string MeterLink::devicePath() const {
+  std::lock_guard lk(pathMutex_);
+  return devicePath_;
+}
+
+}  // namespace voltarc

@@ -1,0 +1,124 @@
+// MeterLink: the one link to the meter. It finds and opens the meter through a
+// Transport, writes output reports from one queue on its write thread, and keeps a
+// reader thread that hands every input report, by value, to a sink.
+//
+// Writes: at most one application write is outstanding (a sender that finds one pending
+// is refused with Busy and sends again on its next tick). Every write reports its
+// completion; the connection hands completions to the control thread. Without threads
+// (tests), ServiceWrites() runs the write thread's own step on the caller's thread.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+
+#include "core/link/sender.h"
+#include "core/link/transport.h"
+
+namespace voltarc {
+
+inline constexpr char kNoMeterError[] = "There is no VOLTHOUND connected to a USB port.";
+inline constexpr char kCompletedProductString[] = "VOLTHOUND QX572 ";
+
+// How a write meets an outstanding one.
+enum class WhenBusy {
+  Refuse,       // the protocol's rule for every periodic request
+  QueueBehind,  // waits its turn (requests that must not be lost)
+};
+
+class MeterLink final : public MeterSender {
+ public:
+  // Called on the reader thread with a copy of each report and the byte count read.
+  using ReportSink = std::function<void(const proto::InReport&, int bytes)>;
+  // Optional tap that sees every report on the wire (`out` true for sent reports); `ok`
+  // is false for a sent report the system refused.
+  using WireTap = std::function<void(bool out, const std::uint8_t* bytes, int count, bool ok)>;
+  // Receives each completion to run; the connection runs them on the control thread.
+  using CompletionSink = std::function<void(std::function<void()>)>;
+
+  explicit MeterLink(Transport& transport);
+  ~MeterLink() override;
+  MeterLink(const MeterLink&) = delete;
+  MeterLink& operator=(const MeterLink&) = delete;
+
+  // Enumerates HID interfaces; stores path and ids of the first meter; no open.
+  bool FindDevice();
+  Status Open();
+  void Close();
+  std::string GetProductString();
+  std::string GetManufacturerString();
+
+  // ---- MeterSender ----
+  bool connected() const override { return connected_.load(std::memory_order_acquire) == 1; }
+  bool writePending() const override { return outstanding_.load(std::memory_order_acquire) > 0; }
+  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                          WriteDone done = {}) override;
+  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
+                              WriteDone done = {}) override;
+  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                          WhenBusy whenBusy, WriteDone done = {});
+  Result<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+                                WriteDone done = {}) override {
+    return SendCommand(cmd, address, payload, WhenBusy::QueueBehind, std::move(done));
+  }
+  static constexpr int kMaxQueuedWrites = 16;
+
+  // Queues one output report (any thread). Closed when no meter is open; Busy while a
+  // write is outstanding unless `whenBusy` says to queue behind it.
+  Status Submit(const proto::OutReport& report, WriteDone done = {}, WhenBusy whenBusy = WhenBusy::Refuse);
+  // Performs every queued write on the calling thread; returns how many.
+  int ServiceWrites();
+
+  void SetReportSink(ReportSink sink);
+  void SetWireTap(WireTap tap);
+  void SetCompletionSink(CompletionSink sink);
+  void StartThreads();
+  void StopThreads();
+  bool threadsRunning() const { return reader_.joinable(); }
+
+  std::string devicePath() const;
+  std::uint16_t vendorId() const { return vendorId_; }
+  std::uint16_t productId() const { return productId_; }
+
+ private:
+  struct QueuedWrite {
+    proto::OutReport report;
+    WriteDone done;
+  };
+  bool WriteOne();  // the write thread's step: false when the queue was empty
+  void ReaderLoop();
+  void WriterLoop();
+  void Complete(WriteDone done, const Status& result);
+
+  Transport& transport_;
+  std::atomic<int> connected_{0};
+  std::atomic<int> outstanding_{0};
+  mutable std::mutex pathMutex_;
+  std::string devicePath_;
+  std::uint16_t vendorId_ = 0x0483;
+  std::uint16_t productId_ = 0x5750;
+
+  // Readers and writers of the transport hold it shared; open and close hold it alone.
+  std::shared_mutex ioMutex_;
+
+  std::mutex writeMutex_;
+  std::condition_variable writeCv_;
+  std::deque<QueuedWrite> writes_;
+
+  std::mutex sinkMutex_;
+  ReportSink sink_;
+  WireTap tap_;
+  CompletionSink completions_;
+
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::thread writer_;
+};
+
+}  // namespace voltarc

@@ -1,0 +1,33 @@
+#include "core/record/recording_session.h"
+
+namespace voltarc {
+
+RecordingSession::RecordingSession(Ports ports)
+    : session_(ports.session),
+      afterRefresh_(std::move(ports.afterRefresh)),
+      pages_(std::move(ports.graphTitle)),
+      requester_(ports.link),
+      live_(ports.live),
+      sampling_(std::move(ports.sampling)) {
+  timers_ = ports.timers([this](int id) {
+    if (id != kRefreshTimerId) return;
+    recorder_->OnRefreshTimer();
+    if (afterRefresh_) afterRefresh_();
+  });
+  if (!sampling_)
+    sampling_ = std::make_unique<SamplingThread>([this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
+  journal_ = std::make_unique<RecordingJournal>(std::move(ports.journal), ports.clock);
+  recorder_ = std::make_unique<Recorder>(Recorder::Deps{requester_, live_, *timers_, session_, *sampling_, ports.view,
+                                                        ports.log, ports.clock, pages_});
+  recorder_->SetJournal(journal_.get());
+  session_.SetRecorder(recorder_.get());
+}
+
+RecordingSession::~RecordingSession() {
+  session_.SetRecorder(nullptr);
+  sampling_->Stop();
+  recorder_.reset();
+  timers_.reset();
+}
+
+}  // namespace voltarc

@@ -1,0 +1,64 @@
+#include "ui/app/application.h"
+
+#include <QIcon>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/config/paths.h"
+#include "ui/app/languages.h"
+#include "ui/app/main_window.h"
+#include "ui/record/journal_offer.h"
+
+#include <QTimer>
+
+namespace voltarc::ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("voltarc"));
+  setApplicationVersion(QStringLiteral(VOLTARC_VERSION));
+  // The installed menu entry and icon (lets Wayland compositors match the window to them).
+  setDesktopFileName(QStringLiteral("com.example.voltarc"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("voltarc")));
+}
+
+Application::~Application() = default;
+
+int Application::Run() {
+  std::vector<std::string> args;
+  const QStringList all = arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+  ShellOptions options;
+  std::string error;
+  if (!ParseShellArguments(args, options, error)) {
+    std::fprintf(stderr, "voltarc: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kShellUsage, stdout);
+    return 0;
+  }
+
+  const std::filesystem::path programDir = applicationDirPath().toStdString();
+  const PathEnvironment env = PathEnvironment::System();
+  settings_ = std::make_unique<AppSettings>(ResolveConfigPath(programDir, options.configFile, env),
+                                            ResolveDataDir(programDir, env));
+
+  // The language is fixed for the whole run: a change in the settings restarts the program.
+  InstallTranslators(*this, LanguageSuffix(settings_->Language()));
+  InstallFontSubstitutes();
+
+  MainWindow window(*settings_, options);
+  mainWindow_ = &window;
+  window.show();
+  // A recording that a crash cut off is offered back as soon as the window is up.
+  QTimer::singleShot(0, &window, [&window, this] {
+    if (window.files()) OfferLeftJournals(*window.files(), *settings_, &window);
+  });
+  const int rc = exec();
+  window.ShutdownLink();
+  mainWindow_ = nullptr;
+  return rc;
+}
+
+}  // namespace voltarc::ui

@@ -1,0 +1,303 @@
+#include "ui/maint/calibration_dialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include "core/link/meter_connection.h"
+#include "ui/app/qt_timers.h"
+#include "ui/widgets/qt_text.h"
+
+namespace voltarc::ui {
+namespace {
+
+using maint::CalField;
+
+QString Tr(const char* s) { return QCoreApplication::translate("CalibrationDialog", s); }
+
+constexpr int kReadButton = 1007;
+constexpr int kCalVoltageButton = 1008;
+constexpr int kZeroButton = 1009;
+constexpr int kCalCurrentButton = 1010;
+constexpr int kApplyButton = 1070;
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+constexpr int kBackupBox = 1045;
+constexpr int kStatusLabel = 1182;
+
+// The dialog's own widget ids of the calibration fields.
+int WidgetId(CalField f) {
+  switch (f) {
+    case CalField::ReferenceVoltage: return 1012;
+    case CalField::ReferenceCurrent: return 1013;
+    case CalField::VoltageGain: return 1016;
+    case CalField::CurrentGain: return 1017;
+    case CalField::CurrentZero: return 1020;
+    case CalField::TempReference: return 1226;
+    case CalField::TempDrift: return 1227;
+  }
+  return 0;
+}
+
+// Edit, its up-down control, and the label before it.
+struct EditRow {
+  CalField field;
+  int spinId;  // 0: no up-down control
+  const char* label;
+};
+constexpr EditRow kReferenceRows[] = {
+    {CalField::ReferenceVoltage, 1014, QT_TRANSLATE_NOOP("CalibrationDialog", "电压(V)")},
+    {CalField::ReferenceCurrent, 1015, QT_TRANSLATE_NOOP("CalibrationDialog", "电流(A)")},
+};
+constexpr EditRow kMeterRows[] = {
+    {CalField::VoltageGain, 1018, QT_TRANSLATE_NOOP("CalibrationDialog", "电压增益")},
+    {CalField::CurrentGain, 1019, QT_TRANSLATE_NOOP("CalibrationDialog", "电流增益")},
+    {CalField::CurrentZero, 1021, QT_TRANSLATE_NOOP("CalibrationDialog", "电流零点(A)")},
+    {CalField::TempReference, 0, QT_TRANSLATE_NOOP("CalibrationDialog", "温度基准")},
+    {CalField::TempDrift, 0, QT_TRANSLATE_NOOP("CalibrationDialog", "温漂")},
+};
+
+// Texts that reach the widgets through variables (from the core), listed for the translation tools.
+[[maybe_unused]] constexpr const char* kTranslatable[] = {
+    QT_TRANSLATE_NOOP("CalibrationDialog", "仪表校准"),
+    QT_TRANSLATE_NOOP("CalibrationDialog", "已保存"),
+    QT_TRANSLATE_NOOP("CalibrationDialog", "失败"),
+    QT_TRANSLATE_NOOP("CalibrationDialog", "正在保存"),
+    QT_TRANSLATE_NOOP("CalibrationDialog", "输入错误提示"),
+    QT_TRANSLATE_NOOP("CalibrationDialog", "错误提示"),
+};
+
+// Refuses typed text longer than `max` characters.
+class MaxLengthValidator final : public QValidator {
+ public:
+  MaxLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+  State validate(QString& input, int&) const override { return input.size() <= max_ ? Acceptable : Invalid; }
+
+ private:
+  int max_;
+};
+
+}  // namespace
+
+CalibrationDialog::Hooks CalibrationDialog::DefaultHooks() {
+  Hooks h;
+  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::warning(parent, caption, text);
+  };
+  return h;
+}
+
+CalibrationDialog::CalibrationDialog(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live,
+                                 bool backupOption, QWidget* parent)
+    : QDialog(parent), hooks_(DefaultHooks()), timers_(std::make_unique<QtTimerService>(this)) {
+  BuildUi();
+  logic_ = std::make_unique<maint::Calibration>(
+      maint::Calibration::Deps{sender, *timers_, *this, std::move(live)}, backupOption);
+  timers_->SetHandler([this](int id) { logic_->OnTimer(id); });
+  registrations_ = logic_->RegisterReplies(router);
+  logic_->Open();
+}
+
+CalibrationDialog::CalibrationDialog(MeterConnection& connection, int calbk, QWidget* parent)
+    : CalibrationDialog(connection.sender(), connection.router(),
+                      [&connection] { return connection.live().Snapshot().values; }, calbk != 0, parent) {
+  session_ = &connection.session();
+  session_->AddListener(this);
+}
+
+CalibrationDialog::~CalibrationDialog() {
+  if (session_) session_->RemoveListener(this);
+  registrations_.clear();
+  timers_->StopAll();
+}
+
+QWidget* CalibrationDialog::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+QToolButton* CalibrationDialog::spinButton(int id, bool up) const {
+  auto it = spins_.find(id);
+  if (it == spins_.end()) return nullptr;
+  return up ? it->second.first : it->second.second;
+}
+
+QLineEdit* CalibrationDialog::Edit(CalField field) const { return static_cast<QLineEdit*>(control(WidgetId(field))); }
+
+std::string CalibrationDialog::EditText(CalField field) const { return Edit(field)->text().toStdString(); }
+
+void CalibrationDialog::BuildUi() {
+  setWindowTitle(Tr(maint::kCalTitle));
+  auto* root = new QVBoxLayout(this);
+  auto reg = [this](int id, QWidget* w) {
+    w->setObjectName(QString::number(id));
+    controls_[id] = w;
+    return w;
+  };
+
+  auto addRows = [&](QGroupBox* box, QGridLayout* grid, const auto& rows) {
+    int r = 0;
+    for (const EditRow& row : rows) {
+      const maint::CalFieldRule& rule = maint::RuleOf(row.field);
+      auto* label = new QLabel(Tr(row.label), box);
+      auto* edit = new QLineEdit(box);
+      reg(WidgetId(row.field), edit);
+      // The limit holds for typing only: values shown by the dialog may be longer (10.00000).
+      edit->setValidator(new MaxLengthValidator(maint::kCalEditMaxChars, edit));
+      edit->setFont(QFont(QStringLiteral("黑体"), 16));
+      edit->setMinimumWidth(130);
+      if (row.field == CalField::ReferenceVoltage) edit->setStyleSheet(QStringLiteral("color: rgb(200,128,45);"));
+      if (row.field == CalField::ReferenceCurrent) edit->setStyleSheet(QStringLiteral("color: rgb(0,200,45);"));
+      grid->addWidget(label, r, 0);
+      grid->addWidget(edit, r, 1);
+      if (row.spinId) {
+        auto* holder = new QWidget(box);
+        reg(row.spinId, holder);
+        auto* v = new QVBoxLayout(holder);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        auto* up = new QToolButton(holder);
+        auto* down = new QToolButton(holder);
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setObjectName(QString::number(row.spinId) + QStringLiteral(".up"));
+        down->setObjectName(QString::number(row.spinId) + QStringLiteral(".down"));
+        v->addWidget(up);
+        v->addWidget(down);
+        spins_[row.spinId] = {up, down};
+        const CalField f = row.field;
+        connect(up, &QToolButton::clicked, this, [this, f] { logic_->Spin(f, EditText(f), true); });
+        connect(down, &QToolButton::clicked, this, [this, f] { logic_->Spin(f, EditText(f), false); });
+        grid->addWidget(holder, r, 2);
+      }
+      if (*rule.rangeLabel) grid->addWidget(new QLabel(Utf8(rule.rangeLabel), box), r, 3);
+      const CalField f = row.field;
+      connect(edit, &QLineEdit::editingFinished, this, [this, f] {
+        if (!closing_) logic_->CommitEdit(f, EditText(f));
+      });
+      ++r;
+    }
+  };
+
+  auto* refBox = new QGroupBox(QCoreApplication::translate("CalibrationDialog", "外部参考基准"), this);
+  auto* refGrid = new QGridLayout(refBox);
+  addRows(refBox, refGrid, kReferenceRows);
+  auto* calV = static_cast<QPushButton*>(reg(kCalVoltageButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "校准电压"), refBox)));
+  auto* calI = static_cast<QPushButton*>(reg(kCalCurrentButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "校准电流"), refBox)));
+  refGrid->addWidget(calV, 0, 4);
+  refGrid->addWidget(calI, 1, 4);
+  root->addWidget(refBox);
+
+  auto* meterBox = new QGroupBox(QCoreApplication::translate("CalibrationDialog", "仪表内部数据"), this);
+  auto* meterGrid = new QGridLayout(meterBox);
+  addRows(meterBox, meterGrid, kMeterRows);
+  auto* zero = static_cast<QPushButton*>(reg(kZeroButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "电流置零"), meterBox)));
+  meterGrid->addWidget(zero, 2, 4);
+  root->addWidget(meterBox);
+
+  auto* row = new QHBoxLayout;
+  auto* read = static_cast<QPushButton*>(reg(kReadButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "读取参数"), this)));
+  auto* backup = static_cast<QCheckBox*>(reg(kBackupBox, new QCheckBox(QCoreApplication::translate("CalibrationDialog", "读写备份区"), this)));
+  auto* status = static_cast<QLabel*>(reg(kStatusLabel, new QLabel(this)));
+  status->setMinimumWidth(80);
+  row->addWidget(read);
+  row->addWidget(backup);
+  row->addWidget(status, 1);
+  root->addLayout(row);
+
+  auto* note = new QLabel(QCoreApplication::translate("CalibrationDialog", "非专业人士勿乱点,准备好6位\n台表和超高精度电压源,电流源"), this);
+  note->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+  root->addWidget(note);
+
+  auto* buttons = new QHBoxLayout;
+  auto* apply = static_cast<QPushButton*>(reg(kApplyButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "应用"), this)));
+  auto* ok = static_cast<QPushButton*>(reg(kOkButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "确定"), this)));
+  auto* cancel = static_cast<QPushButton*>(reg(kCancelButton, new QPushButton(QCoreApplication::translate("CalibrationDialog", "取消"), this)));
+  buttons->addStretch(1);
+  for (QPushButton* b : {apply, ok, cancel}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  for (QPushButton* b : {calV, calI, zero, read}) b->setAutoDefault(false);
+  root->addLayout(buttons);
+
+  connect(read, &QPushButton::clicked, this, [this] { logic_->Read(); });
+  connect(calV, &QPushButton::clicked, this, [this] {
+    logic_->CalibrateVoltage(EditText(CalField::TempReference), EditText(CalField::TempDrift));
+  });
+  connect(calI, &QPushButton::clicked, this, [this] {
+    logic_->CalibrateCurrent(EditText(CalField::TempReference), EditText(CalField::TempDrift));
+  });
+  connect(zero, &QPushButton::clicked, this, [this] { logic_->ZeroCurrent(); });
+  connect(backup, &QCheckBox::toggled, this, [this](bool on) { logic_->SetBackupChecked(on); });
+  connect(apply, &QPushButton::clicked, this, [this] { logic_->Apply(); });
+  connect(ok, &QPushButton::clicked, this, [this] { logic_->Ok(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void CalibrationDialog::ShowValue(CalField field, const std::string& text) {
+  QLineEdit* e = Edit(field);
+  e->setText(Utf8(text));
+  e->setModified(false);
+}
+
+void CalibrationDialog::ShowBox(const std::string& text, const std::string& caption) {
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
+}
+
+void CalibrationDialog::FocusEdit(CalField field) {
+  QLineEdit* e = Edit(field);
+  e->setFocus();
+  e->selectAll();
+}
+
+void CalibrationDialog::EnableCalibrationButtons(bool enabled) {
+  for (int id : {kCalVoltageButton, kZeroButton, kCalCurrentButton}) control(id)->setEnabled(enabled);
+}
+
+void CalibrationDialog::EnableApply(bool enabled) { control(kApplyButton)->setEnabled(enabled); }
+
+void CalibrationDialog::SetStatus(const std::string& text, maint::Rgb c) {
+  auto* label = static_cast<QLabel*>(control(kStatusLabel));
+  label->setText(Tr(text.c_str()));
+  label->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+void CalibrationDialog::ShowBackupOption(bool available) {
+  auto* box = static_cast<QCheckBox*>(control(kBackupBox));
+  box->setEnabled(available);
+  box->setChecked(available);
+  for (CalField f : {CalField::TempReference, CalField::TempDrift}) {
+    Edit(f)->setVisible(available);
+    // The label before the edit goes with it.
+    if (auto* grid = qobject_cast<QGridLayout*>(Edit(f)->parentWidget()->layout())) {
+      const int index = grid->indexOf(Edit(f));
+      int row = 0, col = 0, rs = 0, cs = 0;
+      grid->getItemPosition(index, &row, &col, &rs, &cs);
+      if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget()) item->widget()->setVisible(available);
+    }
+  }
+}
+
+void CalibrationDialog::Close() {
+  closing_ = true;
+  timers_->StopAll();
+  QDialog::done(cancelled_ ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void CalibrationDialog::reject() {
+  if (closing_) return;
+  cancelled_ = true;
+  logic_->Cancel();
+}
+
+}  // namespace voltarc::ui

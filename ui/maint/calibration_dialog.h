@@ -1,0 +1,86 @@
+// CalibrationDialog ("仪表校准"): draws what the core's Calibration says and hands
+// it the user's edits, spins and clicks. Replies reach it through the router registrations it
+// holds while open; link events come from the main window (OnMeterDisconnected).
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/link/live.h"
+#include "core/link/receivers.h"
+#include "core/link/router.h"
+#include "core/link/sender.h"
+#include "core/maint/calibration_logic.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace voltarc {
+class MeterConnection;
+class MeterSession;
+}  // namespace voltarc
+
+namespace voltarc::ui {
+
+class QtTimerService;
+
+class CalibrationDialog : public QDialog, private maint::CalibrationView, private LinkListener {
+  Q_OBJECT
+ public:
+  
+  struct Hooks {
+    // A modal warning box.
+    std::function<void(QWidget* parent, const QString& caption, const QString& text)> showMessage;
+  };
+  static Hooks DefaultHooks();
+
+  // `live`: the main window's latest live values. `backupOption`: config.ini DATA/CALBK != 0.
+  CalibrationDialog(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live, bool backupOption,
+                  QWidget* parent = nullptr);
+  // Over the main window's connection: its sender, router and live values; follows its
+  // link events while open. `calbk`: config.ini DATA/CALBK.
+  CalibrationDialog(MeterConnection& connection, int calbk, QWidget* parent = nullptr);
+  ~CalibrationDialog() override;
+
+  Hooks& hooks() { return hooks_; }
+  maint::Calibration& logic() { return *logic_; }
+  // Controls by id (1007 ... 1227, 1182, 1 and 2); spin buttons are "<id>.up" and "<id>.down".
+  QWidget* control(int id) const;
+  QToolButton* spinButton(int id, bool up) const;
+  // The meter went away (code 170).
+  void OnMeterDisconnected() override { logic_->OnMeterDisconnected(); }
+
+  void reject() override;  // Esc and the close box cancel, as button 2 does
+
+ private:
+  // CalibrationView
+  void ShowValue(maint::CalField field, const std::string& text) override;
+  void ShowBox(const std::string& text, const std::string& caption) override;
+  void FocusEdit(maint::CalField field) override;
+  void EnableCalibrationButtons(bool enabled) override;
+  void EnableApply(bool enabled) override;
+  void SetStatus(const std::string& text, maint::Rgb colour) override;
+  void ShowBackupOption(bool available) override;
+  void Close() override;
+
+  void BuildUi();
+  QLineEdit* Edit(maint::CalField field) const;
+  std::string EditText(maint::CalField field) const;
+
+  Hooks hooks_;
+  std::unique_ptr<QtTimerService> timers_;
+  std::unique_ptr<maint::Calibration> logic_;
+  std::vector<ReplyRouter::Registration> registrations_;
+  std::map<int, QWidget*> controls_;
+  std::map<int, std::pair<QToolButton*, QToolButton*>> spins_;
+  bool closing_ = false;
+  bool cancelled_ = false;
+  MeterSession* session_ = nullptr;  // listened to while open
+};
+
+}  // namespace voltarc::ui

@@ -1,0 +1,240 @@
+#include "ui/maint/firmware_update_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/app/qt_timers.h"
+#include "ui/widgets/text_progress_bar.h"
+#include "ui/widgets/qt_text.h"
+
+namespace voltarc::ui {
+
+namespace {
+
+
+QString Tr(const char* text) { return QCoreApplication::translate("FirmwareUpdateDialog", text); }
+
+// The dialog's own label prefixes are resource texts: shown in the dialog's language.
+QString LocalLine(const std::string& line) {
+  for (const char* prefix : {fwtext::kDeviceName, fwtext::kBootVersion}) {
+    const std::string p = prefix;
+    if (line.rfind(p, 0) == 0) return Tr(prefix) + Utf8(line.substr(p.size()));
+  }
+  return Utf8(line);
+}
+
+// Marks the texts for lupdate; they are translated where they are shown.
+[[maybe_unused]] const char* const kResourceTexts[] = {
+    QT_TRANSLATE_NOOP("FirmwareUpdateDialog", "设备名称:"), QT_TRANSLATE_NOOP("FirmwareUpdateDialog", "BOOT版本:"),
+};
+
+}  // namespace
+
+FirmwareUpdateDialog::Hooks FirmwareUpdateDialog::DefaultHooks() {
+  Hooks h;
+  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::information(parent, caption, text);
+  };
+  h.askYesNo = [](QWidget* parent, const QString& caption, const QString& text) {
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  h.chooseFile = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("BIN文件(*.bin)"));
+  };
+  return h;
+}
+
+FirmwareUpdateDialog::FirmwareUpdateDialog(const UpdateDialogDeps& deps, QWidget* parent) : QDialog(parent) {
+  BuildControls();
+  timers_ = std::make_unique<QtTimerService>(this);
+  FirmwareUpdateView& updateView = *this;
+  UpdatePanelView& panelView = *this;
+  TaskRunner& runner = *this;
+  update_ = std::make_unique<FirmwareUpdate>(*deps.sender, *deps.writer, *timers_, updateView, deps.firmwareKey);
+  update_->SetMeter(deps.meter);
+  panel_ = std::make_unique<UpdatePanel>(*update_, updateView, panelView, *deps.sender, *timers_, *deps.http, runner,
+                                         *deps.settings, deps.serverUrl, deps.folders);
+  timers_->SetHandler([this](int id) {
+    update_->OnTimer(id);
+    panel_->OnTimer(id);
+  });
+  EnableDownload(false);
+  panel_->Init();
+
+  connect(openFile_, &QPushButton::clicked, this, [this] { update_->OpenFile(); });
+  connect(download_, &QPushButton::clicked, this, [this] { update_->Download(); });
+  connect(check_, &QPushButton::clicked, this, [this] { panel_->Check(); });
+  connect(upgrade_, &QPushButton::clicked, this, [this] { panel_->Upgrade(models_->currentIndex()); });
+  connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { panel_->OnAutoCheckClicked(on); });
+}
+
+FirmwareUpdateDialog::~FirmwareUpdateDialog() {
+  SetBusy(false);
+  panel_->Cancel();
+  for (auto& t : workers_)
+    if (t.joinable()) t.join();
+  timers_->StopAll();
+}
+
+void FirmwareUpdateDialog::BuildControls() {
+  setWindowTitle(Tr("固件升级"));
+  deviceLine_ = new QLabel(Tr("设备名称:"), this);
+  bootLine_ = new QLabel(Tr("BOOT版本:"), this);
+  log_ = new QPlainTextEdit(this);
+  log_->setReadOnly(true);
+  log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  log_->setMinimumSize(460, 220);
+  progress_ = new TextProgressBar(this);
+  status_ = new QLabel(Tr("状态:"), this);
+  openFile_ = new QPushButton(Tr("打开文件"), this);
+  download_ = new QPushButton(Tr("升级固件"), this);
+  check_ = new QPushButton(Tr("检测最新固件"), this);
+  models_ = new QComboBox(this);
+  models_->setMinimumContentsLength(24);
+  upgrade_ = new QPushButton(Tr("升级到最新"), this);
+  autoCheck_ = new QCheckBox(Tr("程序启动时提示自动升级"), this);
+
+  auto* local = new QGroupBox(Tr("本地升级"), this);
+  auto* localRow = new QHBoxLayout(local);
+  localRow->addWidget(openFile_);
+  localRow->addWidget(download_);
+  auto* network = new QGroupBox(Tr("联网升级"), this);
+  auto* netGrid = new QGridLayout(network);
+  netGrid->addWidget(check_, 0, 0);
+  netGrid->addWidget(models_, 0, 1);
+  netGrid->addWidget(upgrade_, 0, 2);
+  netGrid->addWidget(autoCheck_, 1, 0, 1, 3);
+
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(deviceLine_);
+  top->addWidget(bootLine_);
+  top->addWidget(log_, 1);
+  top->addWidget(progress_);
+  top->addWidget(status_);
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(local);
+  groups->addWidget(network, 1);
+  top->addLayout(groups);
+}
+
+QWidget* FirmwareUpdateDialog::control(int id) const {
+  using namespace updatedlg;
+  switch (id) {
+    case kDeviceName: return deviceLine_;
+    case kBootVersion: return bootLine_;
+    case kLog: return log_;
+    case kProgress: return progress_;
+    case kStatus: return status_;
+    case kOpenFile: return openFile_;
+    case kDownload: return download_;
+    case kCheck: return check_;
+    case kModels: return models_;
+    case kUpgrade: return upgrade_;
+    case kAutoCheck: return autoCheck_;
+    default: return nullptr;
+  }
+}
+
+void FirmwareUpdateDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  update_->Shown();
+}
+
+void FirmwareUpdateDialog::done(int result) {
+  update_->Close();
+  panel_->Cancel();
+  QDialog::done(result);
+}
+
+// ---- FirmwareUpdateView ----
+
+void FirmwareUpdateDialog::AppendLog(const std::string& text) {
+  QString t = Utf8(text);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  log_->moveCursor(QTextCursor::End);
+  log_->insertPlainText(t);
+  log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void FirmwareUpdateDialog::ClearLog() { log_->clear(); }
+void FirmwareUpdateDialog::SetStatus(const std::string& line) { status_->setText(Utf8(line)); }
+void FirmwareUpdateDialog::SetDeviceLine(const std::string& line) { deviceLine_->setText(LocalLine(line)); }
+void FirmwareUpdateDialog::SetBootVersionLine(const std::string& line) { bootLine_->setText(LocalLine(line)); }
+void FirmwareUpdateDialog::EnableDownload(bool on) { download_->setEnabled(on); }
+void FirmwareUpdateDialog::SetProgressRange(int max) { progress_->setRange(0, std::max(0, max)); }
+void FirmwareUpdateDialog::SetProgressPos(int pos) { progress_->setValue(std::clamp(pos, 0, progress_->maximum())); }
+void FirmwareUpdateDialog::StepProgress() { progress_->stepIt(); }
+
+void FirmwareUpdateDialog::ShowMessage(const std::string& text, const std::string& caption) {
+  hooks_.showMessage(this, Utf8(caption), Utf8(text));
+}
+
+bool FirmwareUpdateDialog::AskYesNo(const std::string& text, const std::string& caption) {
+  return hooks_.askYesNo(this, Utf8(caption), Utf8(text));
+}
+
+std::optional<std::filesystem::path> FirmwareUpdateDialog::ChooseFile() {
+  const QString file = hooks_.chooseFile(this);
+  if (file.isEmpty()) return std::nullopt;
+  return std::filesystem::path(file.toStdString());
+}
+
+void FirmwareUpdateDialog::ResetNetworkGroup() {
+  upgrade_->setEnabled(false);
+  models_->clear();
+}
+
+// ---- UpdatePanelView ----
+
+void FirmwareUpdateDialog::SetModels(const std::vector<std::string>& lines, int selected) {
+  models_->clear();
+  for (const auto& l : lines) models_->addItem(Utf8(l));
+  models_->setCurrentIndex(selected);
+}
+
+void FirmwareUpdateDialog::EnableUpgrade(bool on) { upgrade_->setEnabled(on); }
+void FirmwareUpdateDialog::EnableOpenFile(bool on) { openFile_->setEnabled(on); }
+void FirmwareUpdateDialog::EnableCheck(bool on) { check_->setEnabled(on); }
+
+void FirmwareUpdateDialog::SetBusy(bool on) {
+  if (on == busy_) return;
+  busy_ = on;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void FirmwareUpdateDialog::SetAutoCheck(bool on) { autoCheck_->setChecked(on); }
+
+// ---- TaskRunner ----
+
+bool FirmwareUpdateDialog::Start(std::function<void()> work) {
+  try {
+    workers_.emplace_back(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void FirmwareUpdateDialog::Post(std::function<void()> f) {
+  // Dropped with the dialog when it is already gone.
+  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace voltarc::ui

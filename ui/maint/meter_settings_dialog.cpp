@@ -1,0 +1,423 @@
+#include "ui/maint/meter_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "core/link/meter_connection.h"
+#include "ui/app/qt_timers.h"
+#include "ui/widgets/qt_text.h"
+
+namespace voltarc::ui {
+namespace {
+
+using maint::SettingsCheck;
+using maint::SettingsList;
+using maint::SettingsSlider;
+
+// The dialog's own widget ids of the settings the meter keeps.
+int WidgetId(SettingsSlider s) {
+  switch (s) {
+    case SettingsSlider::Interval: return 1080;
+    case SettingsSlider::StartCurrent: return 1081;
+    case SettingsSlider::StopCurrent: return 1082;
+    case SettingsSlider::StopTime: return 1083;
+    case SettingsSlider::Brightness: return 1084;
+  }
+  return 0;
+}
+int WidgetId(SettingsCheck c) {
+  switch (c) {
+    case SettingsCheck::AutoStart: return 1045;
+    case SettingsCheck::AutoStop: return 1046;
+    case SettingsCheck::TimedStop: return 1047;
+    case SettingsCheck::Merge: return 1048;
+    case SettingsCheck::EMarker: return 1215;
+    case SettingsCheck::Saver: return 1078;
+  }
+  return 0;
+}
+int WidgetId(SettingsList l) {
+  switch (l) {
+    case SettingsList::Refresh: return 1170;
+    case SettingsList::CurveRefresh: return 1039;
+    case SettingsList::Wave: return 1040;
+    case SettingsList::Sleep: return 1038;
+  }
+  return 0;
+}
+
+QString Tr(const char* s) { return QCoreApplication::translate("MeterSettingsDialog", s); }
+
+constexpr int kGroupList = 1079;
+constexpr int kRecordButton = 1171;
+constexpr int kDeleteButton = 1172;
+constexpr int kDeleteAllButton = 1173;
+constexpr int kProgress = 1069;
+constexpr int kResetButton = 1169;
+constexpr int kResetStatus = 1182;
+constexpr int kSaveButton = 1;
+constexpr int kCancelButton = 2;
+enum LabelId { kIntervalLabel = 1174, kStartLabel = 1176, kStopLabel = 1177, kStopTimeLabel = 1178,
+               kBrightnessLabel = 1179, kMaxRecordLabel = 1181 };
+constexpr int kLineStepPx = 3;
+constexpr int kPageStepPx = 15;
+
+// A scroll area that keeps its own line and page steps whatever size it gets.
+class SteppedScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  bool event(QEvent* e) override {
+    const bool r = QScrollArea::event(e);
+    Steps();
+    return r;
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const bool r = QScrollArea::eventFilter(o, e);
+    Steps();
+    return r;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QScrollArea::resizeEvent(e);
+    Steps();
+  }
+
+ private:
+  void Steps() {
+    verticalScrollBar()->setSingleStep(kLineStepPx);
+    verticalScrollBar()->setPageStep(kPageStepPx);
+  }
+};
+
+// Texts that reach the widgets through variables (from the core), listed for the translation tools.
+[[maybe_unused]] constexpr const char* kTranslatable[] = {
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "仪表参数设置"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "开始记录"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "停止记录"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "删除数据"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "删除全部"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示:双击选项可在电脑上绘制曲线"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "将5组存储合并为1组变为超长时间记录通道"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示:每组最大记录为2560个测量点,当合并通道后,可以变为一个12800测量点的独立通道,即5 X 2560"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "电流大于设置值自动开始或继续记录"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "电流小于设置值自动停止记录"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "自动停止记录时间限制"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "屏幕保护 Saver"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "只显示电压"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "只显示电流"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "电压+电流"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "降低滚动频率"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "开启后可以免5A线触发大于3A的PD充电器,但开启后会影响带E-Marker IC的数据线,部分充电器有效"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "恢复所有默认值"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示:恢复后校准数据不会丢失,反而当误操作后仪表参数可以通过此键回到最初状态"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "保存 Save"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "取消 Cancel"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "VOLTHOUND已经恢复到出厂状态!"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "失败"),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "正在恢复..."),
+    QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示"),
+};
+
+}  // namespace
+
+MeterSettingsDialog::Hooks MeterSettingsDialog::DefaultHooks() {
+  Hooks h;
+  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::information(parent, caption, text);
+  };
+  return h;
+}
+
+MeterSettingsDialog::MeterSettingsDialog(MeterSender& sender, ReplyRouter& router, QWidget* parent)
+    : QDialog(parent), hooks_(DefaultHooks()), timers_(std::make_unique<QtTimerService>(this)) {
+  BuildUi();
+  logic_ = std::make_unique<maint::MeterSettings>(sender, *timers_, static_cast<maint::MeterSettingsView&>(*this));
+  timers_->SetHandler([this](int id) { logic_->OnTimer(id); });
+  registrations_ = logic_->RegisterReplies(router);
+  logic_->Open();
+}
+
+MeterSettingsDialog::MeterSettingsDialog(MeterConnection& connection, QWidget* parent)
+    : MeterSettingsDialog(connection.sender(), connection.router(), parent) {}
+
+MeterSettingsDialog::~MeterSettingsDialog() {
+  registrations_.clear();
+  timers_->StopAll();
+}
+
+QWidget* MeterSettingsDialog::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+int MeterSettingsDialog::SelectedGroup() const {
+  const auto items = groups_->selectedItems();
+  return items.isEmpty() ? -1 : groups_->row(items.first());
+}
+
+void MeterSettingsDialog::BuildUi() {
+  setWindowTitle(Tr(maint::kSettingsTitle));
+  auto* outer = new QVBoxLayout(this);
+  scroll_ = new SteppedScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll_);
+  auto* root = new QVBoxLayout(page);
+  auto reg = [this](int id, QWidget* w) {
+    w->setObjectName(QString::number(id));
+    controls_[id] = w;
+    return w;
+  };
+  auto button = [&](int id, const char* text, QWidget* parent) {
+    auto* b = static_cast<QPushButton*>(reg(id, new QPushButton(Tr(text), parent)));
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto note = [](const char* text, QWidget* parent) {
+    auto* l = new QLabel(Tr(text), parent);
+    l->setWordWrap(true);
+    return l;
+  };
+  auto slider = [&](SettingsSlider s, QWidget* parent) {
+    auto* w = static_cast<QSlider*>(reg(WidgetId(s), new QSlider(Qt::Horizontal, parent)));
+    const auto& rule = maint::RuleOf(s);
+    w->setRange(rule.min, rule.max);
+    w->setTickInterval(rule.tick);
+    w->setTickPosition(QSlider::TicksBelow);
+    w->setMinimumWidth(220);
+    sliders_[s] = w;
+    connect(w, &QSlider::valueChanged, this, [this, s, w](int v) {
+      if (!showing_) logic_->MoveSlider(s, v, w->isSliderDown());
+    });
+    connect(w, &QSlider::sliderReleased, this, [this, s] { logic_->ReleaseSlider(s); });
+    return w;
+  };
+  auto label = [&](int id, QWidget* parent) {
+    auto* l = static_cast<QLabel*>(reg(id, new QLabel(parent)));
+    l->setMinimumWidth(70);
+    return l;
+  };
+  auto check = [&](SettingsCheck c, const char* text, QWidget* parent) {
+    auto* b = static_cast<QCheckBox*>(reg(WidgetId(c), new QCheckBox(Tr(text), parent)));
+    checks_[c] = b;
+    connect(b, &QCheckBox::toggled, this, [this, c](bool on) {
+      if (!showing_) logic_->SetCheck(c, on);
+    });
+    return b;
+  };
+  auto list = [&](SettingsList l, QWidget* parent) {
+    auto* combo = static_cast<QComboBox*>(reg(WidgetId(l), new QComboBox(parent)));
+    for (const char* item : maint::ListItems(l)) combo->addItem(Tr(item));
+    lists_[l] = combo;
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, l](int i) {
+      if (!showing_ && i >= 0) logic_->SelectList(l, i);
+    });
+    return combo;
+  };
+
+  // Capacity record management.
+  auto* gauge = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "容量记录管理 (Gauge)"), page);
+  auto* gv = new QVBoxLayout(gauge);
+  groups_ = static_cast<QListWidget*>(reg(kGroupList, new QListWidget(gauge)));
+  groups_->setFont(QFont(QStringLiteral("monospace")));
+  groups_->setMinimumHeight(110);
+  gv->addWidget(groups_);
+  auto* gb = new QHBoxLayout;
+  auto* record = button(kRecordButton, maint::kTextStartRecording, gauge);
+  auto* del = button(kDeleteButton, "删除数据", gauge);
+  auto* delAll = button(kDeleteAllButton, "删除全部", gauge);
+  gb->addWidget(record);
+  gb->addWidget(del);
+  gb->addWidget(delAll);
+  gv->addLayout(gb);
+  progress_ = static_cast<QProgressBar*>(reg(kProgress, new QProgressBar(gauge)));
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  gv->addWidget(progress_);
+  gv->addWidget(note("提示:双击选项可在电脑上绘制曲线", gauge));
+  root->addWidget(gauge);
+
+  // Offline record management.
+  auto* rec = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "离线记录管理 (Record)"), page);
+  auto* rg = new QGridLayout(rec);
+  rg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "离线数据保存间隔时间"), rec), 0, 0);
+  rg->addWidget(slider(SettingsSlider::Interval, rec), 0, 1);
+  rg->addWidget(label(kIntervalLabel, rec), 0, 2);
+  rg->addWidget(check(SettingsCheck::Merge, "将5组存储合并为1组变为超长时间记录通道", rec), 1, 0, 1, 2);
+  rg->addWidget(label(kMaxRecordLabel, rec), 1, 2);
+  rg->addWidget(note("提示:每组最大记录为2560个测量点,当合并通道后,可以变为一个12800测量点的独立通道,即5 X 2560", rec),
+                2, 0, 1, 3);
+  root->addWidget(rec);
+
+  // Run rules.
+  auto* rules = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "离线记录运行规则 (Run rules)"), page);
+  auto* rl = new QGridLayout(rules);
+  rl->addWidget(check(SettingsCheck::AutoStart, "电流大于设置值自动开始或继续记录", rules), 0, 0, 1, 3);
+  rl->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "启动电流 Atuo Run (mA)"), rules), 1, 0);
+  rl->addWidget(slider(SettingsSlider::StartCurrent, rules), 1, 1);
+  rl->addWidget(label(kStartLabel, rules), 1, 2);
+  rl->addWidget(check(SettingsCheck::AutoStop, "电流小于设置值自动停止记录", rules), 2, 0, 1, 3);
+  rl->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "停止电流 Auto Stop (mA)"), rules), 3, 0);
+  rl->addWidget(slider(SettingsSlider::StopCurrent, rules), 3, 1);
+  rl->addWidget(label(kStopLabel, rules), 3, 2);
+  rl->addWidget(check(SettingsCheck::TimedStop, "自动停止记录时间限制", rules), 4, 0, 1, 3);
+  rl->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "结束时间 Stop time (H)"), rules), 5, 0);
+  rl->addWidget(slider(SettingsSlider::StopTime, rules), 5, 1);
+  rl->addWidget(label(kStopTimeLabel, rules), 5, 2);
+  root->addWidget(rules);
+
+  // Screen.
+  auto* screen = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "屏幕 (Screen)"), page);
+  auto* sg = new QGridLayout(screen);
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "屏幕亮度 \r\nBrightness level").replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                           screen),
+                0, 0);
+  sg->addWidget(slider(SettingsSlider::Brightness, screen), 0, 1);
+  sg->addWidget(label(kBrightnessLabel, screen), 0, 2);
+  sg->addWidget(check(SettingsCheck::Saver, "屏幕保护 Saver", screen), 1, 0, 1, 3);
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "进入待机时间 Sleep"), screen), 2, 0);
+  sg->addWidget(list(SettingsList::Sleep, screen), 2, 1);
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "主界面刷新速度 Refresh rate"), screen), 3, 0);
+  sg->addWidget(list(SettingsList::Refresh, screen), 3, 1);
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "曲线刷新速度"), screen), 4, 0);
+  sg->addWidget(list(SettingsList::CurveRefresh, screen), 4, 1);
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "波形显示类型"), screen), 5, 0);
+  sg->addWidget(list(SettingsList::Wave, screen), 5, 1);
+  root->addWidget(screen);
+
+  // E-Marker emulation.
+  auto* em = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "模拟E-Marker 5A插头(Bate)"), page);
+  auto* ev = new QVBoxLayout(em);
+  auto* emBox = check(SettingsCheck::EMarker,
+                      "开启后可以免5A线触发大于3A的PD充电器,但开启后会影响带E-Marker IC的数据线,部分充电器有效", em);
+  ev->addWidget(emBox);
+  root->addWidget(em);
+
+  // Factory reset.
+  auto* fr = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "恢复出厂设置 (Factory Reset)"), page);
+  auto* fv = new QGridLayout(fr);
+  auto* reset = button(kResetButton, "恢复所有默认值", fr);
+  fv->addWidget(reset, 0, 0);
+  fv->addWidget(label(kResetStatus, fr), 0, 1);
+  fv->addWidget(note("提示:恢复后校准数据不会丢失,反而当误操作后仪表参数可以通过此键回到最初状态", fr), 1, 0, 1, 2);
+  root->addWidget(fr);
+
+  scroll_->setWidget(page);
+  outer->addWidget(scroll_, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* save = button(kSaveButton, "保存 Save", this);
+  auto* cancel = button(kCancelButton, "取消 Cancel", this);
+  buttons->addStretch(1);
+  buttons->addWidget(save);
+  buttons->addWidget(cancel);
+  outer->addLayout(buttons);
+  resize(660, 640);
+
+  connect(record, &QPushButton::clicked, this, [this] {
+    if (SelectedGroup() >= 0) logic_->ToggleRecording(SelectedGroup());
+  });
+  connect(del, &QPushButton::clicked, this, [this] {
+    if (SelectedGroup() >= 0) logic_->DeleteGroup(SelectedGroup());
+  });
+  connect(delAll, &QPushButton::clicked, this, [this] { logic_->DeleteAll(); });
+  connect(reset, &QPushButton::clicked, this, [this] { logic_->FactoryReset(); });
+  connect(groups_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { logic_->ReadGroup(groups_->row(item)); });
+  connect(save, &QPushButton::clicked, this, [this] { logic_->Save(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void MeterSettingsDialog::ShowSettings(const maint::SettingsDisplay& d) {
+  showing_ = true;
+  static constexpr SettingsCheck kCheckOrder[] = {SettingsCheck::AutoStart, SettingsCheck::AutoStop,
+                                                  SettingsCheck::TimedStop, SettingsCheck::Merge,
+                                                  SettingsCheck::EMarker,   SettingsCheck::Saver};
+  for (std::size_t i = 0; i < d.checks.size(); ++i) checks_[kCheckOrder[i]]->setChecked(d.checks[i]);
+  for (std::size_t i = 0; i < maint::kSettingsSliders.size(); ++i) {
+    QSlider* s = sliders_[maint::kSettingsSliders[i]];
+    if (!s->isSliderDown()) s->setValue(d.positions[i]);
+    s->setEnabled(d.sliderEnabled[i]);
+  }
+  auto setLabel = [this](int id, const std::string& text) { static_cast<QLabel*>(control(id))->setText(Tr(text.c_str())); };
+  setLabel(kIntervalLabel, d.intervalLabel);
+  setLabel(kMaxRecordLabel, d.maxRecordLabel);
+  setLabel(kStartLabel, d.startLabel);
+  setLabel(kStopLabel, d.stopLabel);
+  setLabel(kStopTimeLabel, d.stopTimeLabel);
+  setLabel(kBrightnessLabel, d.brightnessLabel);
+  static constexpr SettingsList kListOrder[] = {SettingsList::Refresh, SettingsList::CurveRefresh, SettingsList::Wave,
+                                                SettingsList::Sleep};
+  for (std::size_t i = 0; i < d.lists.size(); ++i) lists_[kListOrder[i]]->setCurrentIndex(d.lists[i]);
+  showing_ = false;
+}
+
+void MeterSettingsDialog::SetGroupLines(const std::array<std::string, maint::kGroupCount>& lines) {
+  const int selected = SelectedGroup();
+  groups_->clear();
+  for (const std::string& l : lines) groups_->addItem(Utf8(l));
+  if (selected >= 0) groups_->setCurrentRow(selected);
+}
+
+void MeterSettingsDialog::SetGroupLine(int group, const std::string& line) {
+  if (groups_->count() <= group) return;
+  groups_->item(group)->setText(Utf8(line));
+  groups_->setCurrentRow(group);
+}
+
+void MeterSettingsDialog::SetRecordButtonText(const std::string& text) {
+  static_cast<QPushButton*>(control(kRecordButton))->setText(Tr(text.c_str()));
+}
+
+void MeterSettingsDialog::SetResetStatus(const std::string& text, maint::Rgb c) {
+  auto* l = static_cast<QLabel*>(control(kResetStatus));
+  l->setText(Tr(text.c_str()));
+  l->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+}
+
+void MeterSettingsDialog::EnableReset(bool enabled) { control(kResetButton)->setEnabled(enabled); }
+
+void MeterSettingsDialog::ShowBox(const std::string& text, const std::string& caption) {
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
+}
+
+void MeterSettingsDialog::SetProgressRange(int packets) {
+  progress_->setRange(0, packets);
+  progress_->setValue(0);
+}
+
+void MeterSettingsDialog::StepProgress() {
+  if (progress_->value() < progress_->maximum()) progress_->setValue(progress_->value() + 1);
+}
+
+void MeterSettingsDialog::StartReadout(const maint::ReadoutRequest& request) {
+  if (hooks_.startReadout) hooks_.startReadout(request);
+}
+
+void MeterSettingsDialog::Close() {
+  closing_ = true;
+  timers_->StopAll();
+  QDialog::done(cancelled_ ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void MeterSettingsDialog::reject() {
+  if (closing_) return;
+  cancelled_ = true;
+  logic_->Cancel();
+}
+
+}  // namespace voltarc::ui

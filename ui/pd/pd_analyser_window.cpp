@@ -1,0 +1,485 @@
+#include "ui/pd/pd_analyser_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
+
+#include "core/link/session.h"
+#include "core/pd/pd_data_file.h"
+#include "core/record/recording_file.h"
+#include "ui/app/core_text.h"
+#include "ui/app/log_box.h"
+#include "ui/app/qt_timers.h"
+#include "ui/pd/pd_message_model.h"
+#include "ui/widgets/qt_text.h"
+
+namespace voltarc::ui {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("PdAnalyserWindow", text); }
+
+// The window's own widget ids of the controls the analyser enables.
+int WidgetId(pd::PdControl c) {
+  switch (c) {
+    case pd::PdControl::VdmReq: return 1050;
+    case pd::PdControl::GetSinkCap: return 1053;
+    case pd::PdControl::GetSourceCap: return 1051;
+    case pd::PdControl::SoftReset: return 1058;
+    case pd::PdControl::HardReset: return 1081;
+    case pd::PdControl::EMarker: return 1164;
+    case pd::PdControl::AppleVdm: return 1213;
+    case pd::PdControl::PpsSlider: return 1072;
+    case pd::PdControl::PpsScroll: return 1162;
+    case pd::PdControl::AutoTest: return 1045;
+  }
+  return 0;
+}
+
+// Texts the core hands to the window, listed so that the translation tools see them.
+[[maybe_unused]] const char* const kCoreTexts[] = {
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "监控模式用来测试第三方有TYPE-C同时具备PD通讯能力的设备,如Mac Book,手机,对于QX572需要使用两根数据线."),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.\t\t\t     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "双击PDO列表内容进行请求"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "文件已保存在下面位置"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "没有文件!"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "无效文件!"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "提示"),
+    QT_TRANSLATE_NOOP("PdAnalyserWindow", "错误提示"),
+};
+
+// The log box with the core's fixed lines in the user's language.
+class TranslatingLog final : public LogSink {
+ public:
+  explicit TranslatingLog(QPlainTextEdit* box) : box_(box) {}
+  void Append(const std::string& text) override {
+    std::string body = text, end;
+    if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) {
+      end = "\r\n";
+      body.resize(body.size() - 2);
+    }
+    // The window's own fixed lines are in its translation; the commands' texts ("调节:5.00V")
+    // in the core's phrase table.
+    QString shown = Tr(body.c_str());
+    if (shown == Utf8(body)) shown = CoreText(body);
+    box_.Append(shown.toStdString() + end);
+  }
+  void Clear() override { box_.Clear(); }
+
+ private:
+  LogBoxSink box_;
+};
+
+struct RadioSpec {
+  int id;
+  pd::PdMode mode;
+  const char* text;
+};
+const RadioSpec kRadios[] = {
+    {1048, pd::PdMode::Idle, QT_TRANSLATE_NOOP("PdAnalyserWindow", "闲置 Idle")},
+    {1049, pd::PdMode::Sniffer, QT_TRANSLATE_NOOP("PdAnalyserWindow", "触发 Sniffer")},
+    {1056, pd::PdMode::Monitor, QT_TRANSLATE_NOOP("PdAnalyserWindow", "监听 Monitor")},
+    {1163, pd::PdMode::EMarker, QT_TRANSLATE_NOOP("PdAnalyserWindow", "测线 E-Marker")},
+};
+
+// The fixed-message buttons (enabled by mode).
+struct CommandSpec {
+  int id;
+  const char* text;
+  pd::PdButton button;
+};
+const CommandSpec kCommandButtons[] = {
+    {1051, "Get Source Cap", pd::PdButton::GetSourceCap}, {1053, "Get Sink Cap", pd::PdButton::GetSinkCap},
+    {1058, "Soft Reset", pd::PdButton::SoftReset},        {1081, "Hard Reset", pd::PdButton::HardReset},
+    {1050, "VDM_Req", pd::PdButton::VdmReq},              {1164, "E-Marker", pd::PdButton::EMarker},
+};
+constexpr int kAppleVdmButton = 1213;
+constexpr int kRegistersButton = 1054;
+
+void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
+  for (const auto& i : items) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, CoreText(i.text));
+    AddTreeItems(item, tree, i.children);
+    item->setExpanded(i.expanded);
+  }
+}
+
+}  // namespace
+
+PdAnalyserWindow::Hooks PdAnalyserWindow::DefaultHooks() {
+  Hooks h;
+  h.pickImportFile = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, Tr("导入 Import"), QString(),
+                                        Tr("data文件(*.data)") + QStringLiteral(";;") + Tr("所有文件(*.*)"));
+  };
+  h.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+  };
+  h.saveFolder = [] { return std::filesystem::current_path() / "data"; };
+  h.localNow = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  };
+  h.monotonicSeconds = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+  return h;
+}
+
+PdAnalyserWindow::PdAnalyserWindow(MeterSender& sender, Hooks hooks, QWidget* parent, std::unique_ptr<MeterSender> commandSender)
+    : QDialog(parent), hooks_(std::move(hooks)), commandSender_(std::move(commandSender)) {
+  setWindowTitle(Tr("PD 协议分析仪"));
+  setWindowFlag(Qt::Window);
+  setModal(false);
+  logBox_ = new QPlainTextEdit(this);
+  logBox_->setReadOnly(true);
+  log_ = std::make_unique<TranslatingLog>(logBox_);
+  if (!hooks_.monotonicSeconds) hooks_.monotonicSeconds = DefaultHooks().monotonicSeconds;
+  pd_ = std::make_unique<pd::PdSession>(pd::PdSession::Ports{
+      sender, commandSender_ ? *commandSender_ : sender, QtTimerService::Factory(this),
+      static_cast<pd::PdAnalyserView&>(*this), static_cast<pd::PdCommandsView&>(*this), *log_, clock_,
+      hooks_.monotonicSeconds});
+  model_ = new PdMessageModel(pd_->analyser().store(), this);
+  repaint_.setSingleShot(true);
+  repaint_.setInterval(kRepaintPeriodMs);
+  connect(&repaint_, &QTimer::timeout, this, [this] { RepaintNow(); });
+  BuildLayout();
+  resize(1200, 600);
+}
+
+PdAnalyserWindow::~PdAnalyserWindow() = default;
+
+void PdAnalyserWindow::ConnectTo(ReplyRouter& router, MeterSession& session) { pd_->Attach(router, session); }
+
+void PdAnalyserWindow::ShowAnalyser(bool meterIdentified) {
+  show();
+  raise();
+  activateWindow();
+  if (meterIdentified) pd_->analyser().OnMeterReady(true);
+}
+
+void PdAnalyserWindow::BuildLayout() {
+  auto* root = new QHBoxLayout(this);
+
+  // Left: modes, list actions, PDO list, PPS, commands.
+  auto* side = new QVBoxLayout;
+  auto* modes = new QGroupBox(Tr("USB-C CC线工作状态"), this);
+  auto* modesLayout = new QVBoxLayout(modes);
+  for (const auto& r : kRadios) {
+    auto* radio = new QRadioButton(Tr(r.text), modes);
+    modesLayout->addWidget(radio);
+    controls_[r.id] = radio;
+    radios_.push_back(radio);
+    const pd::PdMode mode = r.mode;
+    connect(radio, &QRadioButton::clicked, this, [this, mode] { static_cast<void>(pd_->ChooseMode(mode)); });
+  }
+  radios_[0]->setChecked(true);
+  side->addWidget(modes);
+
+  hideGoodCrc_ = new QCheckBox(Tr("隐藏Good CRC消息"), this);
+  controls_[1078] = hideGoodCrc_;
+  connect(hideGoodCrc_, &QCheckBox::toggled, this, [this](bool on) { pd_->analyser().SetHideGoodCrc(on); });
+  side->addWidget(hideGoodCrc_);
+
+  auto* fileRow = new QHBoxLayout;
+  auto* clear = new QPushButton(Tr("清空 Clear"), this);
+  auto* exportButton = new QPushButton(Tr("导出 Export"), this);
+  auto* importButton = new QPushButton(Tr("导入 Import"), this);
+  controls_[1055] = clear;
+  controls_[1082] = exportButton;
+  controls_[1083] = importButton;
+  connect(clear, &QPushButton::clicked, this, [this] {
+    pd_->analyser().Clear();
+    tree_->clear();
+  });
+  connect(exportButton, &QPushButton::clicked, this, [this] { OnExport(); });
+  connect(importButton, &QPushButton::clicked, this, [this] { OnImport(); });
+  fileRow->addWidget(clear);
+  fileRow->addWidget(exportButton);
+  fileRow->addWidget(importButton);
+  side->addLayout(fileRow);
+
+  BuildCommands(side);
+
+  auto* exit = new QPushButton(Tr("退出"), this);
+  controls_[2] = exit;
+  connect(exit, &QPushButton::clicked, this, [this] { CloseAnalyser(); });
+  side->addWidget(exit);
+  root->addLayout(side, 0);
+
+  // Right: message list above, decode tree and log box below.
+  auto* split = new QSplitter(Qt::Vertical, this);
+  list_ = new QTableView(split);
+  list_->setModel(model_);
+  list_->setHorizontalHeader(new PdHeaderView(list_));
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setVisible(false);
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setShowGrid(true);
+  list_->setWordWrap(false);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette pal = list_->palette();
+  pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
+  list_->setPalette(pal);
+  controls_[1074] = list_;
+  list_->viewport()->installEventFilter(this);
+  connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) pd_->analyser().DecodeRow(std::size_t(i.row()));
+  });
+
+  auto* bottom = new QSplitter(Qt::Horizontal, split);
+  tree_ = new QTreeWidget(bottom);
+  tree_->setHeaderHidden(true);
+  controls_[1075] = tree_;
+  logBox_->setParent(bottom);
+  bottom->addWidget(tree_);
+  bottom->addWidget(logBox_);
+  controls_[1000] = logBox_;
+  split->addWidget(list_);
+  split->addWidget(bottom);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  root->addWidget(split, 1);
+}
+
+void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
+  auto* pdoBox = new QGroupBox(Tr("PDO 列表"), this);
+  auto* pdoLayout = new QVBoxLayout(pdoBox);
+  pdoList_ = new QListWidget(pdoBox);
+  controls_[1052] = pdoList_;
+  pdoLayout->addWidget(pdoList_);
+  side->addWidget(pdoBox, 1);
+  connect(pdoList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (!item) return pd_->commands().SetSelectedPdo(std::nullopt);
+    pd_->commands().SetSelectedPdo(
+        pd::RequestTarget{item->data(Qt::UserRole).value<quint32>(), item->data(Qt::UserRole + 1).toInt()});
+  });
+  // The request is posted: it goes out after the double-click has been handled.
+  connect(pdoList_, &QListWidget::itemDoubleClicked, this,
+          [this] { QTimer::singleShot(0, this, [this] { pd_->commands().RequestSelectedPdo(); }); });
+
+  auto* ppsBox = new QGroupBox(Tr("PPS QC4+触发"), this);
+  auto* ppsLayout = new QGridLayout(ppsBox);
+  ppsSlider_ = new QSlider(Qt::Horizontal, ppsBox);
+  ppsSlider_->setTickPosition(QSlider::TicksBelow);
+  ppsSlider_->setSingleStep(pd::kPpsStepMv);
+  ppsScroll_ = new QScrollBar(Qt::Horizontal, ppsBox);
+  ppsScroll_->setRange(-1, 1);  // only its arrows count
+  ppsScroll_->setMaximumWidth(60);
+  autoTest_ = new QCheckBox(Tr("自动测试"), ppsBox);
+  controls_[1072] = ppsSlider_;
+  controls_[1162] = ppsScroll_;
+  controls_[1045] = autoTest_;
+  ppsLayout->addWidget(ppsSlider_, 0, 0);
+  ppsLayout->addWidget(ppsScroll_, 0, 1);
+  ppsLayout->addWidget(autoTest_, 1, 0, 1, 2);
+  side->addWidget(ppsBox);
+  connect(ppsSlider_, &QSlider::sliderMoved, this, [this](int pos) { pd_->commands().OnSliderTrack(pos); });
+  connect(ppsSlider_, &QSlider::sliderReleased, this, [this] { pd_->commands().OnSliderEndDrag(); });
+  connect(ppsSlider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action != QAbstractSlider::SliderMove) pd_->commands().OnSliderStep(ppsSlider_->sliderPosition());
+  });
+  connect(ppsScroll_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
+      pd_->commands().OnScrollStep(true);
+    else if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
+      pd_->commands().OnScrollStep(false);
+    ppsScroll_->setSliderPosition(0);
+  });
+  connect(autoTest_, &QCheckBox::clicked, this, [this](bool on) { pd_->commands().SetAutoTest(on); });
+
+  auto* commands = new QGridLayout;
+  int n = 0;
+  for (const auto& c : kCommandButtons) {
+    auto* b = new QPushButton(QString::fromLatin1(c.text), this);
+    controls_[c.id] = b;
+    commands->addWidget(b, n / 2, n % 2);
+    const pd::PdButton button = c.button;
+    connect(b, &QPushButton::clicked, this, [this, button] { pd_->commands().Send(button); });
+    ++n;
+  }
+  auto* apple = new QPushButton(QStringLiteral("Apple VDM"), this);
+  controls_[kAppleVdmButton] = apple;
+  commands->addWidget(apple, n / 2, n % 2);
+  ++n;
+  connect(apple, &QPushButton::clicked, this, [this] { pd_->commands().SendAppleVdm(); });
+  auto* regs = new QPushButton(QStringLiteral("FUSB302 Regs"), this);
+  controls_[kRegistersButton] = regs;
+  commands->addWidget(regs, n / 2, n % 2);
+  connect(regs, &QPushButton::clicked, this, [this] {
+    pd_->commands().SetCaptureEnabled(pd_->analyser().captureEnabled());
+    pd_->commands().RequestRegisters();
+  });
+  side->addLayout(commands);
+
+  auto* vdmBox = new QGroupBox(Tr("Edit VDM"), this);
+  auto* vdmLayout = new QHBoxLayout(vdmBox);
+  vdmEdit_ = new QLineEdit(vdmBox);
+  vdmEdit_->setPlaceholderText(QStringLiteral("ff008001"));
+  auto* sendVdm = new QPushButton(QStringLiteral("Send VDM"), vdmBox);
+  controls_[1211] = vdmEdit_;
+  controls_[1212] = sendVdm;
+  vdmLayout->addWidget(vdmEdit_);
+  vdmLayout->addWidget(sendVdm);
+  side->addWidget(vdmBox);
+  connect(vdmEdit_, &QLineEdit::editingFinished, this, [this] { OnVdmEdited(); });
+  connect(sendVdm, &QPushButton::clicked, this, [this] { pd_->commands().SendVdm(); });
+
+  // Until a mode enables them: the message buttons, the slider and its scroll bar.
+  for (const auto& c : kCommandButtons) controls_[c.id]->setEnabled(false);
+  for (int id : {kAppleVdmButton, 1072, 1162}) controls_[id]->setEnabled(false);
+}
+
+void PdAnalyserWindow::OnVdmEdited() {
+  if (vdmWarning_) return;
+  const pd::VdmEdit e = pd_->commands().EditVdm(vdmEdit_->text().toStdString());
+  if (e.accepted) {
+    vdmEdit_->setText(Utf8(e.shown));
+    return;
+  }
+  vdmWarning_ = true;
+  if (hooks_.showMessage) hooks_.showMessage(this, NoticeCaption(), CoreText(e.warning));
+  vdmWarning_ = false;
+  vdmEdit_->setFocus();
+  vdmEdit_->selectAll();
+}
+
+void PdAnalyserWindow::ShowCommandControls(const pd::PdCommandControls& c) {
+  {
+    const QSignalBlocker block(ppsSlider_);
+    ppsSlider_->setRange(c.slider.min, c.slider.max);
+    ppsSlider_->setTickInterval(c.slider.tick);
+    ppsSlider_->setValue(c.slider.pos);
+  }
+  ppsSlider_->setEnabled(c.sliderEnabled);
+  ppsScroll_->setEnabled(c.sliderEnabled);
+  const QSignalBlocker block(autoTest_);
+  autoTest_->setEnabled(c.autoTestEnabled);
+  autoTest_->setChecked(c.autoTestChecked);
+}
+
+QWidget* PdAnalyserWindow::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+std::optional<bool> PdAnalyserWindow::requestedState(pd::PdControl c) const {
+  auto it = requested_.find(c);
+  if (it == requested_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PdAnalyserWindow::LayoutList() {
+  const int w = list_->viewport()->width(), h = list_->viewport()->height();
+  for (int c = 0; c < pd::kColumnCount; ++c) list_->setColumnWidth(c, w / pd::kColumns[std::size_t(c)].widthDivisor);
+  QFont f(QStringLiteral("微软雅黑"));
+  f.setPixelSize(std::max(8, h / 20));
+  model_->SetRowFont(f);
+  list_->verticalHeader()->setDefaultSectionSize(std::max(12, h / 14));
+}
+
+bool PdAnalyserWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize) LayoutList();
+  return QDialog::eventFilter(watched, event);
+}
+
+void PdAnalyserWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayoutList();
+}
+
+void PdAnalyserWindow::RowsChanged() {
+  dirty_ = true;
+  if (!repaint_.isActive()) repaint_.start();
+}
+
+void PdAnalyserWindow::RepaintNow() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (model_->Refresh() && model_->rowCount() > 16) list_->scrollToBottom();
+}
+
+void PdAnalyserWindow::CheckModeRadio(pd::PdMode mode) {
+  for (std::size_t i = 0; i < radios_.size(); ++i) radios_[i]->setChecked(kRadios[i].mode == mode);
+}
+
+void PdAnalyserWindow::EnableControl(pd::PdControl control, bool enabled) {
+  requested_[control] = enabled;
+  if (QWidget* w = this->control(WidgetId(control))) w->setEnabled(enabled);
+}
+
+void PdAnalyserWindow::ShowDecode(const pd::DecodedRecord& d) {
+  tree_->clear();
+  AddTreeItems(nullptr, tree_, d.roots);
+  if (d.capabilities) {
+    pdoList_->clear();
+    for (const auto& e : d.pdoList) {
+      auto* item = new QListWidgetItem(CoreText(e.text), pdoList_);
+      item->setData(Qt::UserRole, QVariant::fromValue<quint32>(e.pdo));
+      item->setData(Qt::UserRole + 1, e.position);
+    }
+  }
+}
+
+void PdAnalyserWindow::ShowMessage(const std::string& title, const std::string& text) {
+  if (hooks_.showMessage) hooks_.showMessage(this, Tr(title.c_str()), Tr(text.c_str()));
+}
+
+void PdAnalyserWindow::OnExport() {
+  pd_->analyser().Export(hooks_.saveFolder ? hooks_.saveFolder() : std::filesystem::path(), hooks_.localNow());
+}
+
+void PdAnalyserWindow::OnImport() {
+  pd_->analyser().BeginImport();
+  tree_->clear();
+  RepaintNow();  // the list shows empty while the file is chosen
+  const QString file = hooks_.pickImportFile ? hooks_.pickImportFile(this) : QString();
+  if (file.isEmpty()) return;
+  pd_->analyser().Import(PathFromUtf8(file.toStdString()));
+  RepaintNow();
+}
+
+void PdAnalyserWindow::CloseAnalyser() {
+  pd_->Close();
+  for (std::size_t i = 0; i < radios_.size(); ++i) radios_[i]->setChecked(kRadios[i].mode == pd::PdMode::Idle);
+  hide();
+}
+
+void PdAnalyserWindow::closeEvent(QCloseEvent* event) {
+  CloseAnalyser();
+  event->accept();
+}
+
+void PdAnalyserWindow::reject() { CloseAnalyser(); }
+
+}  // namespace voltarc::ui
