@@ -42,11 +42,11 @@ std::vector<VersionEntry> ReadVersionList(const std::filesystem::path& file) {
   if (count < 0) count = 0;
   if (count > kMaxVersionEntries) count = kMaxVersionEntries;
   // One encoding for the whole file, decided as for any text of that code page; a UTF-8
-  // byte-order mark says UTF-8 outright.
+  // byte-order mark says UTF-8 outright. Either way every text leaves as valid UTF-8.
   const FileBytes whole = ReadWholeFile(file, kVersionListReadMaxBytes);
   const std::string_view bytes(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
   const bool gb = !bytes.starts_with(kUtf8Bom) && (IsValidGb18030(bytes) || !IsValidUtf8(bytes));
-  auto text = [gb](const std::string& raw) { return gb ? Gb18030ToUtf8(raw) : raw; };
+  auto text = [gb](const std::string& raw) { return gb ? Gb18030ToUtf8(raw) : ValidUtf8(raw); };
   std::vector<VersionEntry> out;
   for (int i = 0; i < count; ++i) {
     VersionEntry e;

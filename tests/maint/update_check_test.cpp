@@ -62,6 +62,7 @@ TEST(VersionList, TextsComeBackAsUtf8WhateverTheListsEncoding) {
       {"gb18030_also_valid_utf8", head + "\xC4\xBE\r\n", "木"},
       {"utf8_not_gb18030", head + "修 V1\r\n", "修 V1"},
       {"utf8_with_byte_order_mark", "\xEF\xBB\xBF" + head + "é\r\n", "é"},
+      {"byte_order_mark_then_not_utf8", "\xEF\xBB\xBF" + head + "\x9B[2J\r\n", "\xEF\xBF\xBD[2J"},
       {"neither", head + "A\xFF\r\n", "A\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
