@@ -49,7 +49,9 @@ std::string ServerOf(const CommandOptions& o) {
   return o.Has("--server") ? o.Get("--server") : UpdateServerSetting(LoadSettings(o));
 }
 
-std::string JsonString(std::string_view s) {
+// A JSON string of valid UTF-8, whatever the bytes given (a device name from the command line).
+std::string JsonString(std::string_view text) {
+  const std::string s = ValidUtf8(text);
   std::string out = "\"";
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
@@ -112,6 +114,9 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   out << o.Get("-o") << ": " << file.size() << " bytes, image " << image.bytes.size() << " bytes\n";
+  if (image.bytes.size() > boot::kAppAreaBytes)
+    err << "warning: the image is larger than the meter's flash (" << image.bytes.size() << " > "
+        << boot::kAppAreaBytes << " bytes); the update refuses it before erasing anything\n";
   const std::string version = o.Get("--version");
   if (std::search(image.bytes.begin(), image.bytes.end(), version.begin(), version.end()) == image.bytes.end())
     err << "note: the image does not carry the text \"" << version
@@ -197,8 +202,8 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
     err << "no identified meter: the list is not compared with its firmware\n";
   auto http = MakeCurlHttpClient();
   const auto fetch = FetchVersionList(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()));
-  if (!fetch.http.ok()) {
-    err << updtext::kCommError << "\n" << DownloadFailedMessage(fetch.http) << "\n";
+  if (!fetch.ok()) {
+    err << updtext::kCommError << "\n" << VersionListFailure(fetch) << "\n";
     return 1;
   }
   const std::string key = ModelKey(meter.device);
@@ -220,12 +225,15 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
     out << "}\n";
     return 0;
   }
+  // The server's texts reach the terminal with their control characters escaped.
   out << updtext::kLatestFound << "\n";
-  for (const auto& e : fetch.entries) out << ListLine(e) << "  " << e.url << "\n  " << e.log << "\n";
+  for (const auto& e : fetch.entries)
+    out << EscapeDeviceText(ListLine(e)) << "  " << EscapeDeviceText(e.url) << "\n  " << EscapeDeviceText(e.log) << "\n";
   if (meter.given) {
     const std::string mine = VersionText(int(meter.firmware.version), int(meter.firmware.build));
-    if (offers.empty()) out << "meter " << key << " " << mine << ": up to date\n";
-    for (const auto& e : offers) out << "meter " << key << " " << mine << ": update to " << ListLine(e) << "\n";
+    const std::string model = EscapeDeviceText(key);
+    if (offers.empty()) out << "meter " << model << " " << mine << ": up to date\n";
+    for (const auto& e : offers) out << "meter " << model << " " << mine << ": update to " << EscapeDeviceText(ListLine(e)) << "\n";
   }
   return 0;
 }
@@ -238,8 +246,8 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   auto http = MakeCurlHttpClient();
   const UpdateFolders folders = ResolveUpdateFolders(PathEnvironment::System());
   const auto list = FetchVersionList(*http, ServerOf(o), folders);
-  if (!list.http.ok()) {
-    err << updtext::kCommError << "\n" << DownloadFailedMessage(list.http) << "\n";
+  if (!list.ok()) {
+    err << updtext::kCommError << "\n" << VersionListFailure(list) << "\n";
     return 1;
   }
   const VersionEntry* entry = nullptr;
@@ -276,7 +284,7 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
     err << kPrefix << e.Message() << "\n";
     return 1;
   }
-  out << o.Get("-o") << ": " << ListLine(*entry) << ", " << file.bytes.size() << " bytes\n";
+  out << o.Get("-o") << ": " << EscapeDeviceText(ListLine(*entry)) << ", " << file.bytes.size() << " bytes\n";
   return 0;
 }
 
@@ -447,22 +455,27 @@ std::string FirmwareUsage() {
   return "  firmware pack IMAGE --device NAME16 --title TEXT --version TEXT [--key K]\n"
          "         [--utf8] -o FILE.bin\n"
          "                                  build an encrypted firmware file; texts are\n"
-         "                                  stored as GB18030 unless --utf8\n"
+         "                                  stored as GB18030 unless --utf8 (a text that\n"
+         "                                  would not read back as given is refused); warns\n"
+         "                                  when the image is larger than the meter's flash\n"
          "  firmware info FILE.bin [--key K] print the header texts and sizes and whether\n"
          "                                  the image decrypts (exit 1 when it does not)\n"
          "  firmware flash FILE.bin [--yes] [--key K]\n"
          "                                  update the meter: switch it to its bootloader,\n"
          "                                  verify, erase, write, verify and start it; exit\n"
-         "                                  0 only when the flash holds the file's image\n"
+         "                                  0 only when the flash holds the file's image; an\n"
+         "                                  image larger than the flash is refused first\n"
          "  firmware check [--server URL] [--json] [--device NAME --fw VER --build N]\n"
          "         [--no-meter]             list the server's firmware and say whether the\n"
          "                                  meter (the connected one, or the identity\n"
-         "                                  given) should be updated\n"
+         "                                  given) should be updated; exit 1 when the\n"
+         "                                  server's file is not a version list\n"
          "  firmware download --model M [--server URL] [--key K] -o FILE.bin\n"
          "                                  fetch the model's firmware file and check it\n"
          "                                  decrypts before writing it\n"
          "    (the key and server default to UPDATE/FirmwareKey and UPDATE/Server in\n"
-         "     config.ini; --config FILE reads another one)\n";
+         "     config.ini; --config FILE reads another one; a download is given up below\n"
+         "     1 KiB/s for 30 s, and after 60 s for the list)\n";
 }
 
 namespace {

@@ -35,6 +35,10 @@ enum class BootStatus : std::uint8_t {
 };
 
 inline constexpr std::uint32_t kAppBaseAddress = 0x08002000;  // the image's first byte
+// The flash the bootloader gives the application: from kAppBaseAddress to the end of the
+// chip's 256 KiB. The protocol has no question for it, so host and bootloader share it; a
+// larger image is refused before anything is sent.
+inline constexpr std::uint32_t kAppAreaBytes = (256u << 10) - (kAppBaseAddress - 0x08000000);
 inline constexpr std::uint32_t kPageSize = 1024;              // erase page and verify block
 inline constexpr std::uint32_t kWriteBlockSize = 56;
 inline constexpr std::uint8_t kRunApplicationCode = 0xFE;

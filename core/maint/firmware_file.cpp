@@ -33,15 +33,6 @@ std::size_t Utf8SequenceLength(const std::uint8_t* p, std::size_t avail) {
   return n;
 }
 
-bool IsValidUtf8(std::span<const std::uint8_t> b) {
-  for (std::size_t i = 0; i < b.size();) {
-    const std::size_t n = Utf8SequenceLength(b.data() + i, b.size() - i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 // Character boundaries of UTF-8 text (an invalid byte counts as one character).
 std::vector<std::size_t> CharStarts(std::string_view s) {
   std::vector<std::size_t> starts;
@@ -95,13 +86,55 @@ struct CipherCtxFree {
 
 }  // namespace
 
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = Utf8SequenceLength(p + i, bytes.size() - i);
+    if (n == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+bool IsValidGb18030(std::string_view bytes) {
+  bool clean;
+  (void)Convert("UTF-8", "GB18030", bytes, kReplacement, clean);
+  return clean;
+}
+
+std::string Gb18030ToUtf8(std::string_view bytes) {
+  bool clean;
+  return Convert("UTF-8", "GB18030", bytes, kReplacement, clean);
+}
+
+std::string DecodeCodePageText(std::string_view bytes) {
+  bool clean;
+  std::string gb = Convert("UTF-8", "GB18030", bytes, kReplacement, clean);
+  if (!clean && IsValidUtf8(bytes)) return std::string(bytes);
+  return gb;
+}
+
 std::string DecodeHeaderText(std::span<const std::uint8_t> bytes) {
   std::size_t n = 0;
   while (n < bytes.size() && bytes[n] != 0) ++n;
-  const auto text = bytes.first(n);
-  if (IsValidUtf8(text)) return std::string(text.begin(), text.end());
-  bool clean;
-  return Convert("UTF-8", "GB18030", {reinterpret_cast<const char*>(text.data()), text.size()}, kReplacement, clean);
+  return DecodeCodePageText({reinterpret_cast<const char*>(bytes.data()), n});
 }
 
 std::string EncodeGb18030(std::string_view utf8) {
@@ -217,6 +250,21 @@ bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view tex
   // One zero byte must remain so readers find the end of each text.
   if (t1.size() >= kFirmwareText1Size) return error = "text 1 is longer than 62 bytes", false;
   if (t2.size() >= kFirmwareText2Size) return error = "text 2 is longer than 192 bytes", false;
+  const std::string_view given[] = {text1, text2};
+  const std::string* stored[] = {&t1, &t2};
+  for (int i = 0; i < 2; ++i) {
+    const auto& bytes = *stored[i];
+    const std::string back = DecodeHeaderText({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (back == given[i]) continue;
+    error = "text " + std::to_string(i + 1) + " would read back as \"" + back + "\"";
+    if (bytes.find('\0') != std::string::npos)
+      error += ": it holds a zero byte";
+    else if (!IsValidUtf8(given[i]))
+      error += ": it is not UTF-8 text";
+    else if (!gb18030)
+      error += ": its UTF-8 bytes are GB18030 text as well, which readers take first; store it as GB18030";
+    return false;
+  }
   const auto cipher = EncryptPayload(image, key);
   if (cipher.empty()) return error = "encryption failed", false;
   out.assign(kFirmwareHeaderSize, 0);

@@ -23,10 +23,21 @@ inline constexpr std::size_t kDeviceNameChars = 16;
 inline constexpr std::string_view kFirmwareProductName = "VOLTARC";
 inline constexpr std::size_t kAesBlockSize = 16;
 
-// Header text bytes up to the first zero, as UTF-8: taken as they are when they are valid
-// UTF-8, else converted from GB18030 (the code page such files are written in). Bytes that
-// convert in neither become U+FFFD.
+// Header text bytes up to the first zero, as UTF-8. The texts are in the code page of the
+// Windows program that reads them, GB18030: bytes that are valid GB18030 are read so, also
+// when they happen to be valid UTF-8 as well ("木" is C4 BE, which UTF-8 would read as "ľ").
+// Only bytes that are not GB18030 at all are taken as UTF-8 when they are valid UTF-8 (files
+// of tools that write UTF-8); anything else is converted from GB18030 with U+FFFD for bytes
+// that do not convert.
 std::string DecodeHeaderText(std::span<const std::uint8_t> bytes);
+// The same rule for any text in that code page (the version list too), whole text at once.
+std::string DecodeCodePageText(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+// The text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+bool IsValidGb18030(std::string_view bytes);
+// GB18030 to UTF-8; bytes that do not convert become U+FFFD.
+std::string Gb18030ToUtf8(std::string_view bytes);
 // UTF-8 text to GB18030 (for writing headers in the code page readers expect); empty on failure.
 std::string EncodeGb18030(std::string_view utf8);
 // "\n" to "\r\n" (a "\r\n" already present stays).
@@ -64,7 +75,9 @@ std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, st
 bool ValidFirmwareKey(std::string_view key);
 
 // A complete firmware file. Texts are UTF-8; they are stored as GB18030 when `gb18030` is
-// set, else as UTF-8. False with `error` set when a text does not fit or the key is bad.
+// set, else as UTF-8. Every text stored reads back exactly as given (DecodeHeaderText): a
+// UTF-8 text whose bytes would read as other GB18030 text is refused, as is a zero byte.
+// False with `error` set when a text does not fit or does not read back, or the key is bad.
 bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
                        std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error);
 

@@ -39,6 +39,11 @@ constexpr std::uint8_t S(BootStatus s) { return std::uint8_t(s); }
 
 }  // namespace
 
+std::string ImageTooLargeMessage(std::size_t imageBytes) {
+  return std::string(fwtext::kImageTooLarge) + ": " + std::to_string(imageBytes) + " > " +
+         std::to_string(boot::kAppAreaBytes) + " bytes";
+}
+
 const char* UpdateStateName(UpdateState s) {
   switch (s) {
 #define X(name) \
@@ -172,6 +177,10 @@ bool FirmwareUpdate::LoadImage() {
   DecryptResult r = DecryptPayload(payload, key_);
   if (!r.ok()) {
     view_.ShowMessage(fwtext::kDecryptFailed, fwtext::kErrorCaption);
+    return false;
+  }
+  if (r.image.size() > boot::kAppAreaBytes) {
+    view_.ShowMessage(ImageTooLargeMessage(r.image.size()), fwtext::kErrorCaption);
     return false;
   }
   image_.data = std::move(r.image);

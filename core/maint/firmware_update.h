@@ -54,6 +54,9 @@ inline constexpr char kSwitchFailed[] =
     "自动切换BOOT模式失败,请断开HID连接后,再按住菜单键连接直接强制进入BOOT模式!";
 inline constexpr char kSwitchFailedCaption[] = "跳转失败";
 inline constexpr char kDecryptFailed[] = "固件解密失败,文件已损坏或密钥不符!";
+// Followed by ": <image bytes> > <flash bytes> bytes".
+inline constexpr char kImageTooLarge[] =
+    "固件大于仪表的FLASH,未写入任何数据 (the image is larger than the meter's flash; nothing was written)";
 inline constexpr char kErrorCaption[] = "错误提示";
 inline constexpr char kVerifying[] = "状态: 应用程序校验中 ...";
 inline constexpr char kVerifyOk[] = "状态: 应用程序校验成功.";
@@ -83,6 +86,9 @@ inline constexpr const char* kInstructions[] = {
     "5.当出现以下情况,如下载过程中中断了操作或校验失败后必然造成无法正常启动,此时要按住菜单键连接电脑则强制进入BOOT模式再重试.",
 };
 }  // namespace fwtext
+
+// kImageTooLarge with the two sizes.
+std::string ImageTooLargeMessage(std::size_t imageBytes);
 
 // The image and the running transfer.
 struct FirmwareImage {
@@ -192,7 +198,8 @@ class FirmwareUpdate {
   void FileChosen(const std::filesystem::path& path);
   // The header check alone (used by the network download too). True when accepted.
   bool CheckHeader(const std::filesystem::path& path);
-  // Reads and decrypts the file of CheckHeader. True when an image is loaded.
+  // Reads and decrypts the file of CheckHeader. True when an image is loaded; an image larger
+  // than the meter's flash (boot::kAppAreaBytes) is refused here, before anything is sent.
   bool LoadImage();
   // Download: load, then verify-first (programming follows when a block differs).
   void Download();

@@ -1,7 +1,8 @@
 // The HTTP download port (URL to file, with progress and cancel) and its libcurl
 // implementation. Whatever a server sends, a download stays inside its limits: only http and
 // https, at most 5 redirects and only to http or https, certificates checked, a size cap, a
-// connect time-out and an overall time limit. The target file appears only when complete.
+// connect time-out, a speed floor and an overall time limit. The target file appears only
+// when complete.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,10 @@ struct HttpLimits {
   long connectTimeoutMs = 15000;
   long totalTimeoutMs = 1000 * 1000;  // 1000 s: the whole transfer
   long maxRedirects = 5;
+  // A server that sends less than this many bytes a second for lowSpeedSeconds is given up
+  // (a stalled server must not hold the caller for the whole time limit).
+  long lowSpeedBytesPerSecond = 1024;
+  long lowSpeedSeconds = 30;
 };
 
 enum class HttpFailure {

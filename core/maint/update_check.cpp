@@ -1,5 +1,6 @@
 #include "core/maint/update_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
@@ -22,6 +23,10 @@ constexpr char kUrlKey[] = "URL";
 constexpr char kLogKey[] = "LOG";
 constexpr char kLogDefault[] = "0";
 constexpr std::size_t kModelChars = 6;
+// Far above any list the download takes (kVersionListMaxBytes); a list given as a path is
+// read by the same rules.
+constexpr std::size_t kVersionListReadMaxBytes = 16u << 20;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string Fixed(double v, int digits) {
   char b[64];
@@ -36,17 +41,28 @@ std::vector<VersionEntry> ReadVersionList(const std::filesystem::path& file) {
   int count = list.ReadInt(kProductSection, kProductCount, 0);
   if (count < 0) count = 0;
   if (count > kMaxVersionEntries) count = kMaxVersionEntries;
+  // One encoding for the whole file, decided as for any text of that code page; a UTF-8
+  // byte-order mark says UTF-8 outright. Either way every text leaves as valid UTF-8.
+  const FileBytes whole = ReadWholeFile(file, kVersionListReadMaxBytes);
+  const std::string_view bytes(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
+  const bool gb = !bytes.starts_with(kUtf8Bom) && (IsValidGb18030(bytes) || !IsValidUtf8(bytes));
+  auto text = [gb](const std::string& raw) { return gb ? Gb18030ToUtf8(raw) : ValidUtf8(raw); };
   std::vector<VersionEntry> out;
   for (int i = 0; i < count; ++i) {
     VersionEntry e;
-    e.name = list.ReadString(kProductSection, kNameKey + std::to_string(i), kNameDefault);
-    e.fwVer = list.ReadInt(e.name, kFwVerKey, 0);
-    e.build = list.ReadInt(e.name, kBuildKey, 0);
-    e.url = list.ReadString(e.name, kUrlKey, "");
-    e.log = list.ReadString(e.name, kLogKey, kLogDefault);
+    const std::string section = list.ReadString(kProductSection, kNameKey + std::to_string(i), kNameDefault);
+    e.fwVer = list.ReadInt(section, kFwVerKey, 0);
+    e.build = list.ReadInt(section, kBuildKey, 0);
+    e.url = text(list.ReadString(section, kUrlKey, ""));
+    e.log = text(list.ReadString(section, kLogKey, kLogDefault));
+    e.name = text(section);
     out.push_back(std::move(e));
   }
   return out;
+}
+
+bool IsVersionList(const std::filesystem::path& file) {
+  return PrivateProfile(file).Find(kProductSection, kProductCount).has_value();
 }
 
 std::string VersionText(int fwVer, int build) {
@@ -107,6 +123,12 @@ UpdateFolders ResolveUpdateFolders(const PathEnvironment& env) {
 }
 
 std::string SafeFileName(std::string_view name) {
+  // Cut first, so that nothing the cut leaves at the end escapes the rules below.
+  if (name.size() > kMaxDownloadNameBytes) {
+    std::size_t cut = kMaxDownloadNameBytes;  // back to the start of a UTF-8 sequence
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -118,12 +140,8 @@ std::string SafeFileName(std::string_view name) {
     const bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':';
     out += bad ? '_' : char(c);
   }
-  if (!out.empty() && out[0] == '.') out[0] = '_';
-  if (out.size() > kMaxDownloadNameBytes) {
-    std::size_t cut = kMaxDownloadNameBytes;  // back to the start of a UTF-8 sequence
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
+  if (!out.empty() && out.front() == '.') out.front() = '_';
+  if (!out.empty() && out.back() == '.') out.back() = '_';
   if (out.empty()) out = "_";
   return out;
 }
@@ -146,8 +164,12 @@ VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, co
     return r;
   }
   r.file = folders.temp / kVersionListName;
-  r.http = http.Download(VersionListUrl(baseUrl), r.file, limits, progress);
-  if (r.http.ok()) r.entries = ReadVersionList(r.file);
+  HttpLimits capped = limits;
+  capped.totalTimeoutMs = std::min(limits.totalTimeoutMs, kVersionListTimeoutMs);
+  r.http = http.Download(VersionListUrl(baseUrl), r.file, capped, progress);
+  if (!r.http.ok()) return r;
+  r.isList = IsVersionList(r.file);
+  if (r.isList) r.entries = ReadVersionList(r.file);
   return r;
 }
 
@@ -174,6 +196,10 @@ std::string DownloadFailedMessage(const HttpResult& r) {
   char b[64];
   std::snprintf(b, sizeof b, "Download failed.  Error = 0x%08lX\n\n", static_cast<unsigned long>(r.code));
   return b + (r.reason.empty() ? std::string(updtext::kNoMessage) : r.reason);
+}
+
+std::string VersionListFailure(const VersionListFetch& r) {
+  return r.http.ok() ? std::string(updtext::kNotAList) : DownloadFailedMessage(r.http);
 }
 
 std::string FormatByteSize(std::uint64_t bytes) {

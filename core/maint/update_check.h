@@ -16,6 +16,8 @@ namespace voltarc {
 
 inline constexpr char kVersionListName[] = "version.ini";
 inline constexpr std::uint64_t kVersionListMaxBytes = 64u << 10;
+// A fetch of the list ends after this long whatever the caller's limits (the list is small).
+inline constexpr long kVersionListTimeoutMs = 60 * 1000;
 inline constexpr std::uint64_t kFirmwareDownloadMaxBytes = 16u << 20;
 // More models than any list will name; a larger PRODUCT count is read as this many.
 inline constexpr int kMaxVersionEntries = 64;
@@ -26,6 +28,7 @@ inline constexpr char kCommError[] = "状态:通讯异常.";
 inline constexpr char kLatestFound[] = "状态:检测到最新固件.";
 inline constexpr char kPleaseCheck[] = "Please Check for update.";
 inline constexpr char kNoWorker[] = "Couldn't create worker thread!";
+inline constexpr char kNotAList[] = "the server's version.ini is not a version list (no [PRODUCT] PRODUCT= entry)";
 inline constexpr char kOfferCaption[] = "Firmware upgrade message";
 inline constexpr char kOfferText[] = "发现新固件 是否更新?\r\nFind new firmware,whether to update?";
 inline constexpr char kDownloadFailed[] = "Download failed.  Error = 0x%08lX\n\n%s";
@@ -44,8 +47,13 @@ struct VersionEntry {
 };
 
 // Reads the list with the private-profile rules (missing keys take their defaults; a
-// missing or malformed file reads as no models).
+// missing or malformed file reads as no models). Texts come back as UTF-8: the file is read
+// in the code page of the Windows program's readers as DecodeCodePageText decides for the
+// whole file (GB18030 when it is valid GB18030, else UTF-8 when valid, else GB18030).
 std::vector<VersionEntry> ReadVersionList(const std::filesystem::path& file);
+// True when the file names its model count ([PRODUCT] PRODUCT=), as a version list does
+// even when it lists none; an error page served in its place does not.
+bool IsVersionList(const std::filesystem::path& file);
 
 // "V%d.%d.%d build %d".
 std::string VersionText(int fwVer, int build);
@@ -78,9 +86,10 @@ struct UpdateFolders {
 // $XDG_CACHE_HOME (absolute) or $HOME/.cache, then voltarc/...
 UpdateFolders ResolveUpdateFolders(const PathEnvironment& env);
 
-// A file name made from server text that cannot leave its folder: path separators, control
-// characters, ':' and ".." become '_', and so does a leading '.'; cut to a sane length on a UTF-8
-// boundary; empty text becomes "_".
+// A file name made from server text that cannot leave its folder: cut to a sane length on a
+// UTF-8 boundary, then path separators, control characters, ':' and ".." become '_', and so
+// does a leading or trailing '.' (a name that ends in '.' would meet its extension as ".."); empty
+// text becomes "_".
 std::string SafeFileName(std::string_view name);
 // "<model> <version text>.bin", sanitised.
 std::string FirmwareDownloadName(const VersionEntry& entry);
@@ -90,10 +99,13 @@ std::string VersionListUrl(std::string_view baseUrl);
 
 struct VersionListFetch {
   HttpResult http;
+  bool isList = false;  // the file fetched is a version list (IsVersionList)
   std::filesystem::path file;
   std::vector<VersionEntry> entries;
+  bool ok() const { return http.ok() && isList; }
 };
 // `progress` only serves to stop the fetch (returning false), e.g. when its window closes.
+// The fetch takes at most kVersionListTimeoutMs, also when `limits` allow more.
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
                                   const HttpLimits& limits = {kVersionListMaxBytes}, const HttpProgress& progress = {});
 
@@ -107,6 +119,8 @@ FirmwareFetch DownloadFirmware(HttpClient& http, const VersionEntry& entry, cons
 
 // "Download failed.  Error = 0x%08lX\n\n<reason>".
 std::string DownloadFailedMessage(const HttpResult& r);
+// Why a fetch of the list failed: the download-failed message, or kNotAList.
+std::string VersionListFailure(const VersionListFetch& r);
 // The system's short byte size: "512 bytes", "1.50 KB", "12.3 MB".
 std::string FormatByteSize(std::uint64_t bytes);
 // "Downloaded %s of %s" or "Downloaded %s (total size unknown)".

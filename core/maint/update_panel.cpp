@@ -59,8 +59,10 @@ void UpdatePanel::Check() {
 
 void UpdatePanel::Fetched(const VersionListFetch& r) {
   view_.SetBusy(false);
-  if (!r.http.ok()) {
+  if (!r.ok()) {
     updateView_.SetStatus(updtext::kCommError);
+    // The server answered, but not with a list: say so rather than list nothing.
+    if (r.http.ok()) updateView_.AppendLog(VersionListFailure(r) + "\r\n");
     return;
   }
   updateView_.SetStatus(updtext::kLatestFound);

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/maint/bootloader_protocol.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_nvstore.h"
 #include "core/sim/sim_peer.h"
 
 namespace voltarc::sim {
 
-inline constexpr std::uint32_t kSimAppAreaBytes = 248u << 10;  // 256 KiB flash less the bootloader
+inline constexpr std::uint32_t kSimAppAreaBytes = boot::kAppAreaBytes;  // 256 KiB flash less the bootloader
 inline constexpr char kSimBootVersion[] = "V1.03";
 // How long the meter is off the bus when it restarts, and after an unplug fault.
 inline constexpr std::int64_t kSimRestartMs = 300;

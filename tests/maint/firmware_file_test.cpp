@@ -8,19 +8,25 @@ namespace {
 
 using testing::kTestKey;
 
-TEST(HeaderText, Utf8IsKeptAndGb18030IsConverted) {
-  const std::string utf8 = "固件 V1.2.6";
-  EXPECT_EQ(DecodeHeaderText({reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()}), utf8);
-  const std::string gb = EncodeGb18030(utf8);
-  ASSERT_FALSE(gb.empty());
-  ASSERT_NE(gb, utf8);
-  EXPECT_EQ(DecodeHeaderText({reinterpret_cast<const std::uint8_t*>(gb.data()), gb.size()}), utf8);
-  // The text ends at the first zero byte.
-  const std::uint8_t withZero[] = {'A', 'B', 0, 'C'};
-  EXPECT_EQ(DecodeHeaderText(withZero), "AB");
-  // A byte that is neither becomes U+FFFD instead of breaking the text.
-  const std::uint8_t broken[] = {'A', 0xFF, 'B'};
-  EXPECT_EQ(DecodeHeaderText(broken), "A\xEF\xBF\xBD" "B");
+// The texts are in the code page of the Windows program that reads them (GB18030): bytes that
+// are GB18030 read so, also when they are valid UTF-8 as well; UTF-8 only where they are not.
+TEST(HeaderText, Gb18030IsReadFirstAndUtf8WhereTheBytesAreNotGb18030) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"gb18030_also_valid_utf8", "VOLTARC \xC4\xBE", "VOLTARC 木"},  // UTF-8 would read "VOLTARC ľ"
+      {"gb18030", EncodeGb18030("固件 V1.2.6"), "固件 V1.2.6"},
+      {"utf8_not_gb18030", "固 V1.2.6", "固 V1.2.6"},
+      {"ascii", "VOLTARC V1.2.6", "VOLTARC V1.2.6"},
+      {"ends_at_the_first_zero", std::string("AB\0C", 4), "AB"},
+      {"neither_gives_u_fffd", "A\xFF" "B", "A\xEF\xBF\xBD" "B"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodeHeaderText({reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()}), c.text)
+        << c.name;
 }
 
 TEST(HeaderText, CharactersCountAsCharactersNotBytes) {
@@ -72,6 +78,37 @@ TEST(Payload, RoundTripsAndRefusesWhatDoesNotDecrypt) {
   auto tampered = cipher;
   tampered.back() ^= 0x80;
   EXPECT_FALSE(DecryptPayload(tampered, kTestKey).ok());
+}
+
+// Whatever our pack writes reads back as it was given; what could not is refused.
+TEST(Build, EveryHeaderWrittenReadsBackAsGivenOrIsRefused) {
+  struct Case {
+    const char* name;
+    std::string title;
+    bool gb18030;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"gb18030_bytes_valid_utf8_too", "VOLTARC 木", true, true},
+      {"gb18030_latin", "VOLTARC é", true, true},
+      {"utf8_not_gb18030", "VOLTARC 木", false, true},
+      {"utf8_bytes_that_are_gb18030_text", "VOLTARC ľ", false, false},  // the bytes of GB18030 "木"
+      {"utf8_latin", "VOLTARC é", false, false},                       // C3 A9 is GB18030 text too
+      {"zero_byte", std::string("VOLTARC\0x", 9), true, false},
+      {"not_utf8", "VOLTARC \xFF", false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> file;
+    std::string error;
+    const bool ok =
+        BuildFirmwareFile(testing::MakeImage(100), c.title, "VOLTHOUND QX572 V1", kTestKey, c.gb18030, file, error);
+    EXPECT_EQ(ok, c.stored) << c.name << ": " << error;
+    if (ok) {
+      EXPECT_EQ(ParseFirmwareHeader(file).text1, c.title) << c.name;
+    } else {
+      EXPECT_NE(error.find("text 1 would read back as"), std::string::npos) << c.name << ": " << error;
+    }
+  }
 }
 
 TEST(Build, RefusesTextsThatLeaveNoRoomForTheirEnd) {

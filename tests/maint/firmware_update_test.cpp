@@ -144,6 +144,32 @@ TEST_F(UpdateTest, FailedLoadNeverSendsThePreviousImage) {
   EXPECT_EQ(rig.sender.sent.size(), sentBefore);
 }
 
+// The bootloader cannot be asked for its flash size; the application area both sides share
+// decides, and an image that does not fit is refused before any command (it used to run into
+// the bootloader's refusals mid-erase).
+TEST_F(UpdateTest, AnImageLargerThanTheFlashIsRefusedBeforeAnyCommand) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    UpdateOutcome outcome;
+  };
+  const Case cases[] = {{"fills_the_flash", boot::kAppAreaBytes, UpdateOutcome::Programmed},
+                        {"one_byte_more", boot::kAppAreaBytes + 1, UpdateOutcome::NotLoaded}};
+  for (const auto& c : cases) {
+    SimRig rig;
+    Choose(rig, MakeImage(c.size));
+    rig.update.Download();
+    rig.Run();
+    EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{c.outcome}) << c.name;
+    if (c.outcome == UpdateOutcome::NotLoaded) {
+      EXPECT_TRUE(rig.sender.sent.empty()) << c.name;
+      EXPECT_EQ(rig.view.messages.back(),
+                std::string(fwtext::kErrorCaption) + ": " + ImageTooLargeMessage(c.size)) << c.name;
+      EXPECT_EQ(rig.boot->eraseRequests(), 0) << c.name;
+    }
+  }
+}
+
 // ---- the procedure against the simulated bootloader ----
 
 struct FlashCase {

@@ -57,6 +57,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
+        elif url.path.startswith("/stall"):
+            # /stall...: takes the request and answers nothing until the client hangs up
+            try:
+                while self.connection.recv(1024):
+                    pass
+            except OSError:
+                pass
+            self.close_connection = True
         elif url.path == "/trickle":
             # one byte every 100 ms, for ever
             self.send_response(200)

@@ -158,6 +158,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"not_found", "/missing.bin", HttpFailure::HttpStatus}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A server that stalls or trickles is given up at the speed floor, long before the time limit
+// (the floor here is 1 KiB/s over 1 s instead of 30 s).
+TEST_F(HttpTest, AStalledOrTricklingServerIsGivenUpAtTheSpeedFloor) {
+  HttpLimits limits{kFirmwareDownloadMaxBytes};
+  limits.lowSpeedBytesPerSecond = 1024;
+  limits.lowSpeedSeconds = 1;
+  const auto trickle = DownloadFirmware(*http, {"QX572", 121, 1, Url("!/trickle"), "0"}, folders, {}, limits);
+  EXPECT_EQ(trickle.http.failure, HttpFailure::TimedOut) << trickle.http.reason;
+  EXPECT_TRUE(DownloadFolderEmpty());
+  const auto list = FetchVersionList(*http, Url("!/stall"), folders, limits);
+  EXPECT_EQ(list.http.failure, HttpFailure::TimedOut) << list.http.reason;
+  EXPECT_NE(list.http.reason.find("too slow"), std::string::npos) << list.http.reason;
+  EXPECT_FALSE(list.ok());
+}
+
+// An error page served in the list's place is no list, not a list of no models.
+TEST_F(HttpTest, AnHtmlPageServedAsTheListIsNotAList) {
+  Serve("version.ini", "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body></body></html>\n");
+  const auto r = FetchVersionList(*http, Url(), folders);
+  EXPECT_TRUE(r.http.ok()) << r.http.reason;
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.entries.empty());
+  EXPECT_EQ(VersionListFailure(r), updtext::kNotAList);
+}
+
 TEST_F(HttpTest, FiveRedirectsAreFollowed) {
   Serve("fw.bin", "abc");
   const auto r = http->Download(Url("!/hops/5/t/fw.bin"), dir / "out.bin", {1024});

@@ -47,6 +47,48 @@ TEST(VersionList, MissingZeroNegativeOrHugeCounts) {
   EXPECT_TRUE(ReadVersionList(dir / "missing.ini").empty());
 }
 
+// The list is read in the code page of the Windows program's readers: a GB18030 list comes
+// back as UTF-8 text, a UTF-8 list (one that is not GB18030) as it is.
+TEST(VersionList, TextsComeBackAsUtf8WhateverTheListsEncoding) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string log;
+  };
+  const std::string head = "[PRODUCT]\r\nPRODUCT=1\r\nNAME0=QX572\r\n[QX572]\r\nLOG=";
+  const Case cases[] = {
+      {"gb18030", head + "\xD0\xDE\xB8\xB4\xC0\xB6\xD1\xC0\r\n", "修复蓝牙"},
+      // Bytes that UTF-8 would read as "ľ": the list's code page decides.
+      {"gb18030_also_valid_utf8", head + "\xC4\xBE\r\n", "木"},
+      {"utf8_not_gb18030", head + "修 V1\r\n", "修 V1"},
+      {"utf8_with_byte_order_mark", "\xEF\xBB\xBF" + head + "é\r\n", "é"},
+      {"byte_order_mark_then_not_utf8", "\xEF\xBB\xBF" + head + "\x9B[2J\r\n", "\xEF\xBF\xBD[2J"},
+      {"neither", head + "A\xFF\r\n", "A\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    const auto list = ListOf(c.list);
+    ASSERT_EQ(list.size(), 1u) << c.name;
+    EXPECT_EQ(list[0].log, c.log) << c.name;
+    EXPECT_EQ(list[0].name, "QX572") << c.name;
+  }
+}
+
+TEST(VersionList, AnErrorPageIsNotAList) {
+  test::TempDir dir;
+  const struct {
+    const char* text;
+    bool list;
+  } cases[] = {{"<!DOCTYPE html>\n<html><body><h1>Welcome</h1></body></html>\n", false},
+               {"", false},
+               {"[PRODUCT]\nNAME0=QX572\n", false},
+               {"[PRODUCT]\nPRODUCT=0\n", true},
+               {"[product]\r\nproduct=2\r\n", true}};
+  for (const auto& c : cases) {
+    test::WriteBytes(dir / "version.ini", c.text);
+    EXPECT_EQ(IsVersionList(dir / "version.ini"), c.list) << c.text;
+  }
+}
+
 TEST(Model, KeyAndIndexFromTheDeviceName) {
   struct Case {
     const char* device;
@@ -109,6 +151,7 @@ TEST(DownloadName, ServerTextNeverLeavesTheFolder) {
                         {".hidden", "_hidden"},
                         {"ctl\x01\x1f\x7f", "ctl___"},
                         {"..", "_"},
+                        {"v1.2.", "v1.2_"},
                         {"", "_"}};
   for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
   const std::string longName(300, 'a');
@@ -123,6 +166,12 @@ TEST(DownloadName, ServerTextNeverLeavesTheFolder) {
   const std::filesystem::path folder = "/cache/voltarc/update";
   EXPECT_EQ((folder / FirmwareDownloadName(e)).parent_path(), folder);
   EXPECT_EQ(FirmwareDownloadName(e), "____x V1.2.1 build 180415.bin");
+  // The cut falls just after "V1.2.": sanitised after the cut, the name does not meet its
+  // extension as "..".
+  const VersionEntry cutAfterDot{std::string(114, 'a'), 121, 180415, "", "0"};
+  EXPECT_EQ(FirmwareDownloadName(cutAfterDot), std::string(114, 'a') + " V1.2_.bin");
+  // A cut that leaves a '.' at the end.
+  EXPECT_EQ(SafeFileName(std::string(119, 'a') + ".x"), std::string(119, 'a') + "_");
 }
 
 TEST(Folders, UserCacheNotTheProgramFolder) {

@@ -17,6 +17,7 @@ class FakeHttp final : public HttpClient {
   HttpResult Download(const std::string& url, const std::filesystem::path& target, const HttpLimits& limits,
                       const HttpProgress& progress) override {
     urls.push_back(url);
+    limitsSeen.push_back(limits);
     auto it = bodies.find(url);
     if (it == bodies.end()) return {HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
     if (it->second.size() > limits.maxBytes) return {HttpFailure::TooLarge, 63, "too large"};
@@ -27,6 +28,7 @@ class FakeHttp final : public HttpClient {
   }
   std::map<std::string, std::string> bodies;
   std::vector<std::string> urls;
+  std::vector<HttpLimits> limitsSeen;
 };
 
 // Work runs at once; posted results wait until the test drains them.
@@ -102,6 +104,32 @@ TEST_F(PanelTest, CheckListsModelsSelectsTheMetersAndLogsItsNote) {
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(rig.view.log, "notes\r\n");
   EXPECT_TRUE(view.upgrade);
+}
+
+TEST_F(PanelTest, AnErrorPageServedAsTheListIsACommunicationError) {
+  ServeList("<html><body>502 Bad Gateway</body></html>\n");
+  panel.Check();
+  runner.Drain();
+  EXPECT_EQ(rig.view.status(), "状态:通讯异常.");
+  EXPECT_NE(rig.view.log.find("not a version list"), std::string::npos) << rig.view.log;
+  EXPECT_FALSE(view.upgrade);
+}
+
+// Every fetch has the speed floor (1 KiB/s over 30 s); the list's also ends after 60 s.
+TEST_F(PanelTest, FetchesCarryTheSpeedFloorAndTheListItsTimeLimit) {
+  ServeList("[PRODUCT]\nPRODUCT=1\nNAME0=QX572\n[QX572]\nFW_VER=121\nBUILD_DATE=1\nURL=http://files.test/fw.bin\n");
+  http.bodies["http://files.test/fw.bin"] = "not firmware";
+  panel.Check();
+  runner.Drain();
+  panel.Upgrade(0);
+  runner.Drain();
+  ASSERT_EQ(http.limitsSeen.size(), 2u);
+  for (const HttpLimits& l : http.limitsSeen) {
+    EXPECT_EQ(l.lowSpeedBytesPerSecond, 1024);
+    EXPECT_EQ(l.lowSpeedSeconds, 30);
+  }
+  EXPECT_EQ(http.limitsSeen[0].totalTimeoutMs, 60 * 1000);
+  EXPECT_EQ(http.limitsSeen[1].totalTimeoutMs, 1000 * 1000);
 }
 
 TEST_F(PanelTest, CheckFailureAndEmptyList) {
