@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "core/base/atomic_file.h"
-#include "core/record/link_requester.h"
 #include "core/record/recording_file.h"
-#include "core/record/sampling_thread.h"
+#include "core/record/recording_session.h"
+#include "ui/app/qt_timers.h"
 
 namespace voltarc::ui {
 
@@ -24,22 +24,6 @@ std::string PathText(const std::filesystem::path& p) {
 }
 }  // namespace
 
-// The recorder's own timer 2 (hand-over, readouts, auto end); the poll belongs to the lifecycle.
-class RecordingController::Timers final : public TimerService {
- public:
-  explicit Timers(RecordingController& c) : c_(c) {}
-  void Start(int id, int periodMs) override {
-    if (id == kRefreshTimerId) c_.refresh_.start(periodMs);
-  }
-  void Stop(int id) override {
-    if (id == kRefreshTimerId) c_.refresh_.stop();
-  }
-  bool IsRunning(int id) const override { return id == kRefreshTimerId && c_.refresh_.isActive(); }
-
- private:
-  RecordingController& c_;
-};
-
 RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& session,
                                          MeterSender& link, LiveStore& live,
                                          AppSettings& settings, LogSink& log,
@@ -48,57 +32,44 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
     : QObject(parent),
       tabs_(chartTabs),
       session_(session),
-      link_(link),
       settings_(settings),
       log_(log),
-      style_(ChartStyle::Load(settings)),
-      pages_(tr("曲线图").toStdString()),
-      liveSource_(live),
-      requester_(std::make_unique<LinkRequester>(link)),
-      timers_(std::make_unique<Timers>(*this)),
-      sampling_(std::move(sampling)) {
-  if (!sampling_)
-    sampling_ = std::make_unique<SamplingThread>(
-        [this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
-  journal_ = std::make_unique<RecordingJournal>(RecordingJournal::Options{settings_.WritableDataFolder()},
-                                                systemClock_);
-  recorder_ = std::make_unique<Recorder>(Recorder::Deps{*requester_, liveSource_, *timers_, session_,
-                                                        *sampling_, *this, log_, *clock_,
-                                                        pages_});
-  recorder_->SetJournal(journal_.get());
-  connect(&refresh_, &QTimer::timeout, this, [this] { recorder_->OnRefreshTimer(); });
+      style_(ChartStyle::Load(settings)) {
+  recording_ = std::make_unique<RecordingSession>(RecordingSession::Ports{
+      link, live, session_, *this, log_, systemClock_, QtTimerService::Factory(this),
+      RecordingJournal::Options{settings_.WritableDataFolder()}, tr("曲线图").toStdString(), std::move(sampling), {}});
 
   message_ = [this](const QString& caption, const QString& text) {
     QWidget* owner = tabs_ ? tabs_->window() : nullptr;
     QMessageBox::information(owner, caption, text);
   };
 
-  panel_ = new RecordingControlPanel(recorder_->Panel(), settings_);
+  panel_ = new RecordingControlPanel(recording_->recorder().Panel(), settings_);
   panel_->setMessageSink([this](const QString& caption, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     message_(caption, shown);
   });
-  panel_->setRateWriter([this](int rateIndex) { requester_->WriteRateIndex(rateIndex); });
-  connect(panel_, &RecordingControlPanel::highRefreshToggled, this, [this](bool on) { recorder_->SetHighRefresh(on); });
+  panel_->setRateWriter([this](int rateIndex) { recording_->requester().WriteRateIndex(rateIndex); });
+  connect(panel_, &RecordingControlPanel::highRefreshToggled, this, [this](bool on) { recording_->recorder().SetHighRefresh(on); });
   connect(panel_, &RecordingControlPanel::absoluteCurrentToggled, this,
-          [this](bool on) { recorder_->SetAbsoluteCurrent(on); });
+          [this](bool on) { recording_->recorder().SetAbsoluteCurrent(on); });
   connect(panel_, &RecordingControlPanel::runPauseRequested, this, &RecordingController::runPause);
   connect(panel_, &RecordingControlPanel::endRequested, this, &RecordingController::endRecording);
   connect(panel_, &RecordingControlPanel::snapshotRequested, this, &RecordingController::takeSnapshot);
   connect(panel_, &RecordingControlPanel::exportRequested, this, &RecordingController::exportRequested);
   connect(panel_, &RecordingControlPanel::importRequested, this, &RecordingController::importRequested);
-  connect(panel_, &RecordingControlPanel::thirdCurveChanged, this, [this] { recorder_->UpdateThirdCurve(); });
+  connect(panel_, &RecordingControlPanel::thirdCurveChanged, this, [this] { recording_->recorder().UpdateThirdCurve(); });
   connect(panel_, &RecordingControlPanel::endValuesChanged, this,
-          [this](double h, double v, double a) { recorder_->SetEndValues(h, v, a); });
+          [this](double h, double v, double a) { recording_->recorder().SetEndValues(h, v, a); });
   // The recorder takes its end values from the panel at each start; the panel loaded them.
-  const PanelSettings& p = recorder_->Panel();
-  recorder_->SetEndValues(p.endTimeHours, p.endVoltage, p.endCurrent);
+  const PanelSettings& p = recording_->recorder().Panel();
+  recording_->recorder().SetEndValues(p.endTimeHours, p.endVoltage, p.endCurrent);
 
   if (tabs_) {
     tabs_->setTabsClosable(true);
     if (tabs_->count() == 0) {
-      if (voltarc::CurvePage* p0 = pages_.Find(0)) addPage(*p0);
+      if (voltarc::CurvePage* p0 = recording_->pages().Find(0)) addPage(*p0);
     }
     // Page 0 has no close button.
     tabs_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
@@ -106,16 +77,12 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
     connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int i) { closeTab(i); });
   }
 
-  session_.SetRecorder(recorder_.get());
   session_.SetControlPage(panel_);
 }
 
 RecordingController::~RecordingController() {
-  recorder_.reset();  // a recording still running keeps its journal for the next start
-  session_.SetRecorder(nullptr);
+  recording_.reset();  // a recording still running keeps its journal for the next start
   if (session_.controlPage() == panel_.data()) session_.SetControlPage(nullptr);
-  refresh_.stop();
-  sampling_->Stop();
   delete panel_.data();
   for (auto& [n, w] : widgets_) delete w.data();
 }
@@ -156,12 +123,12 @@ bool RecordingController::closeTab(int tabIndex) {
   auto* w = qobject_cast<CurvePageView*>(tabs_->widget(tabIndex));
   if (!w || pageWidget(w->number()) != w) return false;
   const int n = w->number();
-  if (!pages_.CanClose(n, recorder_->State())) return false;
-  if (pages_.Find(n) == recorder_->RecordingPage()) recordingPageClosed_ = true;
+  if (!recording_->pages().CanClose(n, recording_->recorder().State())) return false;
+  if (recording_->pages().Find(n) == recording_->recorder().RecordingPage()) recordingPageClosed_ = true;
   tabs_->removeTab(tabIndex);
   widgets_.erase(n);
   delete w;  // before its model
-  pages_.Close(n, recorder_->State());
+  recording_->pages().Close(n, recording_->recorder().State());
   return true;
 }
 
@@ -200,15 +167,15 @@ void RecordingController::applyColor(ColorRole role, const QColor& colour) {
 void RecordingController::runPause() {
   // A new recording's journal goes to the data folder as it is set now.
   // (The configured one when it exists, else the default data folder, as for snapshots.)
-  if (recorder_->State() == RecorderState::Idle) journal_->SetFolder(settings_.WritableDataFolder());
-  recorder_->RunPause();
+  if (recording_->recorder().State() == RecorderState::Idle) recording_->journal().SetFolder(settings_.WritableDataFolder());
+  recording_->recorder().RunPause();
 }
 
 void RecordingController::endRecording() {
   // With the last recording's page closed there is nothing left to end (and its
   // final ranging must not touch the closed page).
-  if (recorder_->State() == RecorderState::Idle && recordingPageClosed_) return;
-  recorder_->EndRecording();
+  if (recording_->recorder().State() == RecorderState::Idle && recordingPageClosed_) return;
+  recording_->recorder().EndRecording();
 }
 
 // ---------------------------------------------------------------- RecorderView

@@ -1,9 +1,9 @@
-// The UI side of the real-time curve recorder: owns the Recorder, its sampling thread, the
-// control page RecordingControlPanel and one chart widget per curve page, in the chart tab widget the
-// main window hands in.
+// The UI side of the real-time curve recorder: owns the core's RecordingSession (recorder,
+// sampling thread, refresh timer, journal, pages), the control page RecordingControlPanel
+// and one chart widget per curve page, in the chart tab widget the main window hands in.
 //
-// Wiring done here: the recorder is registered with the session (SetRecorder) and the
-// control page as its control-page receiver; both are unregistered on destruction.
+// The control page is registered with the lifecycle as its control-page receiver and
+// unregistered on destruction.
 // The main window still routes: colour changes of the settings dialog -> applyColor;
 // maintenanceButtonsEnabled -> its meter settings and calibration buttons; exportRequested /
 // importRequested -> the file workers. A recording sets the lifecycle's poll to 200 ms
@@ -24,7 +24,7 @@
 #include "core/link/ports.h"
 #include "core/link/session.h"
 #include "core/record/recorder.h"
-#include "core/record/recording_journal.h"
+#include "core/record/recording_session.h"
 #include "ui/record/recording_control_panel.h"
 #include "ui/view/chart_style.h"
 #include "ui/view/curve_page_view.h"
@@ -47,8 +47,8 @@ class RecordingController : public QObject, public RecorderView {
   ~RecordingController() override;
 
   RecordingControlPanel* controlPage() { return panel_; }
-  Recorder& recorder() { return *recorder_; }
-  CurvePageBook& pages() { return pages_; }
+  Recorder& recorder() { return recording_->recorder(); }
+  CurvePageBook& pages() { return recording_->pages(); }
   ChartStyle& style() { return style_; }
 
   // Replaces the modal boxes of the recorder and of the control page (tests).
@@ -56,7 +56,7 @@ class RecordingController : public QObject, public RecorderView {
   // Clock of the snapshot file names (tests); the system clock by default.
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
   // The crash-safe journal of the recordings (in the data folder).
-  RecordingJournal& journal() { return *journal_; }
+  RecordingJournal& journal() { return recording_->journal(); }
 
   // Chart widget of a page (null when closed / not a chart of this controller).
   CurvePageView* pageWidget(int number);
@@ -99,11 +99,8 @@ class RecordingController : public QObject, public RecorderView {
   void SeriesChanged(voltarc::CurvePage& page) override;
 
  private:
-  class Timers;
-
   QTabWidget* tabs_;
   MeterSession& session_;
-  MeterSender& link_;
   AppSettings& settings_;
   LogSink& log_;
   ChartStyle style_;
@@ -111,14 +108,7 @@ class RecordingController : public QObject, public RecorderView {
   const WallClock* clock_ = &systemClock_;
   MessageSink message_;
 
-  CurvePageBook pages_;
-  LiveStoreSource liveSource_;
-  std::unique_ptr<MeterRequester> requester_;
-  std::unique_ptr<Timers> timers_;
-  QTimer refresh_;
-  std::unique_ptr<SamplingTimer> sampling_;
-  std::unique_ptr<RecordingJournal> journal_;  // outlives the recorder, which ends it
-  std::unique_ptr<Recorder> recorder_;
+  std::unique_ptr<RecordingSession> recording_;
   // Placed by the main window in its side tabs; deleted with the controller (it edits the
   // recorder's settings, so it must not outlive it).
   QPointer<RecordingControlPanel> panel_;
