@@ -267,16 +267,7 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
 
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   Runtime rt(g);
-  std::string error;
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  rt.Start();
-  if (!rt.link().connected()) {
-    ReportNoMeter(err, rt);
-    return kExitFailure;
-  }
+  if (const int status = rt.Open(MeterReady::Connected, err)) return status;
   if (rt.session().bootloaderMode()) {
     out << "Firmware mode: BOOT\n";
     return 0;

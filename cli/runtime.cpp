@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "cli/command_table.h"
+#include "cli/commands.h"
 #include "core/text/core_texts.h"
 #include "platform/meter_transport.h"
 
@@ -130,6 +132,34 @@ std::string Runtime::TraceFailure() const {
 void Runtime::Start() {
   connection_->Start();
   started_ = true;
+}
+
+int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped) {
+  std::string error;
+  if (!OpenTrace(error)) {
+    err << "voltarc-cli: " << error << "\n";
+    return kExitFailure;
+  }
+  Start();
+  if (!link().connected()) {
+    ReportNoMeter(err, *this);
+    return kExitFailure;
+  }
+  if (ready == MeterReady::Connected) return 0;
+  if (session().bootloaderMode()) {
+    err << "voltarc-cli: " << kBootloaderAdvice << "\n";
+    return kExitFailure;
+  }
+  auto isReady = [&] {
+    if (stopped && stopped()) return true;
+    if (ready == MeterReady::Identified) return session().meterIdentified() != 0;
+    return session().mode() == LinkMode::Online && liveStore().Snapshot().liveSerial > 0;
+  };
+  if (!RunUntil(isReady, kMeterWaitMs)) {
+    err << "the meter did not answer the identification\n";
+    return kExitFailure;
+  }
+  return 0;
 }
 
 std::string Runtime::NoMeterMessage() {

@@ -85,6 +85,20 @@ class HeadlessView final : public MainView {
   std::string deviceInfo;
 };
 
+// How long a command waits for the meter's identification and first reading.
+inline constexpr int kMeterWaitMs = 3000;
+// What to do with a meter found in its bootloader by a command that needs its application.
+inline constexpr const char* kBootloaderAdvice =
+    "the meter is in its bootloader (firmware update mode) and sends no readings; finish the update with "
+    "voltarc-cli firmware flash FILE.bin, or unplug the meter and plug it in again without holding its menu key";
+
+// How far the meter must be before a command goes on.
+enum class MeterReady {
+  Connected,   // open, in its application or in its bootloader
+  Identified,  // identified in application mode
+  Online,      // identified, and a first live reading in
+};
+
 class Runtime {
  public:
   // `transport` replaces the one the options choose (tests).
@@ -104,6 +118,12 @@ class Runtime {
 
   // Starts threads and the lifecycle (find, open, identify).
   void Start();
+  // The opening every meter command shares: the wire trace, the lifecycle started, and a
+  // wait until the meter is as `ready` asks. Returns 0 when it is; otherwise says why in
+  // one line on `err` (the no-meter advice, a trace that cannot be written, a meter in its
+  // bootloader, no answer) and returns the exit status. `stopped` ends the wait early (a
+  // signal): Open then returns 0 and the caller looks at what stopped it.
+  int Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped = {});
   // Timers of a command's own (the recorder's refresh, a feature's state machine).
   std::unique_ptr<SteadyTimers> MakeTimers(SteadyTimers::Handler handler) { return loop_.Make(std::move(handler)); }
   // The same, for the core's feature sessions.
