@@ -431,8 +431,8 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   }
   const bool ok = UpdateSucceeded(*view.outcome);
   (ok ? out : err) << "firmware " << (ok ? "" : "update failed: ") << UpdateOutcomeName(*view.outcome) << "\n";
-  if (!ok && update->applicationErased())
-    err << "the meter stays in its bootloader (its application is erased and was not started); run "
+  if (!ok && update->applicationMayBeErased())
+    err << "the meter stays in its bootloader (its application may be erased, so it was not started); run "
            "voltarc-cli firmware flash FILE.bin again to finish\n";
   return ok ? 0 : 1;
 }

@@ -93,7 +93,7 @@ void FirmwareUpdate::Finish(UpdateOutcome o, UpdateState next) {
 }
 
 std::string FirmwareUpdate::WithBootloaderNote(const std::string& status) const {
-  if (!applicationErased_) return status;
+  if (!applicationMayBeErased_) return status;
   return (status.empty() ? std::string(fwtext::kStatus) : status + " ") + fwtext::kStaysInBootloader;
 }
 
@@ -266,7 +266,7 @@ void FirmwareUpdate::Close() {
   timers_.Stop(kTimerOpenFileBootWait);
   timers_.Stop(kTimerNetworkBootWait);
   // An application this session erased and did not write and verify completely must not run.
-  if (meter_.mode != kModeApplication && !applicationErased_) SendRunApplication();
+  if (meter_.mode != kModeApplication && !applicationMayBeErased_) SendRunApplication();
 }
 
 // ---- sending and retransmission ----
@@ -454,7 +454,7 @@ void FirmwareUpdate::OnVerifyReply(std::uint8_t status) {
       view_.SetProgressPos(int(image_.index));
       view_.EnableDownload(true);
       // Every block of the flash matches the image: the application is whole.
-      applicationErased_ = false;
+      applicationMayBeErased_ = false;
       if (!programmed_) {
         Status(fwtext::kAlreadyCurrent);
         Finish(UpdateOutcome::AlreadyCurrent);
@@ -486,7 +486,7 @@ void FirmwareUpdate::OnStartReply(std::uint8_t status) {
   view_.SetProgressPos(0);
   image_.index = image_.retries = 0;
   state_ = UpdateState::Erasing;
-  applicationErased_ = true;  // from the first erase request on
+  applicationMayBeErased_ = true;  // from the first erase request on
   Send(BootCmd::ErasePage);
   Status(fwtext::kErasing);
 }

@@ -85,7 +85,7 @@ inline constexpr char kUpdating[] = "状态: 应用程序更新中 ...";
 inline constexpr char kUpdated[] = "状态: 应用程序更新成功.";
 inline constexpr char kDownloadFailed[] = "状态: 应用程序下载失败.";
 // Added to a failure's status once erasing has begun: nothing starts the broken application.
-inline constexpr char kStaysInBootloader[] = "应用程序已擦除,表停留在BOOT模式,请再次点击[升级固件]";
+inline constexpr char kStaysInBootloader[] = "应用程序可能已擦除,表停留在BOOT模式,请再次点击[升级固件]";
 inline constexpr char kLinkInterrupted[] = "状态: 通讯中断.";
 inline constexpr char kTimeOut[] = "Time Out!";
 inline constexpr char kErrorCode1[] = "错误代码1!";
@@ -238,7 +238,7 @@ class FirmwareUpdate {
   int retransmissions() const { return retransmit_; }
   // Erasing began and no complete, verified image has been written since: the meter must
   // stay in its bootloader.
-  bool applicationErased() const { return applicationErased_; }
+  bool applicationMayBeErased() const { return applicationMayBeErased_; }
   // The repetition period now in use (ms).
   int retransmitPeriodMs() const { return rtoMs_; }
   // Requests written whose reply has not come.
@@ -291,7 +291,7 @@ class FirmwareUpdate {
   int waitedMs_ = 0;        // waited for the awaited request's answer
   int timerPeriodMs_ = kRetransmitPeriodMs;
   bool awaitPhaseEnd_ = false;  // all write blocks answered: the bootloader ends the phase
-  bool applicationErased_ = false;
+  bool applicationMayBeErased_ = false;
   double startMs_ = 0;
   // Requests written, oldest first; copies of one request share its number.
   struct InFlight {

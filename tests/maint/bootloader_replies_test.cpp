@@ -131,7 +131,7 @@ TEST_P(FailedFlash, LeavesTheMeterInItsBootloaderAndTheNextFlashCompletes) {
   ASSERT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{c.outcome});
   const std::string line = c.statusLine;
   EXPECT_EQ(rig.view.status(), (line == fwtext::kStatus ? line : line + " ") + fwtext::kStaysInBootloader);
-  EXPECT_TRUE(rig.update.applicationErased());
+  EXPECT_TRUE(rig.update.applicationMayBeErased());
   EXPECT_TRUE(rig.view.downloadEnabled);
   rig.update.Close();  // closing the dialog, as the CLI does after a failure
   EXPECT_EQ(rig.sender.Count(BootCmd::RunApplication), 0);
@@ -143,7 +143,7 @@ TEST_P(FailedFlash, LeavesTheMeterInItsBootloaderAndTheNextFlashCompletes) {
   rig.Run();
   EXPECT_TRUE(UpdateSucceeded(rig.view.outcomes.back())) << UpdateOutcomeName(rig.view.outcomes.back());
   EXPECT_EQ(rig.boot->Flash(0, std::uint32_t(image.size())), image);
-  EXPECT_FALSE(rig.update.applicationErased());
+  EXPECT_FALSE(rig.update.applicationMayBeErased());
   rig.update.Close();
   EXPECT_EQ(rig.sender.Count(BootCmd::RunApplication), 1);
 }

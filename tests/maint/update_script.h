@@ -90,11 +90,11 @@ class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, pu
     if (outcomes_ != 1) return "the Download ended " + std::to_string(outcomes_) + " times";
     if (runs_ != programmed_) return "the application was started without a complete, verified write";
     const bool failed = !UpdateSucceeded(last_);
-    if (failed && update_.applicationErased() && status_.find(fwtext::kStaysInBootloader) == std::string::npos)
+    if (failed && update_.applicationMayBeErased() && status_.find(fwtext::kStaysInBootloader) == std::string::npos)
       return "a failure after erasing does not say the meter stays in its bootloader: " + status_;
     const int before = runs_;
     update_.Close();
-    if (update_.applicationErased() && runs_ != before) return "closing started an erased application";
+    if (update_.applicationMayBeErased() && runs_ != before) return "closing started an erased application";
     return {};
   }
 
