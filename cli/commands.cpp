@@ -304,7 +304,14 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     ReportNoMeter(err, rt);
     return kExitFailure;
   }
-  rt.RunUntil([&] { return printer.done(); }, -1);
+  // A meter in its bootloader sends no readings: say so rather than wait for them.
+  auto inBootloader = [&] { return rt.link().connected() && rt.session().bootloaderMode(); };
+  rt.RunUntil([&] { return printer.done() || inBootloader(); }, -1);
+  if (!printer.done() && inBootloader()) {
+    err << "voltarc-cli live: " << kBootloaderAdvice << "\n";
+    (void)FinishTrace(rt, err);
+    return kExitFailure;
+  }
   return FinishTrace(rt, err);
 }
 
@@ -385,7 +392,9 @@ const CommandSpec kLiveCommand{
     "live [--count N] [--json]",
     "  --count N   stop after N readings (default: until interrupted)\n"
     "  --json      one JSON object per line: voltage, current, power, temperature,\n"
-    "              dplus, dminus, rate_index, recording, pd_present, pd_revision",
+    "              dplus, dminus, rate_index, recording, pd_present, pd_revision\n"
+    "A meter in its bootloader sends no readings: live says so and ends with exit\n"
+    "status 1.",
     {"--count"}, {"--json"}, 0, 0, RunLive};
 
 std::span<const CommandSpec* const> Commands() { return kCommandTable; }

@@ -25,6 +25,7 @@ namespace {
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
 constexpr int kConnectWaitMs = 3000;
 constexpr int kSwitchWaitMs = 5000;
+constexpr int kWriteDrainMs = 1000;
 
 std::filesystem::path ProgramDir() {
   std::error_code ec;
@@ -429,12 +430,18 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
     return 1;
   }
   // Let the meter leave its bootloader before the link closes; nothing more is sent now.
-  if (*view.outcome == UpdateOutcome::Programmed)
+  if (*view.outcome == UpdateOutcome::Programmed) {
     rt.RunUntil([&] { return update->meter().mode == kModeApplication; }, kSwitchWaitMs);
-  else
+  } else {
     update->Close();
+    // What closing sent (the start of an application found current) goes out before the link closes.
+    rt.RunUntil([&] { return !rt.link().writePending(); }, kWriteDrainMs);
+  }
   const bool ok = UpdateSucceeded(*view.outcome);
   (ok ? out : err) << "firmware " << (ok ? "" : "update failed: ") << UpdateOutcomeName(*view.outcome) << "\n";
+  if (!ok && update->applicationMayBeErased())
+    err << "the meter stays in its bootloader (its application may be erased, so it was not started); run "
+           "voltarc-cli firmware flash FILE.bin again to finish\n";
   return ok ? 0 : 1;
 }
 
@@ -464,7 +471,9 @@ std::string FirmwareUsage() {
          "                                  update the meter: switch it to its bootloader,\n"
          "                                  verify, erase, write, verify and start it; exit\n"
          "                                  0 only when the flash holds the file's image; an\n"
-         "                                  image larger than the flash is refused first\n"
+         "                                  image larger than the flash is refused first;\n"
+         "                                  after a failed erase, write or verify the meter\n"
+         "                                  stays in its bootloader until a flash completes\n"
          "  firmware check [--server URL] [--json] [--device NAME --fw VER --build N]\n"
          "         [--no-meter]             list the server's firmware and say whether the\n"
          "                                  meter (the connected one, or the identity\n"

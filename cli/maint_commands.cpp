@@ -534,12 +534,19 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
     for (const auto& t : view.messages) err << English(t) << "\n";
     return 1;
   }
-  // 50 ms per packet at worst, and the 2 s silence limit ends it otherwise.
-  link.RunUntil([&] { return view.done; }, rq.packets * 60 + 5000);
+  // The readout ends by itself: every packet in, or 2 s without one. A slow meter takes as
+  // long as it needs per packet.
+  link.RunUntil([&] { return view.done; }, (rq.packets + 1) * (kOfflineSilenceMs + 1000));
   timers->Stop(kOfflineTimerPacing);
   CurvePage* page = readout->page();
   if (!page || !page->store) return 1;
   const SeriesStore& store = *page->store;
+  if (!view.complete) {
+    // A part of a group is not the group: nothing is written or printed.
+    err << Prefix() << "the readout stopped after " << store.Count() << " of " << rq.records
+        << " records; nothing was written\n";
+    return 1;
+  }
   int status = 0;
   if (a.options.count("--csv")) {
     OfflineExportRequest x;
@@ -570,10 +577,6 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
   }
   for (const auto& slot : page->readouts)
     if (!slot.empty()) err << English(slot) << "\n";
-  if (!view.complete) {
-    err << Prefix() << "the readout stopped after " << store.Count() << " of " << rq.records << " records\n";
-    return 1;
-  }
   return status;
 }
 
@@ -770,7 +773,8 @@ const CommandSpec kGroupsCommand{
     "  N               group 0 to 4\n"
     "  record          start the meter's recording into group N, or stop it\n"
     "  read            read group N out, with a progress bar on stderr; without files one\n"
-    "                  line per record on stdout: seconds, V, A\n"
+    "                  line per record on stdout: seconds, V, A; a readout that does not\n"
+    "                  complete writes and prints no record (exit 1)\n"
     "  --csv FILE      the offline CSV form (banner, hh:mm:ss,V,A)\n"
     "  --osc FILE      a recording file\n"
     "  --abs-current   on: negative currents as positive (default off)",

@@ -22,10 +22,19 @@ IdentifyCode CodeOf(IdentifyStep step) {
   }
 }
 
+std::string ModelName(const std::string& productString) {
+  return productString.size() > 6 ? productString.substr(productString.size() - 6) : productString;
+}
+
 }  // namespace
 
+std::string FormatBootloaderInfo(const std::string& productString) {
+  return "Device:" + ModelName(productString) +
+         " | BOOT mode (bootloader), no readings: update the firmware, or unplug the meter and plug it in again";
+}
+
 std::string FormatDeviceInfo(const std::string& productString, std::uint32_t version, std::uint32_t build) {
-  const std::string name = productString.size() > 6 ? productString.substr(productString.size() - 6) : productString;
+  const std::string name = ModelName(productString);
   char buf[160];
   std::snprintf(buf, sizeof buf, "Device:%s | FW:V%d.%d.%d build %d", name.c_str(), int(version / 100),
                 int((version / 10) % 10), int(version % 10), int(build));
@@ -128,6 +137,7 @@ void MeterSession::ConnectedSequence() {
   for (LinkListener* l : std::vector(listeners_)) l->OnMeterConnected(boot);
   if (boot) {
     mode_ = LinkMode::Bootloader;  // only the firmware update is offered
+    view_.SetDeviceInfo(FormatBootloaderInfo(link_.GetProductString()));
     return;
   }
   view_.EnableAction(MainAction::MeterSettings, true);

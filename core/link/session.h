@@ -55,6 +55,9 @@ inline constexpr std::uint32_t kFallbackBuild = 170101;
 
 // "Device:%s | FW:V%d.%d.%d build %d" with the last six characters of the product string.
 std::string FormatDeviceInfo(const std::string& productString, std::uint32_t version, std::uint32_t build);
+// The device line of a meter in its bootloader, which identifies itself by nothing else and
+// sends no readings: "Device:%s | BOOT mode: ..." with what to do.
+std::string FormatBootloaderInfo(const std::string& productString);
 
 #define VOLTARC_LINK_MODES(X) \
   X(Disconnected)             \

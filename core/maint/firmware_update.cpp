@@ -1,6 +1,8 @@
 #include "core/maint/firmware_update.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -88,7 +90,28 @@ bool FirmwareUpdate::InPhase() const { return state_ != UpdateState::NoFile && s
 
 void FirmwareUpdate::Finish(UpdateOutcome o, UpdateState next) {
   state_ = next;
+  awaitPhaseEnd_ = false;
+  // Nothing is awaited any more: a late answer to this phase is nobody's.
+  ++request_;
+  inFlight_.clear();
   view_.Finished(o);
+}
+
+std::string FirmwareUpdate::WithBootloaderNote(const std::string& status) const {
+  if (!applicationMayBeErased_) return status;
+  return (status.empty() ? std::string(fwtext::kStatus) : status + " ") + fwtext::kStaysInBootloader;
+}
+
+void FirmwareUpdate::Fail(UpdateOutcome o, const std::string& status) {
+  StopRetransmit();
+  if (const std::string line = WithBootloaderNote(status); !line.empty()) Status(line);
+  view_.EnableDownload(true);
+  Finish(o);
+}
+
+void FirmwareUpdate::FailUnexpected(const char* errorCode) {
+  view_.ShowMessage(errorCode, "");
+  Fail(UpdateOutcome::UnexpectedReply, "");
 }
 
 void FirmwareUpdate::Shown() {
@@ -251,7 +274,8 @@ void FirmwareUpdate::Close() {
   StopRetransmit();
   timers_.Stop(kTimerOpenFileBootWait);
   timers_.Stop(kTimerNetworkBootWait);
-  if (meter_.mode != kModeApplication) SendRunApplication();
+  // An application this session erased and did not write and verify completely must not run.
+  if (meter_.mode != kModeApplication && !applicationMayBeErased_) SendRunApplication();
 }
 
 // ---- sending and retransmission ----
@@ -261,18 +285,30 @@ void FirmwareUpdate::SendNow(BootCmd type) {
   if (!sender_.connected()) return;
   const std::span<const std::uint8_t> image(image_.data.data(), image_.size);
   std::vector<std::uint8_t> payload;
+  BuiltFrame frame;
   switch (type) {
-    case BootCmd::Start:
-      (void)writer_.WriteBootReport(boot::BuildStartFrame(image_.size, image_.baseAddress, random_));
-      return;
+    case BootCmd::Start: frame = boot::BuildStartFrame(image_.size, image_.baseAddress, random_); break;
     case BootCmd::ErasePage: payload = boot::ErasePayload(std::uint16_t(image_.index)); break;
     case BootCmd::WriteBlock: payload = boot::WritePayload(image, image_.index); break;
     case BootCmd::VerifyBlock: payload = boot::VerifyPayload(image, image_.index, image_.baseAddress); break;
     case BootCmd::RunApplication: payload = boot::RunPayload(); break;
     case BootCmd::Information: payload = boot::InfoPayload(std::uint8_t(image_.index), random_()); break;
   }
-  BuiltFrame frame;
-  if (BuildBootFrame(std::uint8_t(type), payload, random_, frame)) (void)writer_.WriteBootReport(frame);
+  if (type != BootCmd::Start && !BuildBootFrame(std::uint8_t(type), payload, random_, frame)) return;
+  // Remembered before the write: a transport may hand the reply over before the write returns.
+  constexpr std::size_t kInFlightMax = 1024;  // far beyond 5 s of repetitions
+  if (inFlight_.size() >= kInFlightMax) inFlight_.pop_front();
+  inFlight_.push_back({type, request_, clock_()});
+  if (!writer_.WriteBootReport(frame)) {
+    // Not written: nothing will answer it.
+    for (auto it = inFlight_.end(); it != inFlight_.begin();) {
+      --it;
+      if (it->type == type && it->request == request_) {
+        inFlight_.erase(it);
+        break;
+      }
+    }
+  }
 }
 
 void FirmwareUpdate::SendRunApplication() {
@@ -282,28 +318,65 @@ void FirmwareUpdate::SendRunApplication() {
 }
 
 void FirmwareUpdate::Send(BootCmd type) {
-  SendNow(type);
+  ++request_;
   last_ = type;
-  timers_.Start(kTimerRetransmit, kRetransmitPeriodMs);
+  awaitPhaseEnd_ = false;
+  SendNow(type);
+  StartRetransmit();
+}
+
+void FirmwareUpdate::StartRetransmit() {
+  retransmit_ = 0;
+  waitedMs_ = 0;
+  timerPeriodMs_ = rtoMs_;
+  timers_.Start(kTimerRetransmit, timerPeriodMs_);
 }
 
 void FirmwareUpdate::StopRetransmit() {
   timers_.Stop(kTimerRetransmit);
   retransmit_ = 0;
+  waitedMs_ = 0;
+}
+
+void FirmwareUpdate::TakeRoundTrip(double ms) {
+  // Twice the slowest answer seen: a copy of a write block would be written again, so a
+  // bootloader that answered that late once is given the time again.
+  slowestMs_ = std::max(slowestMs_, ms);
+  rtoMs_ = int(std::clamp(std::ceil(2 * slowestMs_), double(kRetransmitPeriodMs), double(kRetransmitPeriodMaxMs)));
+}
+
+FirmwareUpdate::Match FirmwareUpdate::MatchReply(std::uint8_t type) {
+  for (auto it = inFlight_.begin(); it != inFlight_.end(); ++it) {
+    if (std::uint8_t(it->type) != type) continue;
+    // Requests before it were answered in order or not at all: they are not waited for.
+    const InFlight sent = *it;
+    inFlight_.erase(inFlight_.begin(), it + 1);
+    TakeRoundTrip(clock_() - sent.sentMs);
+    return sent.request == request_ ? Match::Current : Match::Stale;
+  }
+  return Match::None;
 }
 
 void FirmwareUpdate::OnTimer(int id) {
   if (id == kTimerRetransmit) {
-    if (++retransmit_ > kRetransmitLimit) {
+    ++retransmit_;
+    waitedMs_ += timerPeriodMs_;
+    if (waitedMs_ > kReplyWaitLimitMs) {
       timers_.Stop(kTimerRetransmit);
       view_.ShowMessage(fwtext::kTimeOut, "");
-      view_.EnableDownload(true);
-      if (InPhase())
-        Finish(UpdateOutcome::TimedOut);
+      if (InPhase()) {
+        Fail(UpdateOutcome::TimedOut, "");
+      } else {
+        view_.EnableDownload(true);
+        retransmit_ = 0;
+      }
       return;
     }
-    SendNow(last_);
-    timers_.Start(kTimerRetransmit, kRetransmitPeriodMs);
+    // After the last write block the bootloader ends the phase by itself: a copy of that block
+    // would be written again, so the timer only waits.
+    if (!awaitPhaseEnd_) SendNow(last_);
+    timerPeriodMs_ = rtoMs_;
+    timers_.Start(kTimerRetransmit, timerPeriodMs_);
   } else if (id == kTimerOpenFileBootWait) {
     timers_.Stop(kTimerOpenFileBootWait);
     if (sender_.connected())
@@ -324,6 +397,23 @@ ReplyRouter::Registration FirmwareUpdate::RegisterReplies(ReplyRouter& router) {
 }
 
 void FirmwareUpdate::OnBootReply(const boot::BootloaderReply& r) {
+  if (r.status == S(BootStatus::NoBytes)) {
+    // A read that delivered nothing instead of a reply.
+    if (InPhase()) {
+      Fail(UpdateOutcome::LinkInterrupted, fwtext::kLinkInterrupted);
+    } else {
+      StopRetransmit();
+      inFlight_.clear();
+      Status(WithBootloaderNote(fwtext::kLinkInterrupted));
+      view_.EnableDownload(true);
+    }
+    return;
+  }
+  const Match match = MatchReply(r.type);
+  if (r.type == std::uint8_t(BootCmd::Information)) {
+    OnInfoReply(r, match == Match::Current);
+    return;
+  }
   // A reply of a phase that is not running (a late answer to a repeated command) must not
   // move the procedure: above all it must not erase or write outside its phase.
   auto expected = [&](std::initializer_list<UpdateState> states) {
@@ -331,34 +421,33 @@ void FirmwareUpdate::OnBootReply(const boot::BootloaderReply& r) {
       if (state_ == s) return true;
     return false;
   };
-  if (r.status != S(BootStatus::NoBytes)) {
-    switch (BootCmd(r.type)) {
-      case BootCmd::Start: if (!expected({UpdateState::Starting})) return; break;
-      case BootCmd::ErasePage: if (!expected({UpdateState::Erasing})) return; break;
-      case BootCmd::WriteBlock: if (!expected({UpdateState::Writing})) return; break;
-      case BootCmd::VerifyBlock:
-        if (!expected({UpdateState::Verifying, UpdateState::VerifyingAfterWrite})) return;
-        break;
-      default: break;
-    }
-  }
-  StopRetransmit();
-  if (r.status == S(BootStatus::NoBytes)) {
-    Status(fwtext::kLinkInterrupted);
-    view_.EnableDownload(true);
-    if (InPhase()) Finish(UpdateOutcome::LinkInterrupted);
-    return;
-  }
-  switch (r.type) {
-    case std::uint8_t(BootCmd::Start): OnStartReply(r.status); break;
-    case std::uint8_t(BootCmd::ErasePage): OnEraseReply(r.status); break;
-    case std::uint8_t(BootCmd::WriteBlock): OnWriteReply(r.status); break;
-    case std::uint8_t(BootCmd::VerifyBlock): OnVerifyReply(r.status); break;
-    case std::uint8_t(BootCmd::Information): OnInfoReply(r); break;
+  switch (BootCmd(r.type)) {
+    case BootCmd::Start: if (!expected({UpdateState::Starting})) return; break;
+    case BootCmd::ErasePage: if (!expected({UpdateState::Erasing})) return; break;
+    case BootCmd::WriteBlock: if (!expected({UpdateState::Writing})) return; break;
+    case BootCmd::VerifyBlock:
+      if (!expected({UpdateState::Verifying, UpdateState::VerifyingAfterWrite})) return;
+      break;
     default:
       view_.ShowMessage(fwtext::kErrorCode4, "");
-      if (InPhase()) view_.Finished(UpdateOutcome::UnexpectedReply);
-      break;
+      if (InPhase()) Fail(UpdateOutcome::UnexpectedReply, "");
+      return;
+  }
+  const bool writeEnd = r.type == std::uint8_t(BootCmd::WriteBlock) && r.status == S(BootStatus::PhaseDone);
+  if (match == Match::Stale && r.type == std::uint8_t(BootCmd::WriteBlock) && r.status == S(BootStatus::Accepted)) {
+    // A copy of a block already answered was written too, after it: every later byte is out
+    // of place.
+    Fail(UpdateOutcome::WriteFailed, fwtext::kDownloadFailed);
+    return;
+  }
+  // The bootloader ends the write phase by itself, answering no request of its own.
+  if (match != Match::Current && !writeEnd) return;
+  switch (BootCmd(r.type)) {
+    case BootCmd::Start: OnStartReply(r.status); break;
+    case BootCmd::ErasePage: OnEraseReply(r.status); break;
+    case BootCmd::WriteBlock: OnWriteReply(r.status); break;
+    case BootCmd::VerifyBlock: OnVerifyReply(r.status); break;
+    default: break;
   }
 }
 
@@ -369,9 +458,12 @@ void FirmwareUpdate::OnVerifyReply(std::uint8_t status) {
       Send(BootCmd::VerifyBlock);
       view_.StepProgress();
     } else if (image_.index == image_.count) {
+      StopRetransmit();
       Status(fwtext::kVerifyOk + Elapsed());
       view_.SetProgressPos(int(image_.index));
       view_.EnableDownload(true);
+      // Every block of the flash matches the image: the application is whole.
+      applicationMayBeErased_ = false;
       if (!programmed_) {
         Status(fwtext::kAlreadyCurrent);
         Finish(UpdateOutcome::AlreadyCurrent);
@@ -383,27 +475,27 @@ void FirmwareUpdate::OnVerifyReply(std::uint8_t status) {
     }
   } else if (status == S(BootStatus::Refused)) {
     if (programmed_) {
-      Status(fwtext::kVerifyFailed);
-      view_.EnableDownload(true);
-      Finish(UpdateOutcome::VerifyFailed);
+      Fail(UpdateOutcome::VerifyFailed, fwtext::kVerifyFailed);
     } else {
       programmed_ = true;
       BeginProgramming();
     }
   } else if (status != S(BootStatus::PhaseDone)) {
-    view_.ShowMessage(fwtext::kErrorCode3, "");
-    view_.Finished(UpdateOutcome::UnexpectedReply);
+    FailUnexpected(fwtext::kErrorCode3);
   }
+  // 0x04 answers nothing: the block is asked again until it is answered or time runs out.
 }
 
 void FirmwareUpdate::OnStartReply(std::uint8_t status) {
-  // The bootloader's refusal of the start command counts as acceptance.
+  // The bootloader's refusal of the start command counts as acceptance. Another status
+  // answers nothing: the start is sent again until it is answered or time runs out.
   if (status != S(BootStatus::Accepted) && status != S(BootStatus::PhaseDone) && status != S(BootStatus::Refused))
     return;
   view_.SetProgressRange(int(image_.size / boot::kPageSize + 3));
   view_.SetProgressPos(0);
   image_.index = image_.retries = 0;
   state_ = UpdateState::Erasing;
+  applicationMayBeErased_ = true;  // from the first erase request on
   Send(BootCmd::ErasePage);
   Status(fwtext::kErasing);
 }
@@ -411,16 +503,18 @@ void FirmwareUpdate::OnStartReply(std::uint8_t status) {
 void FirmwareUpdate::OnEraseReply(std::uint8_t status) {
   if (status == S(BootStatus::Accepted)) {
     view_.StepProgress();
-    ++image_.index;
+    // The page number has 16 bits: a bootloader that never ends the phase is given up on.
+    if (++image_.index > kMaxErasePages) {
+      Fail(UpdateOutcome::EraseFailed, fwtext::kEraseFailed);
+      return;
+    }
     Send(BootCmd::ErasePage);
   } else if (status == S(BootStatus::Refused)) {
     // Refusals are counted over the whole phase: the seventh ends it.
     if (image_.retries++ <= kEraseRefusalLimit) {
       Send(BootCmd::ErasePage);
     } else {
-      view_.EnableDownload(true);
-      Status(fwtext::kEraseFailed);
-      Finish(UpdateOutcome::EraseFailed);
+      Fail(UpdateOutcome::EraseFailed, fwtext::kEraseFailed);
     }
   } else if (status == S(BootStatus::PhaseDone)) {
     Status(fwtext::kEraseDone);
@@ -431,18 +525,23 @@ void FirmwareUpdate::OnEraseReply(std::uint8_t status) {
     Send(BootCmd::WriteBlock);
     Status(fwtext::kUpdating);
   } else {
-    view_.ShowMessage(fwtext::kErrorCode1, "");
-    view_.Finished(UpdateOutcome::UnexpectedReply);
+    FailUnexpected(fwtext::kErrorCode1);
   }
 }
 
 void FirmwareUpdate::OnWriteReply(std::uint8_t status) {
   if (status == S(BootStatus::Accepted)) {
+    if (awaitPhaseEnd_) return;
     ++image_.index;
-    // After the last block the bootloader ends the phase with 0x04 on its own.
     if (image_.index < image_.count) {
       Send(BootCmd::WriteBlock);
       view_.StepProgress();
+    } else {
+      // After the last block the bootloader ends the phase with 0x04 on its own; the timer
+      // only keeps the time, and an answer to a copy of the last block answers nothing now.
+      awaitPhaseEnd_ = true;
+      ++request_;
+      StartRetransmit();
     }
   } else if (status == S(BootStatus::PhaseDone)) {
     Status(fwtext::kUpdated);
@@ -453,25 +552,24 @@ void FirmwareUpdate::OnWriteReply(std::uint8_t status) {
     Send(BootCmd::VerifyBlock);
     Status(fwtext::kVerifying);
   } else if (status == S(BootStatus::Refused)) {
-    Status(fwtext::kDownloadFailed);
-    view_.EnableDownload(true);
-    Finish(UpdateOutcome::WriteFailed);
+    Fail(UpdateOutcome::WriteFailed, fwtext::kDownloadFailed);
   } else {
-    view_.ShowMessage(fwtext::kErrorCode2, "");
-    view_.Finished(UpdateOutcome::UnexpectedReply);
+    FailUnexpected(fwtext::kErrorCode2);
   }
 }
 
-void FirmwareUpdate::OnInfoReply(const boot::BootloaderReply& r) {
-  if (r.status == S(BootStatus::Refused) || r.record > boot::kInfoLastRecord) {
-    view_.EnableDownload(true);
-    return;
-  }
-  if (r.record == boot::kInfoBootVersion) view_.SetBootVersionLine(fwtext::kBootVersion + r.text);
+void FirmwareUpdate::OnInfoReply(const boot::BootloaderReply& r, bool awaited) {
+  const bool refused = r.status == S(BootStatus::Refused) || r.record > boot::kInfoLastRecord;
+  if (!refused && r.record == boot::kInfoBootVersion) view_.SetBootVersionLine(fwtext::kBootVersion + r.text);
+  // An answer that comes while a phase runs leaves the phase and its timer alone.
+  if (!awaited || InPhase()) return;
+  StopRetransmit();
+  if (refused) view_.EnableDownload(true);
 }
 
 void FirmwareUpdate::OnDeviceRemoved() {
   StopRetransmit();
+  inFlight_.clear();  // a meter plugged in again answers nothing it was asked before
   const bool wasInPhase = InPhase();
   meter_ = {};
   view_.SetDeviceLine(fwtext::kDeviceName);
@@ -481,13 +579,19 @@ void FirmwareUpdate::OnDeviceRemoved() {
   view_.ClearLog();
   // The meter went away mid-phase: say so rather than leave a running status on screen.
   if (wasInPhase) {
-    Status(fwtext::kLinkInterrupted);
+    Status(WithBootloaderNote(fwtext::kLinkInterrupted));
     Finish(UpdateOutcome::LinkInterrupted);
   }
 }
 
 void FirmwareUpdate::OnDeviceArrived(const MeterIdentity& meter) {
   StopRetransmit();
+  inFlight_.clear();
+  // Arriving mid-phase, the meter restarted: the phase cannot go on.
+  if (InPhase()) {
+    Status(WithBootloaderNote(fwtext::kLinkInterrupted));
+    Finish(UpdateOutcome::LinkInterrupted);
+  }
   meter_ = meter;
   view_.SetDeviceLine(fwtext::kDeviceName + meter_.deviceName);
   if (!meter_.mode.empty()) view_.SetBootVersionLine(std::string(fwtext::kBootVersion) + "0");

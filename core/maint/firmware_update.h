@@ -2,8 +2,19 @@
 // file, switch to the bootloader, verify-first, start, erase, write, verify and run, with
 // retransmission every 100 ms. Qt-free: the dialog (or the CLI) supplies the view port, its
 // own timers and the meter sender, and forwards link events and bootloader replies.
+//
+// A bootloader reply names only the command type it answers, and the bootloader answers its
+// requests in order. So every request written is remembered until its reply comes: a reply
+// belongs to the oldest request of its type still waiting, and the answer to a repeated copy
+// of a block already answered is never counted for the next block. The repetition period
+// is twice the slowest round trip seen (at least 100 ms), so a slow bootloader gets no
+// copies of write blocks (a write block carries no address: a copy would be written again
+// after it, and the write fails).
+// Every phase ends in success, a repetition or a failure; after a failure once the flash was
+// touched the application is never started.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +35,12 @@ inline constexpr int kTimerNetworkBootWait = 10;
 inline constexpr int kTimerOpenFileBootWait = 11;
 inline constexpr int kRetransmitPeriodMs = 100;
 inline constexpr int kRetransmitLimit = 50;
+// Silence after which a request counts as unanswered ("Time Out!"): 50 repetitions 100 ms apart.
+inline constexpr int kReplyWaitLimitMs = kRetransmitLimit * kRetransmitPeriodMs;
+// The repetition period grows with the round trip measured, up to this.
+inline constexpr int kRetransmitPeriodMaxMs = 2000;
+// Erase requests the bootloader may accept in one phase (the page number has 16 bits).
+inline constexpr std::uint32_t kMaxErasePages = 0xFFFF;
 inline constexpr int kNetworkBootWaitPeriodMs = 200;
 inline constexpr int kNetworkBootWaitLimit = 10;
 inline constexpr int kOpenFileBootWaitMs = 1000;
@@ -70,6 +87,8 @@ inline constexpr char kEraseDone[] = "状态: 擦除FLASH完成";
 inline constexpr char kUpdating[] = "状态: 应用程序更新中 ...";
 inline constexpr char kUpdated[] = "状态: 应用程序更新成功.";
 inline constexpr char kDownloadFailed[] = "状态: 应用程序下载失败.";
+// Added to a failure's status once erasing has begun: nothing starts the broken application.
+inline constexpr char kStaysInBootloader[] = "应用程序可能已擦除,表停留在BOOT模式,请再次点击[升级固件]";
 inline constexpr char kLinkInterrupted[] = "状态: 通讯中断.";
 inline constexpr char kTimeOut[] = "Time Out!";
 inline constexpr char kErrorCode1[] = "错误代码1!";
@@ -162,8 +181,7 @@ class FirmwareUpdateView {
   virtual std::optional<std::filesystem::path> ChooseFile() = 0;
   // The network group loses its list and upgrade button (device removed).
   virtual void ResetNetworkGroup() {}
-  // A Download ended (each Download ends once, except when the meter answers nothing
-  // after the last write block and is never heard of again).
+  // A Download ended (each Download that sent a command ends exactly once).
   virtual void Finished(UpdateOutcome /*outcome*/) {}
 };
 
@@ -208,7 +226,8 @@ class FirmwareUpdate {
   void InstallDownloaded(const std::filesystem::path& path);
   // Verify phase from block 0; programmed = 1 makes a mismatch final.
   void BeginVerify(bool programmed = false);
-  // Closing the dialog: a meter left in its bootloader is started.
+  // Closing the dialog: a meter left in its bootloader is started, unless this session
+  // erased its application and did not write and verify it completely.
   void Close();
 
   void OnTimer(int id);
@@ -224,6 +243,13 @@ class FirmwareUpdate {
   const FirmwareImage& image() const { return image_; }
   bool programmed() const { return programmed_; }
   int retransmissions() const { return retransmit_; }
+  // Erasing began and no complete, verified image has been written since: the meter must
+  // stay in its bootloader.
+  bool applicationMayBeErased() const { return applicationMayBeErased_; }
+  // The repetition period now in use (ms).
+  int retransmitPeriodMs() const { return rtoMs_; }
+  // Requests written whose reply has not come.
+  std::size_t requestsInFlight() const { return inFlight_.size(); }
   void SetFirmwareKey(std::string key) { key_ = std::move(key); }
 
  private:
@@ -234,14 +260,25 @@ class FirmwareUpdate {
   void SendNow(boot::BootCmd type);
   void SendRunApplication();
   void StopRetransmit();
+  void StartRetransmit();
   void Finish(UpdateOutcome o, UpdateState next = UpdateState::Ready);
+  // Ends the running phase: status (with the bootloader note once erasing began), Download
+  // offered again.
+  void Fail(UpdateOutcome o, const std::string& status);
+  void FailUnexpected(const char* errorCode);
+  // `status` with what to do added while the application is erased.
+  std::string WithBootloaderNote(const std::string& status) const;
+  void TakeRoundTrip(double ms);
+  // Which request a reply answers: true when it answers the request now awaited.
+  enum class Match { Current, Stale, None };
+  Match MatchReply(std::uint8_t type);
   bool InPhase() const;
   void BeginProgramming();
   void OnVerifyReply(std::uint8_t status);
   void OnStartReply(std::uint8_t status);
   void OnEraseReply(std::uint8_t status);
   void OnWriteReply(std::uint8_t status);
-  void OnInfoReply(const boot::BootloaderReply& r);
+  void OnInfoReply(const boot::BootloaderReply& r, bool awaited);
   void SetPlan(std::uint32_t blockSize);
   std::string Elapsed() const;
 
@@ -258,7 +295,21 @@ class FirmwareUpdate {
   bool programmed_ = false;
   boot::BootCmd last_ = boot::BootCmd::Information;
   int retransmit_ = 0;
+  int waitedMs_ = 0;        // waited for the awaited request's answer
+  int timerPeriodMs_ = kRetransmitPeriodMs;
+  bool awaitPhaseEnd_ = false;  // all write blocks answered: the bootloader ends the phase
+  bool applicationMayBeErased_ = false;
   double startMs_ = 0;
+  // Requests written, oldest first; copies of one request share its number.
+  struct InFlight {
+    boot::BootCmd type;
+    std::uint64_t request;
+    double sentMs;
+  };
+  std::deque<InFlight> inFlight_;
+  std::uint64_t request_ = 0;  // the request now awaited
+  double slowestMs_ = 0;  // the longest round trip seen
+  int rtoMs_ = kRetransmitPeriodMs;
 };
 
 }  // namespace voltarc

@@ -26,6 +26,7 @@ bool OfflineReadout::Start(const m::ReadoutRequest& request) {
   if (active_ || d_.host.RecorderStateNow() != RecorderState::Idle) return false;
   header_ = request;
   counter_ = 0;
+  sendsOfPacket_ = 0;
   received_ = 0;
   silentMs_ = 0;
   pending_.clear();
@@ -51,7 +52,7 @@ void OfflineReadout::NextPacket() {
   FlushRecords();
   if (!active_) return;
   const auto req = m::RecordPacketRequest(header_.group, counter_);
-  (void)d_.sender.SendCommand(std::uint8_t(proto::Cmd::BlockRead), proto::kAddrLive, req);
+  if (d_.sender.SendCommand(std::uint8_t(proto::Cmd::BlockRead), proto::kAddrLive, req).ok()) ++sendsOfPacket_;
   d_.timers.Start(kOfflineTimerPacing, kOfflinePacingMs);
 }
 
@@ -60,9 +61,17 @@ void OfflineReadout::OnRecordPacket(const proto::InReport& report) {
 }
 
 void OfflineReadout::OnReply(const ReplyView& r) {
-  if (!active_ || !r.Is(proto::Cmd::BlockRead) || r.address() != proto::kAddrLive ||
+  if (!r.Is(proto::Cmd::BlockRead) || r.address() != proto::kAddrLive ||
       r.index() != std::uint8_t(proto::LiveIndex::RecordPacket))
     return;
+  if (staleReplies_ > 0) {
+    --staleReplies_;  // the answer to an extra copy of a request already served
+    return;
+  }
+  if (!active_ || sendsOfPacket_ == 0) return;
+  // This answers the first copy of the current request; the others will be answered too.
+  staleReplies_ = sendsOfPacket_ - 1;
+  sendsOfPacket_ = 0;
   ++counter_;
   silentMs_ = 0;
   const bool last = counter_ >= header_.packets;
@@ -155,6 +164,9 @@ void OfflineReadout::Finish(bool complete) {
 void OfflineReadout::Stall() {
   FlushRecords();
   if (!active_) return;
+  // Two seconds without an answer: the requests still out are lost, not late.
+  staleReplies_ = 0;
+  sendsOfPacket_ = 0;
   LogMessage(d_.log, d_.clock, kLogReadoutStalled);
   Finish(false);
 }
@@ -170,6 +182,8 @@ void OfflineReadout::OnTimer(int id) {
 }
 
 void OfflineReadout::OnMeterDisconnected() {
+  // A meter plugged in again answers nothing it was asked before.
+  staleReplies_ = 0;
   if (active_) Stall();
 }
 

@@ -3,6 +3,11 @@
 // records of each packet put on the page at once, and the page's readout strip and axes
 // kept as the points arrive. A readout that stops arriving ends after 2 s of silence and
 // keeps every point read so far.
+//
+// A record packet does not say which packet it is, and the meter answers every request it
+// gets, in order. So when a request had to be re-sent, the replies to its extra copies are
+// still on their way after its packet was taken: they are counted and passed over, never
+// taken for the next packet.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -88,6 +93,8 @@ class OfflineReadout {
   // Header of the last readout; the offline export uses it, even for an older page.
   const maint::ReadoutRequest& lastRequest() const { return header_; }
   int packetsReceived() const { return counter_; }
+  // Replies still due to copies of requests whose packet was already taken.
+  int repliesToPassOver() const { return staleReplies_; }
   std::size_t recordsReceived() const { return received_; }
   CurvePage* page();
 
@@ -102,6 +109,10 @@ class OfflineReadout {
   bool active_ = false;
   int pageNumber_ = -1;
   std::uint16_t counter_ = 0;
+  int sendsOfPacket_ = 0;  // copies of the current packet's request that went out
+  // Kept from one readout to the next: a new readout may start before the last one's
+  // extra replies are in.
+  int staleReplies_ = 0;
   int silentMs_ = 0;
   std::size_t received_ = 0;
   std::vector<std::uint32_t> pending_;  // records not yet on the page

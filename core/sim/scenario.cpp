@@ -125,6 +125,7 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "suspend-at") time(out.suspendAtMs);
     else if (key == "resume-at") time(out.resumeAtMs);
     else if (key == "late") { ok = ParseTimeMs(val, ms); out.lateMs = ms; }
+    else if (key == "late-jitter") { ok = ParseTimeMs(val, ms) && ms <= 3600000; out.lateJitterMs = ms; }
     else if (key == "boot-refuse-erase") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseAt = int(u); }
     else if (key == "boot-refuse-erase-times") { ok = ParseUInt(val, u) && u >= 1 && u <= 1000000; out.boot.refuseEraseTimes = int(u); }
     else if (key == "boot-silent") { BootPhase p; ok = ParsePhase(val, p); if (ok) out.boot.silentIn = p; }

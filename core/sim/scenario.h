@@ -68,6 +68,9 @@ struct Scenario {
   std::optional<std::int64_t> suspendAtMs;
   std::optional<std::int64_t> resumeAtMs;
   std::int64_t lateMs = 0;                        // every reply delayed by this
+  // late-jitter=TIME: each reply delayed by a further 0 to TIME, drawn from a fixed seed (the
+  // same delays every run); replies keep their order, as on the meter's one USB pipe.
+  std::int64_t lateJitterMs = 0;
   bool denyOpen = false;                          // the meter is there but may not be opened
   SimBootFaults boot;
 };
@@ -75,7 +78,7 @@ struct Scenario {
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, boot,
 // rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
 // unplug-at, replug-at, replug-path (same|new), zero-read-at, suspend-at, resume-at, late,
-// deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,
+// late-jitter, deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,
 // boot-silent, boot-zero-read, boot-unplug, boot-rtt (PHASE: start, erase, write, verify or
 // info). Times take "ms" or "s" ("2s", "1500ms", "2.5s"; a bare number is seconds).
 // "trigger" takes a list of the fast-charge protocols the charger speaks that runs on over

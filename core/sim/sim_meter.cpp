@@ -326,9 +326,19 @@ Status SimTransport::Write(const OutReport& report) {
   }
   const bool isLive = report[2] == std::uint8_t(Cmd::BlockRead) && U16(report.data() + 3) == kAddrLive;
   if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return Done{};
-  for (auto& r : out) replies_.push_back({now + sc.lateMs, r});
+  for (auto& r : out) replies_.push_back({ReplyDueLocked(now), r});
   if (!out.empty()) cv_.notify_all();
   return Done{};
+}
+
+std::int64_t SimTransport::ReplyDueLocked(std::int64_t now) {
+  const Scenario& sc = meter_.scenario();
+  std::int64_t due = now + sc.lateMs;
+  if (sc.lateJitterMs > 0) {
+    jitterState_ = jitterState_ * 1664525u + 1013904223u;
+    due += std::int64_t((jitterState_ >> 8) % std::uint32_t(sc.lateJitterMs + 1));
+  }
+  return replies_.empty() ? due : std::max(due, replies_.back().dueMs);
 }
 
 int SimTransport::Read(InReport& report, int timeoutMs) {

@@ -107,6 +107,8 @@ class SimTransport final : public Transport {
   void PlayTimelineLocked(std::int64_t now);
   void UnplugLocked();
   void ReplugLocked(bool newPath);
+  // When a reply made now is due: late, late-jitter, and never before the reply ahead of it.
+  std::int64_t ReplyDueLocked(std::int64_t now);
 
   Clock clock_;
   std::int64_t startMs_ = 0;
@@ -126,6 +128,7 @@ class SimTransport final : public Transport {
     proto::InReport report;
   };
   std::deque<Pending> replies_;
+  std::uint32_t jitterState_ = 0x2545F491;  // late-jitter: fixed seed, the same delays every run
   std::vector<std::pair<SimEvent, std::string>> events_;
 };
 

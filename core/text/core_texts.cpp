@@ -112,6 +112,8 @@ constexpr CorePhrase kPhrases[] = {
     {"状态: 应用程序更新成功.", "狀態: 應用程式更新成功.", "Status: Application updated."},
     {"状态: 应用程序下载失败.", "狀態: 應用程式下載失敗.", "Status: Application download failed."},
     {"状态: 通讯中断.", "狀態: 通訊中斷.", "Status: Communication interrupted."},
+    {"应用程序可能已擦除,表停留在BOOT模式,请再次点击[升级固件]", "應用程式可能已抹除,表停留在BOOT模式,請再次點選[升級韌體]",
+     "The application may be erased: the meter stays in BOOT mode. Click [Downlod to the chip] again"},
     {"未找到文件!", "找不到檔案!", "File not found!"},
     {"无效文件!", "無效檔案!", "Invalid file!"},
     {"固件刷错导致黑屏\r\n确认硬件是否为", "韌體刷錯導致黑屏\r\n確認硬體是否為",

@@ -93,6 +93,10 @@ TEST(Lifecycle, BootloaderInAnyCaseOffersOnlyTheUpdate) {
     Life l(sc);
     l.session->Start();
     EXPECT_TRUE(l.session->bootloaderMode()) << sc;
+    // The device line says the meter is in its bootloader and what to do.
+    EXPECT_EQ(l.view.deviceInfo, FormatBootloaderInfo("VOLTHOUND QX572 ")) << sc;
+    EXPECT_EQ(l.view.deviceInfo.rfind("Device:QX572  | BOOT mode (bootloader), no readings: update the firmware", 0), 0u);
+    EXPECT_TRUE(l.session->deviceInfo().empty());  // not an identified meter
     EXPECT_TRUE(l.view.enabled[MainAction::FirmwareUpdate]);
     EXPECT_FALSE(l.view.enabled.count(MainAction::Calibration) && l.view.enabled[MainAction::Calibration]) << sc;
     EXPECT_FALSE(l.timers.IsRunning(kTimerIdentify));

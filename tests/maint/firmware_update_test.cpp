@@ -247,7 +247,7 @@ TEST_F(UpdateTest, SixEraseRefusalsAreRetriedTheSeventhEndsTheErase) {
       EXPECT_EQ(rig.view.outcomes.back(), UpdateOutcome::Programmed);
     } else {
       EXPECT_EQ(rig.view.outcomes.back(), UpdateOutcome::EraseFailed);
-      EXPECT_EQ(rig.view.status(), fwtext::kEraseFailed);
+      EXPECT_EQ(rig.view.status(), std::string(fwtext::kEraseFailed) + " " + fwtext::kStaysInBootloader);
       EXPECT_TRUE(rig.view.downloadEnabled);
       EXPECT_EQ(rig.sender.Count(BootCmd::WriteBlock), 0);
     }
@@ -308,7 +308,7 @@ TEST_F(UpdateTest, ZeroLengthReadInterruptsThePhase) {
   Choose(rig, MakeImage(3000));
   rig.update.Download();
   rig.Run();
-  EXPECT_EQ(rig.view.status(), fwtext::kLinkInterrupted);
+  EXPECT_EQ(rig.view.status(), std::string(fwtext::kLinkInterrupted) + " " + fwtext::kStaysInBootloader);
   EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::LinkInterrupted});
   EXPECT_TRUE(rig.view.downloadEnabled);
   EXPECT_FALSE(rig.timers.IsRunning(kTimerRetransmit));
@@ -354,7 +354,7 @@ TEST_F(UpdateTest, UnplugWhileWritingFailsClearlyAndTheNextRunCompletes) {
     rig.update.Download();
     rig.Run();
     EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::LinkInterrupted});
-    EXPECT_EQ(rig.view.status(), fwtext::kLinkInterrupted);
+    EXPECT_EQ(rig.view.status(), std::string(fwtext::kLinkInterrupted) + " " + fwtext::kStaysInBootloader);
     EXPECT_FALSE(rig.view.downloadEnabled);
     EXPECT_FALSE(rig.boot->applicationValid());
   }

@@ -2,6 +2,7 @@
 // bootloader, its replies and the link events it causes come back in order, never from
 // inside a send.
 #pragma once
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,8 +43,14 @@ class SimRig {
       boot->Poll(timers.NowMs(), out);
       Queue(out);
       if (!events.empty()) continue;
+      while (!delayed_.empty() && delayed_.front().first <= timers.NowMs()) {
+        const auto r = delayed_.front().second;
+        delayed_.pop_front();
+        events.push_back([this, r] { update.OnBootReport(r, proto::kInReportSize); });
+      }
+      if (!events.empty()) continue;
       if (!timers.IsRunning(kTimerRetransmit) && !timers.IsRunning(kTimerOpenFileBootWait) &&
-          !boot->hasPendingReplies())
+          !boot->hasPendingReplies() && delayed_.empty())
         return;
       timers.Advance(1);
     }
@@ -67,11 +74,25 @@ class SimRig {
   FirmwareUpdate update;
   std::string product = "VOLTHOUND QX572 ";
   std::deque<std::function<void()>> events;
+  // Extra delay of each reply in ms (a slow link); replies keep their order.
+  std::function<std::int64_t()> replyDelay;
+  // Changes a reply before it is delivered (a bootloader that answers otherwise).
+  std::function<void(proto::InReport&)> alterReply;
 
  private:
   void Queue(const std::vector<proto::InReport>& out) {
-    for (const auto& r : out) events.push_back([this, r] { update.OnBootReport(r, proto::kInReportSize); });
+    for (auto r : out) {
+      if (alterReply) alterReply(r);
+      if (replyDelay) {
+        std::int64_t due = timers.NowMs() + replyDelay();
+        if (!delayed_.empty()) due = std::max(due, delayed_.back().first);
+        delayed_.emplace_back(due, r);
+        continue;
+      }
+      events.push_back([this, r] { update.OnBootReport(r, proto::kInReportSize); });
+    }
   }
+  std::deque<std::pair<std::int64_t, proto::InReport>> delayed_;
   void OnFrame(const proto::OutReport& r) {
     std::vector<proto::InReport> out;
     boot->Handle(r, timers.NowMs(), out);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -155,6 +157,102 @@ TEST_F(ReadoutFixture, RetransmitsEvery50msAndEndsAfterTwoSecondsOfSilence) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find(kLogReadoutStalled), std::string::npos);
   EXPECT_EQ(Points().size(), 13u);  // what was read stays on the page
+}
+
+// A meter that answers every request, in order, `delay(k)` ms after the k-th request,
+// as the simulated meter does with late= and late-jitter=.
+struct SlowMeter {
+  ReadoutFixture& f;
+  std::vector<m::OfflineRecord> records;
+  std::function<std::int64_t(std::size_t)> delay;
+  std::size_t seen = 0;
+  std::deque<std::pair<std::int64_t, proto::InReport>> due;
+  // Runs the clock until the readout ends (or `limitMs` passes).
+  void Run(std::int64_t limitMs = 120000) {
+    for (std::int64_t t = 0; t < limitMs; ++t) {
+      Take();
+      while (!due.empty() && due.front().first <= f.timers.NowMs()) {
+        const auto r = due.front().second;
+        due.pop_front();
+        f.readout.OnRecordPacket(r);
+        Take();
+      }
+      if (!f.readout.active() && due.empty()) return;
+      f.timers.Advance(1);
+    }
+  }
+  void Take() {
+    for (; seen < f.sender.sent.size(); ++seen) {
+      const auto& q = f.sender.sent[seen];
+      std::int64_t at = f.timers.NowMs() + delay(seen);
+      if (!due.empty()) at = std::max(at, due.back().first);
+      due.emplace_back(at, f.Packet(records, std::size_t(proto::U16(q.data() + 7)) * 13));
+    }
+  }
+};
+
+struct LateCase {
+  const char* name;
+  std::function<std::int64_t(std::size_t)> delay;
+};
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateReplies : public ReadoutFixture, public ::testing::WithParamInterface<LateCase> {};
+
+// Replies later than the 50 ms re-send: the extra answers to re-sent requests are never taken
+// for the next packet, and the readout holds exactly the group's records.
+TEST_P(LateReplies, GiveExactlyTheRecordsOfTheGroup) {
+  std::vector<m::OfflineRecord> records;
+  for (int k = 0; k < 240; ++k) records.push_back({std::int16_t(5000 + k), std::int16_t(-k)});
+  ASSERT_TRUE(readout.Start({1, 240, 19, 36}));
+  SlowMeter meter{*this, records, GetParam().delay, 0, {}};
+  meter.Run();
+  ASSERT_FALSE(readout.active());
+  EXPECT_TRUE(view.complete);
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), records.size());
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    ASSERT_DOUBLE_EQ(pts[k].voltage, records[k].millivolts / 1000.0) << k;
+    ASSERT_DOUBLE_EQ(pts[k].current, records[k].milliamps / 1000.0) << k;
+  }
+  EXPECT_EQ(readout.repliesToPassOver(), 0);  // every extra reply came in and was passed over
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, LateReplies,
+    ::testing::Values(LateCase{"on_time", [](std::size_t) { return std::int64_t(5); }},
+                      LateCase{"late_70ms", [](std::size_t) { return std::int64_t(70); }},
+                      LateCase{"late_150ms", [](std::size_t) { return std::int64_t(150); }},
+                      LateCase{"late_400ms", [](std::size_t) { return std::int64_t(400); }},
+                      LateCase{"random_0_to_300ms",
+                               [](std::size_t k) {
+                                 std::uint32_t x = std::uint32_t(k) * 2654435761u + 12345u;
+                                 x ^= x >> 13;
+                                 return std::int64_t(x % 301);
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Extra answers still on their way when the readout ends are not taken for the next readout.
+TEST_F(ReadoutFixture, ExtraRepliesOfTheLastReadoutAreNotTakenByTheNext) {
+  const auto records = Records(26);
+  ASSERT_TRUE(readout.Start({0, 26, 2, 10}));
+  timers.Advance(120);  // packet 0 asked three times
+  readout.OnRecordPacket(Packet(records, 0));
+  readout.OnRecordPacket(Packet(records, 0));
+  timers.Advance(60);  // packet 1 asked twice
+  readout.OnRecordPacket(Packet(records, 0));
+  readout.OnRecordPacket(Packet(records, 13));
+  ASSERT_FALSE(readout.active());
+  EXPECT_EQ(readout.repliesToPassOver(), 1);
+  const auto other = Records(13, 7000, 500);
+  ASSERT_TRUE(readout.Start({1, 13, 1, 10}));
+  readout.OnRecordPacket(Packet(records, 13));  // the last readout's extra reply
+  EXPECT_TRUE(readout.active());
+  readout.OnRecordPacket(Packet(other, 0));
+  ASSERT_FALSE(readout.active());
+  const auto pts = Points();
+  ASSERT_EQ(pts.size(), 13u);
+  EXPECT_DOUBLE_EQ(pts[0].voltage, 7.0);
 }
 
 TEST_F(ReadoutFixture, RefusedWhileRecordingOrAtThePageLimit) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/link/frame.h"
 #include "core/link/live.h"
 #include "core/sim/scenario.h"
@@ -18,7 +20,7 @@ TEST(Scenario, ParsesKeysAndTimes) {
   Scenario s;
   std::string err;
   ASSERT_TRUE(ParseScenario("v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0,fw=125,build=170101,product=X,silent-after=2s,"
-                            "unplug-at=1500ms,replug-at=4,late=20ms,rate=3,boot=1",
+                            "unplug-at=1500ms,replug-at=4,late=20ms,late-jitter=250ms,rate=3,boot=1",
                             s, err))
       << err;
   EXPECT_DOUBLE_EQ(s.voltage, 5.1);
@@ -30,6 +32,7 @@ TEST(Scenario, ParsesKeysAndTimes) {
   EXPECT_EQ(*s.unplugAtMs, 1500);
   EXPECT_EQ(*s.replugAtMs, 4000);
   EXPECT_EQ(s.lateMs, 20);
+  EXPECT_EQ(s.lateJitterMs, 250);
   EXPECT_EQ(*s.forcedRate, 3);
   EXPECT_TRUE(s.bootloader);
 }
@@ -43,6 +46,7 @@ TEST(Scenario, RejectsBadInputWithAClearMessage) {
                        Case{"v=abc", "bad value for simulator setting v: abc"},
                        Case{"v", "simulator setting without a value: v"},
                        Case{"late=-3s", "bad value for simulator setting late: -3s"},
+                       Case{"late-jitter=2h", "bad value for simulator setting late-jitter: 2h"},
                        Case{"boot=2", "bad value for simulator setting boot: 2"}}) {
     Scenario s;
     std::string err;
@@ -137,6 +141,42 @@ TEST(SimTransport, LateRepliesArriveOnlyWhenDue) {
   now = 20;
   EXPECT_EQ(t.Read(r, 0), proto::kInReportSize);
   EXPECT_EQ(r[0], proto::kAppReply);
+}
+
+// late-jitter: each reply a further 0 to TIME late, the same delays every run, in the order
+// of the requests (a reply never overtakes the one before it).
+TEST(SimTransport, JitteredRepliesKeepTheirOrderAndRepeatFromRunToRun) {
+  auto delays = [] {
+    std::int64_t now = 0;
+    Scenario sc;
+    sc.lateMs = 10;
+    sc.lateJitterMs = 100;
+    SimTransport t(sc, [&] { return now; });
+    EXPECT_TRUE(t.Open(kSimPathA));
+    std::vector<std::int64_t> arrivals;
+    std::vector<std::int64_t> sent;
+    for (now = 0; now < 2000 && arrivals.size() < 40; ++now) {
+      if (now % 20 == 0 && sent.size() < 40) {
+        EXPECT_TRUE(t.Write(Frame(0x22, 0x0B05, {0})));
+        sent.push_back(now);
+      }
+      proto::InReport r;
+      while (t.Read(r, 0) == proto::kInReportSize) arrivals.push_back(now);
+    }
+    EXPECT_EQ(arrivals.size(), sent.size());
+    std::vector<std::int64_t> late;
+    for (std::size_t k = 0; k < arrivals.size() && k < sent.size(); ++k) {
+      EXPECT_GE(arrivals[k] - sent[k], 10) << k;
+      if (k > 0) {
+        EXPECT_GE(arrivals[k], arrivals[k - 1]) << k;
+      }
+      late.push_back(arrivals[k] - sent[k]);
+    }
+    return late;
+  };
+  const auto first = delays();
+  EXPECT_EQ(delays(), first);
+  EXPECT_GT(*std::max_element(first.begin(), first.end()), *std::min_element(first.begin(), first.end()) + 20);
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ class MainWindowTest : public QObject {
     MainWindow w(*f.settings, Simulated(sc));
     w.show();
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+    // The status band says the meter is in its bootloader and what to do.
+    QVERIFY(w.label(w.kDeviceInfoLabel)->text().contains("BOOT mode (bootloader), no readings"));
     QVERIFY(StatusStyle(w).contains("#00c8fa"));
     QVERIFY(Enabled(w, MainWindow::kFirmwareUpdateButton));
     QVERIFY(!Enabled(w, MainWindow::kPdButton));
