@@ -82,6 +82,9 @@ class RecordingOutputs {
   RecordingOutputs(std::string command, std::filesystem::path dataFolder);
   ~RecordingOutputs();
   void Add(const std::string& path, bool osc);
+  // False, with one line on err naming both, when two outputs or an output and `input` (a
+  // path as the user gave it, or none) are one file. Checked before anything is written.
+  bool Distinct(std::ostream& err, const std::string& input = {}) const;
   // Opens every file; false (and a line per failure on err) when any cannot be written.
   bool Open(std::ostream& err);
   // Writes the points to every open file and finishes each; false when any failed.

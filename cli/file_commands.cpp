@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 #include "core/base/atomic_file.h"
+#include "core/base/same_file.h"
 #include "core/record/control_panel.h"
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
@@ -95,6 +97,18 @@ void RecordingOutputs::Add(const std::string& path, bool osc) {
   else
     f->exporter = std::make_unique<CsvExporter>(f->path);
   files_.push_back(std::move(f));
+}
+
+bool RecordingOutputs::Distinct(std::ostream& err, const std::string& input) const {
+  std::vector<std::string> names;
+  if (!input.empty()) names.push_back(input);
+  for (const auto& f : files_) names.push_back(f->name);
+  std::vector<fs::path> paths;
+  for (const std::string& n : names) paths.push_back(PathFromUtf8(n));
+  const auto same = FindSameFile(paths);
+  if (!same) return true;
+  err << command_ << ": " << names[same->first] << " and " << names[same->second] << " are the same file\n";
+  return false;
 }
 
 bool RecordingOutputs::anyOsc() const {
@@ -192,20 +206,26 @@ int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, s
     }
     journal = left->path;
   }
-  const auto inspected = InspectJournal(journal);
-  const bool inUse = inspected && inspected->inUse;
-
   RecordingOutputs outputs(me, folder);
   if (o.Has("--osc")) outputs.Add(o.Get("--osc"), true);
   if (o.Has("--csv")) outputs.Add(o.Get("--csv"), false);
+  if (!outputs.Distinct(err, Utf8FromPath(journal))) return 2;
+  const auto inspected = InspectJournal(journal);
+  const bool inUse = inspected && inspected->inUse;
   if (!outputs.Open(err)) return 1;
 
-  const ImportedPage page = ImportOsc(journal);
+  ImportOptions reading;
+  reading.skipDamaged = true;  // a crash may have left damaged blocks: keep every whole record around them
+  const ImportedPage page = ImportOsc(journal, reading);
   if (!page.result.ok()) {
     err << me << ": " << page.result.Describe() << "\n";
     return 1;
   }
-  if (page.result.status == FileStatus::Truncated) err << me << ": " << page.result.message << "\n";
+  if (page.skippedRecords > 0)
+    err << me << ": " << page.skippedRecords << " damaged record" << (page.skippedRecords == 1 ? "" : "s")
+        << " skipped (record " << DescribeRecordRuns(page.skippedRuns) << ", counting from 0)\n";
+  if (page.ignoredBytes > 0)
+    err << me << ": " << page.ignoredBytes << " bytes at the end make no whole record and were ignored\n";
   err << me << ": " << page.points.size() << " points ("
       << FormatClock(SplitDays(page.points.empty() ? 0 : page.points.back().time)) << ") from "
       << Utf8FromPath(journal) << "\n";
@@ -223,7 +243,8 @@ int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, s
     }
     saved = outputs.anyOsc();
   }
-  if (saved && !inUse && IsJournalFile(journal)) {
+  // A journal with damaged records stays: the records skipped may still be worth a look.
+  if (saved && !inUse && IsJournalFile(journal) && page.skippedRecords == 0) {
     std::error_code ec;
     fs::remove(journal, ec);
     if (ec)
@@ -276,7 +297,8 @@ const CommandSpec kConvertCommand{
     "convert",
     "convert a recording file to the CSV that the window's export writes",
     "convert IN.osc OUT.csv",
-    "OUT.csv is replaced only once it is completely written.",
+    "OUT.csv is replaced only once it is completely written; Ctrl-C, SIGTERM or SIGHUP\n"
+    "stop the conversion and leave no temporary file.",
     {}, {}, 2, 2, RunConvert};
 
 const CommandSpec kImportCommand{
@@ -292,9 +314,12 @@ const CommandSpec kRecoverCommand{
     "recover [--list] [--journal FILE] [--osc FILE] [--csv FILE]",
     "  --list          show the journals left in the data folder\n"
     "  --journal FILE  the journal to recover (default: the newest one left)\n"
-    "  --osc FILE      save the points as a recording file (then the journal is removed)\n"
+    "  --osc FILE      save the points as a recording file (then the journal is removed,\n"
+    "                  unless damaged records had to be skipped)\n"
     "  --csv FILE      export the points as CSV\n"
-    "Without --osc or --csv the points go to stdout, one line each, as `record` prints them.",
+    "Without --osc or --csv the points go to stdout, one line each, as `record` prints them.\n"
+    "A damaged record (a block a crash left zeroed, a time stamp out of order) is skipped and\n"
+    "counted; recovery goes on with the next whole record.",
     {},
     {},
     0,
@@ -308,7 +333,17 @@ int CmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     err << "voltarc-cli convert: usage: convert IN.osc OUT.csv\n";
     return 2;
   }
-  const FileResult r = ConvertOscToCsv(PathFromUtf8(args[0]), PathFromUtf8(args[1]));
+  if (SameFile(PathFromUtf8(args[0]), PathFromUtf8(args[1]))) {
+    err << "voltarc-cli convert: " << args[0] << " and " << args[1] << " are the same file\n";
+    return 2;
+  }
+  StopSignals signals;
+  const FileResult r = ConvertOscToCsv(PathFromUtf8(args[0]), PathFromUtf8(args[1]), {}, {},
+                                       [&] { return signals.stopped(); });
+  if (!r.ok() && signals.stopped()) {
+    err << "voltarc-cli convert: stopped by signal; " << args[1] << " was not written\n";
+    return 128 + signals.signal();
+  }
   if (!r.ok()) {
     err << "voltarc-cli convert: " << args[0] << ": " << EnglishMessage(r) << "\n";
     return 1;

@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "core/base/atomic_file.h"
+#include "core/base/same_file.h"
 #include "core/config/paths.h"
 #include "core/config/settings.h"
 #include "core/maint/bootloader_link.h"
@@ -99,10 +100,13 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return Usage(err, "--device must be the meter's 16-character device name, e.g. \"VOLTHOUND QX572 \"");
   if (!EqualsIgnoringCase(FirstChars(title, kFirmwareProductName.size()), kFirmwareProductName))
     return Usage(err, "--title must begin with the product name VOLTARC");
+  if (SameFile(o.positional()[0], o.Get("-o"))) {
+    err << kPrefix << o.positional()[0] << " and " << o.Get("-o") << " are the same file\n";
+    return 2;
+  }
   const FileBytes image = ReadWholeFile(o.positional()[0], kFirmwareMaxFileSize);
   if (!image.opened || image.error) {
-    err << kPrefix << "cannot read " << o.positional()[0] << ": " << FileError{image.error, o.positional()[0]}.Reason()
-        << "\n";
+    err << kPrefix << "cannot read " << o.positional()[0] << ": " << image.problem.Reason() << "\n";
     return 1;
   }
   std::vector<std::uint8_t> file;
@@ -133,7 +137,7 @@ int CmdFirmwareInfo(const std::vector<std::string>& args, std::ostream& out, std
   const std::string path = o.positional()[0];
   const FileBytes file = ReadWholeFile(path, kFirmwareMaxFileSize);
   if (!file.opened || file.error) {
-    err << kPrefix << FileError{file.error, path}.Message() << "\n";
+    err << kPrefix << path << ": " << file.problem.Reason() << "\n";
     return 1;
   }
   if (file.bytes.size() < kFirmwareMinFileSize) {

@@ -3,6 +3,7 @@
 #include "cli/pd_commands.h"
 
 #include <chrono>
+#include <new>
 #include <cmath>
 #include <optional>
 
@@ -41,14 +42,20 @@ void PrintDecode(const pd::PdCaptureRecord& rec, const pd::RequestContext& ctx, 
 }
 
 bool LoadStore(const std::string& file, bool hide, pd::PdCaptureStore& store, std::ostream& err) {
+  const auto english = [](const std::string& text) { return TranslateCoreText(text, TextLanguage::English); };
   const pd::ImportedData d = pd::ImportData(PathFromUtf8(file));
   if (!d.result.ok()) {
-    err << "voltarc-cli pd: " << file << ": " << d.result.message << "\n";
+    err << "voltarc-cli pd: " << file << ": " << english(d.result.message) << "\n";
     return false;
   }
-  if (!d.tailMessage.empty()) err << "voltarc-cli pd: " << file << ": " << d.tailMessage << "\n";
   store.SetHideGoodCrc(hide);
-  store.Load(d.records);
+  try {
+    store.Load(d.records);
+  } catch (const std::bad_alloc&) {
+    err << "voltarc-cli pd: " << file << ": " << english(pd::OutOfMemoryResult().message) << "\n";
+    return false;
+  }
+  if (!d.tailMessage.empty()) err << "voltarc-cli pd: " << file << ": " << english(d.tailMessage) << "\n";
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "cli/stop_signals.h"
 #include "core/record/link_requester.h"
 #include "core/record/recorder.h"
 #include "core/record/recording_file.h"
@@ -47,45 +48,6 @@ bool ParseDoubleArg(const std::string& s, double& v) {
   auto r = std::from_chars(s.data(), end, v);
   return !s.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
-
-// The signal that asked the recording to end (0: none).
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int sig) {
-  // A second Ctrl-C means "now": files are not saved, the journal keeps the points.
-  if (g_stopSignal != 0 && sig == SIGINT) _exit(128 + SIGINT);
-  g_stopSignal = sig;
-}
-
-// Installs the stop handlers (and ignores SIGPIPE) for the life of a recording.
-class StopSignals {
- public:
-  StopSignals() {
-    g_stopSignal = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    // Restarted: a write to a stuck stdout stays stuck until a second Ctrl-C.
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &oldPipe_);
-  }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
-    sigaction(SIGPIPE, &oldPipe_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-  bool stopped() const { return g_stopSignal != 0; }
-
- private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction old_[3] {};
-  struct sigaction oldPipe_ {};
-};
 
 // Streams the points of a store to stdout as they are handed over.
 class PointStream {
@@ -191,6 +153,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   RecordingOutputs outputs("voltarc-cli record", dataFolder);
   if (o.Has("--osc")) outputs.Add(o.Get("--osc"), true);
   if (o.Has("--csv")) outputs.Add(o.Get("--csv"), false);
+  if (!outputs.Distinct(err)) return 2;
   if (!outputs.Open(err)) return 1;
 
   Runtime rt(g);
@@ -248,6 +211,8 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   if (signals.stopped()) err << "stopped by signal\n";
   if (const std::uint64_t skipped = recorder.SkippedSamples())
     err << "samples skipped (no new reading from the meter): " << skipped << "\n";
+  if (const std::uint64_t lost = recorder.SamplesLost())
+    err << "samples lost (not delivered in time; the time axis skips them): " << lost << "\n";
 
   page = recorder.RecordingPage();
   if (!page) page = pages.Newest();

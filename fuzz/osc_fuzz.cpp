@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,13 @@ using namespace voltarc;
 namespace fs = std::filesystem;
 
 const fs::path& Folder() { return fuzz::ScratchFolder("osc"); }
+
+// Record k of the file, decoded.
+const RecordingPoint& Decoded(const std::uint8_t* data, std::size_t k) {
+  static RecordingPoint p;
+  p = DecodeOscRecord(data + kOscHeaderBytes + k * kOscRecordBytes);
+  return p;
+}
 
 }  // namespace
 
@@ -48,5 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FileResult conv = ConvertOscToCsv(in, out);
   if (conv.ok() != page.result.ok()) __builtin_trap();
   if (!conv.ok() && fs::exists(out, ec)) __builtin_trap();
+
+  // Read as a journal: every whole record is either kept or counted as skipped, the kept
+  // ones in strictly rising time and unchanged, in file order.
+  ImportOptions journal;
+  journal.skipDamaged = true;
+  const ImportedPage recovered = ImportOsc(in, journal);
+  if (!recovered.result.ok()) __builtin_trap();
+  const std::size_t records = size >= kOscHeaderBytes ? (size - kOscHeaderBytes) / kOscRecordBytes : 0;
+  if (recovered.points.size() + recovered.skippedRecords != records) __builtin_trap();
+  std::uintmax_t inRuns = 0;
+  for (const RecordRun& run : recovered.skippedRuns) inRuns += run.count;
+  if (inRuns != recovered.skippedRecords) __builtin_trap();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < recovered.points.size(); ++i) {
+    const RecordingPoint& p = recovered.points[i];
+    if (!std::isfinite(p.time) || !std::isfinite(p.voltage)) __builtin_trap();
+    if (i > 0 && !(p.time > recovered.points[i - 1].time)) __builtin_trap();
+    while (next < records && std::memcmp(&p, &Decoded(data, next), sizeof p) != 0) ++next;
+    if (next++ == records) __builtin_trap();  // a point the file does not hold
+  }
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace voltarc {
@@ -33,14 +35,31 @@ void CleanFolderOnce(const fs::path& folder) {
   }
   RemoveStaleTemporaries(folder);
 }
+
+// The process number in one of our temporaries' names (-1 when too long to be one);
+// nothing when the name is none of ours.
+std::optional<long> TemporaryOwner(const std::string& name) {
+  const std::size_t tag = name.rfind(".tmp-");
+  if (tag == std::string::npos || tag == 0) return std::nullopt;
+  const std::size_t dash = name.find('-', tag + 5);
+  if (dash == std::string::npos || !AllDigits(name, tag + 5, dash) || !AllDigits(name, dash + 1, name.size()))
+    return std::nullopt;
+  if (dash - (tag + 5) > 9) return -1;
+  return std::stol(name.substr(tag + 5, dash - (tag + 5)));
+}
+
+bool ProcessIsGone(long pid) {
+#ifdef _WIN32
+  (void)pid;
+  return false;
+#else
+  if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
 }  // namespace
 
-bool IsOurTemporaryName(const std::string& name) {
-  const std::size_t tag = name.rfind(".tmp-");
-  if (tag == std::string::npos || tag == 0) return false;
-  const std::size_t dash = name.find('-', tag + 5);
-  return dash != std::string::npos && AllDigits(name, tag + 5, dash) && AllDigits(name, dash + 1, name.size());
-}
+bool IsOurTemporaryName(const std::string& name) { return TemporaryOwner(name).has_value(); }
 
 std::size_t RemoveStaleTemporaries(const fs::path& folder, std::chrono::hours age) {
   std::error_code ec;
@@ -51,17 +70,21 @@ std::size_t RemoveStaleTemporaries(const fs::path& folder, std::chrono::hours ag
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& e = *it;
-    if (!IsOurTemporaryName(e.path().filename().string())) continue;
+    const std::optional<long> owner = TemporaryOwner(e.path().filename().string());
+    if (!owner) continue;
     std::error_code fec;
     if (!e.is_regular_file(fec) || fec) continue;
     const auto written = e.last_write_time(fec);
-    if (fec || written > limit) continue;
+    if (fec) continue;
+    if (written > limit && !ProcessIsGone(*owner)) continue;
     if (fs::remove(e.path(), fec)) ++removed;
   }
   return removed;
 }
 
-std::string FileError::Reason() const { return std::generic_category().message(code); }
+std::string FileError::Reason() const {
+  return detail.empty() ? std::generic_category().message(code) : detail;
+}
 
 std::string FileError::Message() const { return path + ": " + Reason(); }
 

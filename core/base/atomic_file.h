@@ -13,8 +13,9 @@ namespace voltarc {
 struct FileError {
   int code = 0;          // errno value; 0 = no error
   std::string path;      // the file or folder concerned
+  std::string detail = {};  // says more than the errno text can ("a FIFO, not a regular file")
   explicit operator bool() const { return code != 0; }
-  std::string Reason() const;   // strerror text, e.g. "No such file or directory"
+  std::string Reason() const;   // `detail`, else the strerror text, e.g. "No such file or directory"
   std::string Message() const;  // "<path>: <reason>"
 };
 
@@ -22,7 +23,9 @@ struct FileError {
 FileError EnsureFolder(const std::filesystem::path& folder);
 
 // Temporaries of ours ("<name>.tmp-<pid>-<n>") left by a killed process stay until this
-// removes them: those older than `age` in `folder`. Returns the number removed.
+// removes them from `folder`: those of a process that no longer runs, and any older than
+// `age` (the process number may have been given to another program since). Returns the
+// number removed.
 inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder,
                                    std::chrono::hours age = kStaleTemporaryAge);

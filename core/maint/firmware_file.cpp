@@ -274,27 +274,4 @@ bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view tex
   return true;
 }
 
-FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
-  FileBytes r;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return r.error = errno, r;
-  r.opened = true;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
-  std::uint8_t buf[65536];
-  while (true) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    if (r.bytes.size() + n > maxBytes) {
-      r.bytes.clear();
-      return r.error = EFBIG, r;
-    }
-    r.bytes.insert(r.bytes.end(), buf, buf + n);
-    if (n < sizeof buf) break;
-  }
-  if (std::ferror(f)) {
-    r.bytes.clear();
-    r.error = EIO;
-  }
-  return r;
-}
-
 }  // namespace voltarc

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/read_file.h"  // firmware files are read with ReadWholeFile
+
 namespace voltarc {
 
 inline constexpr std::size_t kFirmwareText1Size = 63;
@@ -80,14 +82,5 @@ bool ValidFirmwareKey(std::string_view key);
 // False with `error` set when a text does not fit or does not read back, or the key is bad.
 bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
                        std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error);
-
-// The whole file read in one go; `error` is the errno value when it could not be read.
-struct FileBytes {
-  bool opened = false;
-  int error = 0;
-  std::vector<std::uint8_t> bytes;
-};
-// Reads at most `maxBytes` (a larger file gives EFBIG).
-FileBytes ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace voltarc

@@ -1,5 +1,7 @@
 #include "core/pd/pd_analyser.h"
 
+#include <new>
+
 #include "core/pd/pd_capture.h"
 #include "core/pd/pd_data_file.h"
 
@@ -177,9 +179,16 @@ void PdAnalyser::Import(const std::filesystem::path& path) {
     view_.ShowMessage(kTitleError, d.result.message);
     return;
   }
+  try {
+    store_.Load(d.records);
+  } catch (const std::bad_alloc&) {
+    store_.Clear();
+    view_.RowsChanged();
+    view_.ShowMessage(kTitleError, OutOfMemoryResult().message);
+    return;
+  }
   Log(d.logText);
   if (!d.tailMessage.empty()) Log(d.tailMessage);
-  store_.Load(d.records);
   view_.RowsChanged();
 }
 

@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <new>
 
 #include "core/base/atomic_file.h"
+#include "core/base/read_file.h"
 #include "core/pd/pd_text.h"
 
 namespace voltarc::pd {
@@ -30,10 +31,6 @@ DataFileResult Fail(DataFileStatus s, int code = 0) {
   }
   return r;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -83,35 +80,37 @@ ImportedData ParseDataBytes(std::span<const std::uint8_t> bytes) {
   return d;
 }
 
+DataFileResult OutOfMemoryResult() {
+  DataFileResult r = Fail(DataFileStatus::ReadFailed, ENOMEM);
+  r.message += " " + FileError{ENOMEM, {}}.Reason();
+  return r;
+}
+
 ImportedData ImportData(const std::filesystem::path& path) {
   ImportedData d;
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    d.result = Fail(DataFileStatus::CannotOpen, errno);
+  const FileBytes file = ReadWholeFile(path, kMaxDataFileBytes);
+  if (!file.opened) {
+    d.result = Fail(DataFileStatus::CannotOpen, file.error);
     return d;
   }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
-  for (;;) {
-    const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
-    bytes.insert(bytes.end(), buf, buf + got);
-    if (got < sizeof buf) {
-      if (std::ferror(f.get())) {
-        d.result = Fail(DataFileStatus::ReadFailed, errno ? errno : EIO);
-        return d;
-      }
-      break;
-    }
+  if (file.error) {
+    d.result = Fail(DataFileStatus::ReadFailed, file.error);
+    d.result.message += " " + file.problem.Reason();
+    return d;
   }
-  if (bytes.size() < kMinDataFileBytes) {
-    d.fileBytes = bytes.size();
+  if (file.bytes.size() < kMinDataFileBytes) {
+    d.fileBytes = file.bytes.size();
     d.result = Fail(DataFileStatus::TooShort);
     return d;
   }
-  const std::string name = path.string();
-  d = ParseDataBytes(bytes);
-  d.logText = "文件名:" + name + "\r\n大  小:" + Fixed(double(bytes.size()) / 1024.0, 3) + " KB";
+  try {
+    d = ParseDataBytes(file.bytes);
+  } catch (const std::bad_alloc&) {
+    d = {};
+    d.result = OutOfMemoryResult();
+    return d;
+  }
+  d.logText = "文件名:" + path.string() + "\r\n大  小:" + Fixed(double(file.bytes.size()) / 1024.0, 3) + " KB";
   return d;
 }
 

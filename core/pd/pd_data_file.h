@@ -22,8 +22,11 @@ inline constexpr const char* kMsgInvalidFile = "无效文件!";
 inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
 inline constexpr const char* kDataFileExtension = "data";
 
-// Shorter files are refused (4 records and a quarter).
-inline constexpr std::uintmax_t kMinDataFileBytes = 272;
+// Any whole number of records from one is a capture; a shorter file holds none.
+inline constexpr std::uintmax_t kMinDataFileBytes = kRecordBytes;
+// A million records (the analyser lists a million rows at a few bytes a row): a larger
+// file is refused before it is read.
+inline constexpr std::uintmax_t kMaxDataFileBytes = std::uintmax_t{kRecordBytes} << 20;
 
 enum class DataFileStatus { Ok, CannotCreate, WriteFailed, CannotOpen, TooShort, ReadFailed };
 
@@ -59,7 +62,11 @@ struct ImportedData {
   std::string tailMessage;               // one line when a tail was ignored
 };
 
+// Regular files only, at most kMaxDataFileBytes; a special file, a larger file or one that
+// does not fit in memory is a ReadFailed with the reason after the code.
 ImportedData ImportData(const std::filesystem::path& path);
+// The ReadFailed result of an import that found no memory for the records.
+DataFileResult OutOfMemoryResult();
 // The records of a file's contents (every whole record, any count).
 ImportedData ParseDataBytes(std::span<const std::uint8_t> bytes);
 

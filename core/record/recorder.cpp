@@ -1,6 +1,7 @@
 #include "core/record/recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -89,6 +90,7 @@ RecordingTotals Recorder::Totals() const {
 }
 
 void Recorder::StartSampling() {
+  droppedTicksSeen_ = d_.sampling.SkippedDeadlines();
   d_.sampling.Start(kSampleRates[std::size_t(rateIndex_)].tickMs);
 }
 
@@ -191,12 +193,8 @@ void Recorder::EndRecording() {
   Log("结束曲线绘制");
   StopSampling();
   d_.timers.Stop(kRefreshTimerId);
-  // At 1000 SPS the blocks that arrived after the last tick belong to the recording too.
-  if (State() == RecorderState::Running && rateIndex_ == kFastRateIndex && firstSample_) {
-    d_.live.TakeFastBlocks(blocks_);
-    std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
-    AppendFastBlocks(kSampleRates[std::size_t(kFastRateIndex)]);
-  }
+  // At 1000 SPS the blocks requested before the end belong to the recording too.
+  if (State() == RecorderState::Running && rateIndex_ == kFastRateIndex && firstSample_) CollectRequestedBlocks();
   // Deviation from the Windows original (which dropped them): the samples still pending are
   // handed over, so no appended sample is lost (invariant 3).
   const bool wasRecording = State() != RecorderState::Idle;
@@ -233,6 +231,23 @@ void Recorder::EndRecording() {
     FinalAxes(panel_.displayMode, page_->axes);
     d_.view.AxesChanged(*page_);
   }
+}
+
+void Recorder::CollectRequestedBlocks() {
+  const SampleRate& sr = kSampleRates[std::size_t(kFastRateIndex)];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitForBlocksMs);
+  for (;;) {
+    d_.live.TakeFastBlocks(blocks_);
+    std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
+    AppendFastBlocks(sr);
+    if (fastBlocks_ >= fastTicks_) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !d_.live.WaitForFastBlock(lastFastSerial_, int(left.count()))) break;
+  }
+  // Requested and never answered: lost from the end of the recording.
+  const std::uint64_t missing = fastTicks_ - fastBlocks_;
+  fastBlocks_ = fastTicks_;
+  lost_.fetch_add(missing * kFastSamplesUsed, std::memory_order_acq_rel);
 }
 
 void Recorder::SetHighRefresh(bool on) {
@@ -438,6 +453,7 @@ void Recorder::Tick() {
     timeBase_ += sr.tickMs / 1000.0 / 86400;
     return;
   }
+  SkipMissedTicks(sr);
   if (rate == kFastRateIndex) {
     TickFast(sr, requested);
     return;
@@ -463,12 +479,27 @@ void Recorder::Tick() {
   Publish(&p, 1);
 }
 
+// A starved sampling clock drops the ticks it is too late for: their samples were never
+// asked for. Once the recording has begun they are lost, and time jumps over them.
+void Recorder::SkipMissedTicks(const SampleRate& sr) {
+  const std::uint64_t dropped = d_.sampling.SkippedDeadlines();
+  const std::uint64_t missed = dropped - droppedTicksSeen_;
+  droppedTicksSeen_ = dropped;
+  if (missed == 0 || !firstSample_) return;
+  const std::uint64_t samples = missed * std::uint64_t(sr.samplesPerTick);
+  timeBase_ += double(samples) * sr.intervalS / 86400;
+  lost_.fetch_add(samples, std::memory_order_acq_rel);
+}
+
 // 1000 SPS: the blocks drive the time axis. Every block that arrived is recorded exactly
 // once, in arrival order, ten samples of 1 ms each; the tick only waits for none. A block
 // whose request was never sent is lost at once; one whose reply is later than
 // kFastBlocksInFlight blocks counts lost then. Either way the time axis jumps over it, so
 // time stays true.
 void Recorder::TickFast(const SampleRate& sr, bool requested) {
+  // Requests before the first block count too: their replies are on their way when it
+  // comes, and the end of the recording waits for the last of them.
+  if (requested) ++fastTicks_;
   d_.live.TakeFastBlocks(blocks_);
   // Blocks from before the start belong to no recording.
   std::erase_if(blocks_, [&](const FastBlock& b) { return b.serial <= lastFastSerial_; });
@@ -476,12 +507,11 @@ void Recorder::TickFast(const SampleRate& sr, bool requested) {
     if (blocks_.empty()) return;
     firstSample_ = true;
     timeBase_ = 0;
-    fastTicks_ = 0;
     fastBlocks_ = 0;
+    // Requests older than the allowance went unanswered before the recording began.
+    fastTicks_ = std::min<std::uint64_t>(fastTicks_, kFastBlocksInFlight);
   }
-  if (requested) {
-    ++fastTicks_;
-  } else {
+  if (!requested) {
     timeBase_ += kFastSamplesUsed * sr.intervalS / 86400;
     lost_.fetch_add(kFastSamplesUsed, std::memory_order_acq_rel);
   }

@@ -48,6 +48,9 @@ class LiveSource {
   virtual LiveMeasurement Snapshot() const = 0;
   // Every fast block that arrived since the last call, oldest first (sampling thread).
   virtual std::size_t TakeFastBlocks(std::vector<FastBlock>& out) = 0;
+  // Waits up to `timeoutMs` for a fast block newer than `afterSerial`; true if one came.
+  // A source that cannot wait says at once that none came.
+  virtual bool WaitForFastBlock(std::uint64_t /*afterSerial*/, int /*timeoutMs*/) { return false; }
 };
 
 // Up to 100 SPS a tick records the value held from the last reply; a value that has not
@@ -68,6 +71,9 @@ class LiveStoreSource final : public LiveSource {
   explicit LiveStoreSource(LiveStore& store) : store_(store) {}
   LiveMeasurement Snapshot() const override { return store_.Snapshot(); }
   std::size_t TakeFastBlocks(std::vector<FastBlock>& out) override { return store_.TakeFastBlocks(out); }
+  bool WaitForFastBlock(std::uint64_t afterSerial, int timeoutMs) override {
+    return store_.WaitForFastBlock(afterSerial, timeoutMs);
+  }
 
  private:
   LiveStore& store_;
@@ -76,6 +82,9 @@ class LiveStoreSource final : public LiveSource {
 // At 1000 SPS the replies may lag their requests by this many blocks (half a second: a busy
 // machine) before a block counts as lost.
 inline constexpr int kFastBlocksInFlight = 50;
+// The end of a 1000 SPS recording waits at most this long for the blocks already requested
+// (the same half second); those that do not come count as lost.
+inline constexpr int kEndWaitForBlocksMs = 500;
 
 // One tab of the chart area (core model; the Qt chart draws it).
 struct CurvePage {
@@ -210,6 +219,8 @@ class Recorder final : public RecorderPort {
   void StopSampling();
   void TakePending();  // swaps the pending chunks into taken_
   void TickFast(const SampleRate& rate, bool requested);
+  void CollectRequestedBlocks();  // UI thread, sampling stopped: the blocks still on their way
+  void SkipMissedTicks(const SampleRate& rate);  // ticks the sampling clock had to drop
   void AppendFastBlocks(const SampleRate& rate);  // blocks_, in order, then cleared
   void Publish(const RecordingPoint* points, int n);  // sampling thread: into the pending chunks
   void RefreshAfterHandOver();
@@ -240,6 +251,7 @@ class Recorder final : public RecorderPort {
   std::uint64_t fastTicks_ = 0;   // 1000 SPS: ticks since the first block
   std::uint64_t fastBlocks_ = 0;  // blocks placed on the time axis (recorded or lost)
   std::vector<FastBlock> blocks_;
+  std::uint64_t droppedTicksSeen_ = 0;  // the sampling clock's SkippedDeadlines() at the last look
   std::atomic<std::uint64_t> lost_{0};
   std::uint64_t lastLiveSerial_ = 0;
   int staleTicks_ = 0;

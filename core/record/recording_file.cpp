@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/base/atomic_file.h"
+#include "core/base/same_file.h"
 #include "core/record/record_text_format.h"
 
 #ifndef _WIN32
@@ -208,11 +209,84 @@ public:
     }
 
     // Appends the next block of records to out (reserved by the caller: no zero-fill pass).
+    // Returns the number of records read (with skipDamaged, kept or not); 0 at the end.
     std::size_t AppendTo(std::vector<RecordingPoint>& out, FileResult& error) {
+        if (skipDamaged_) return AppendSkipping(out, error);
         return ReadBlock(kPointsPerBlock, error, [&out](std::size_t, const RecordingPoint& p) { out.push_back(p); });
     }
 
+    void SetSkipDamaged(bool on) { skipDamaged_ = on; }
+    std::uintmax_t Skipped() const { return skipped_; }
+    const std::vector<RecordRun>& SkippedRuns() const { return skippedRuns_; }
+
 private:
+    std::size_t AppendSkipping(std::vector<RecordingPoint>& out, FileResult& error) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(records_ - done_, kReadBlockRecords));
+        std::size_t got = 0;
+        if (want > 0) {
+            if (buffer_.size() < want * kOscRecordBytes) buffer_.resize(want * kOscRecordBytes);
+            errno = 0;
+            got = std::fread(buffer_.data(), kOscRecordBytes, want, file_);
+            if (got < want) {
+                if (std::ferror(file_)) {
+                    error = MakeFileResult(FileStatus::ReadFailed, CurrentErrno(), path_);
+                    return 0;
+                }
+                ignored_ += (records_ - done_ - got) * kOscRecordBytes;
+                records_ = done_ + got;
+            }
+            for (std::size_t i = 0; i < got; ++i) Judge(done_ + i, buffer_.data() + i * kOscRecordBytes, out);
+            done_ += got;
+        }
+        if (done_ == records_ && held_) {
+            // The last record has no successor to compare with.
+            if (Follows(held_->second.time)) Keep(held_->second, out);
+            else Skip(held_->first);
+            held_.reset();
+        }
+        return got;
+    }
+
+    // Decides on the record held back, now that the one after it (`index`) is known.
+    void Judge(std::uintmax_t index, const unsigned char* bytes, std::vector<RecordingPoint>& out) {
+        const RecordingPoint p = DecodeOscRecord(bytes);
+        if (!Undamaged(bytes, p)) {
+            Skip(index);
+            return;
+        }
+        if (held_) {
+            const RecordingPoint& h = held_->second;
+            const bool nextOutranksHeld = Follows(p.time) && p.time <= h.time;
+            if (Follows(h.time) && !nextOutranksHeld) Keep(h, out);
+            else Skip(held_->first);
+        }
+        held_.emplace(index, p);
+    }
+
+    static bool Undamaged(const unsigned char* bytes, const RecordingPoint& p) {
+        if (std::all_of(bytes, bytes + kOscRecordBytes, [](unsigned char b) { return b == 0; })) return false;
+        const double v[] = {p.time, p.voltage, p.current, p.power, p.capacity, p.energy, p.temperature};
+        for (double x : v)
+            if (!std::isfinite(x)) return false;
+        return p.time >= 0 && p.time <= kMaxPlausibleRecordingHours / 24;
+    }
+
+    bool Follows(double time) const { return lastTime_ < 0 || time > lastTime_; }
+
+    void Keep(const RecordingPoint& p, std::vector<RecordingPoint>& out) {
+        lastTime_ = p.time;
+        out.push_back(p);
+    }
+
+    void Skip(std::uintmax_t index) {
+        ++skipped_;
+        if (!skippedRuns_.empty() && skippedRuns_.back().first + skippedRuns_.back().count == index)
+            ++skippedRuns_.back().count;
+        else
+            skippedRuns_.push_back({index, 1});
+    }
+
     template <typename Sink>
     std::size_t ReadBlock(std::size_t max, FileResult& error, Sink&& sink) {
         const std::uintmax_t left = records_ - done_;
@@ -259,8 +333,12 @@ private:
     }
 
 public:
-    // Ok, or Truncated with the message about the ignored tail.
+    // Ok, or Truncated with the message about the skipped records or the ignored tail.
     FileResult EndStatus(const char* okMessage) const {
+        if (skipped_ > 0)
+            return FileResult{FileStatus::Truncated, 0,
+                              WithCode(kMsgDamagedRecordsSkippedFormat, static_cast<long long>(skipped_)),
+                              Utf8FromPath(path_)};
         if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage, {}};
         if (stoppedAt_) {
             char buf[256];
@@ -282,8 +360,12 @@ private:
 
     fs::path path_;
     std::FILE* file_ = nullptr;
-    double lastTime_ = -1;  // time of the last record read; -1 before the first
+    double lastTime_ = -1;  // time of the last record read (kept); -1 before the first
     std::optional<std::uintmax_t> stoppedAt_;
+    bool skipDamaged_ = false;
+    std::optional<std::pair<std::uintmax_t, RecordingPoint>> held_;  // skipDamaged: waits for its successor
+    std::uintmax_t skipped_ = 0;
+    std::vector<RecordRun> skippedRuns_;
     std::uintmax_t bytes_ = 0, records_ = 0, done_ = 0, ignored_ = 0;
     std::vector<unsigned char> buffer_;
 };
@@ -320,6 +402,12 @@ FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path
         case FileStatus::NotARecording: r.message = kMsgNotARecording; break;
     }
     return r;
+}
+
+FileResult SameFileResult(const fs::path& a, const fs::path& b) {
+    return FileResult{FileStatus::CannotCreate, 0,
+                      std::string(kMsgSameFile) + "\r\n" + Utf8FromPath(a) + "\r\n" + Utf8FromPath(b),
+                      Utf8FromPath(b)};
 }
 
 std::string FileResult::Reason() const {
@@ -457,6 +545,11 @@ ExportResult ExportPage(const ExportRequest& req) {
         return out;
     }
 
+    // Only links can make the two names one file; writing both would leave one of them.
+    if (SameFile(out.oscPath, out.csvPath)) {
+        out.result = SameFileResult(out.oscPath, out.csvPath);
+        return out;
+    }
     auto osc = MakeOscExporter(out.oscPath, req.fileOptions);
     CsvExporter csv(out.csvPath, req.fileOptions);
     PointExporter* exporters[] = {osc.get(), &csv};
@@ -551,6 +644,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
         return page;
     }
     OscReader reader;
+    reader.SetSkipDamaged(options.skipDamaged);
     if (FileResult r = reader.Open(path); !r.ok()) {
         page.result = r;
         return page;
@@ -583,10 +677,23 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     }
     page.ignoredBytes = reader.Ignored();
     page.stoppedAtRecord = reader.StoppedAt();
+    page.skippedRecords = reader.Skipped();
+    page.skippedRuns = reader.SkippedRuns();
     page.elapsedMs = std::chrono::duration<double, std::milli>(now() - start).count();
     page.readouts = MakeImportReadouts(page.points, page.elapsedMs);
     page.result = reader.EndStatus(kMsgImported);
     return page;
+}
+
+std::string DescribeRecordRuns(std::span<const RecordRun> runs, std::size_t shown) {
+    std::string out;
+    for (std::size_t i = 0; i < runs.size() && i < shown; ++i) {
+        if (i) out += ", ";
+        out += std::to_string(runs[i].first);
+        if (runs[i].count > 1) out += "-" + std::to_string(runs[i].first + runs[i].count - 1);
+    }
+    if (runs.size() > shown) out += " and " + std::to_string(runs.size() - shown) + " more";
+    return out;
 }
 
 std::string FormatReadoutStrip(const ImportReadouts& r) {
@@ -603,7 +710,8 @@ std::string FormatReadoutStrip(const ImportReadouts& r) {
 }
 
 FileResult ConvertOscToCsv(const fs::path& inPath, const fs::path& outPath, const ProgressFn& progress,
-                           ExportFileOptions options) {
+                           ExportFileOptions options, const StopFn& stop) {
+    if (SameFile(inPath, outPath)) return SameFileResult(inPath, outPath);
     OscReader reader;
     if (FileResult r = reader.Open(inPath); !r.ok()) return r;
     CsvExporter csv(outPath, options);
@@ -617,6 +725,7 @@ FileResult ConvertOscToCsv(const fs::path& inPath, const fs::path& outPath, cons
         if (got == 0) break;
         if (FileResult r = csv.Append({block.data(), got}); !r.ok()) return r;
         if (progress) progress(static_cast<std::size_t>(reader.Done()), total);
+        if (stop && stop()) return MakeFileResult(FileStatus::WriteFailed, EINTR, outPath);
     }
     if (!error.ok()) return error;  // the CSV's temporary is dropped with the exporter
     if (FileResult r = csv.Finish(); !r.ok()) return r;

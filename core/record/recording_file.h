@@ -46,6 +46,10 @@ inline constexpr const char* kMsgNotARegularFile = "不是普通文件 (not a re
 // %llu: number of the first implausible record (counted from 0).
 inline constexpr const char* kMsgImplausibleRecordFormat =
     "第%llu条记录不合理,导入到此为止 (record %llu is not a plausible point; the import ends there)";
+// Reading a journal that skips damaged records: %llu is their number.
+inline constexpr const char* kMsgDamagedRecordsSkippedFormat = "跳过%llu条损坏的记录 (damaged records skipped)";
+// Two names for one file (a command's input and output, or two outputs).
+inline constexpr const char* kMsgSameFile = "两个文件名指向同一个文件 (both names lead to the same file)";
 
 // A recording's time runs from 0 and never backwards, and no recording runs longer than
 // the longest end time the panel accepts (200 h) plus the last refresh before the check.
@@ -83,6 +87,9 @@ struct FileResult {
 // Message text of a status: the two "%d" texts get the reason text after the number, and
 // the file on a line of its own when `path` is given.
 FileResult MakeFileResult(FileStatus status, int errorCode = 0, const std::filesystem::path& path = {});
+
+// Refusal of an export whose two files `a` and `b` are one (CannotCreate, both named).
+FileResult SameFileResult(const std::filesystem::path& a, const std::filesystem::path& b);
 
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
 
@@ -182,9 +189,20 @@ ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double
 
 struct ImportOptions {
     bool recorderIdle = true;             // false: refuse (a recording is running)
+    // A journal left by a crash: a damaged record (see ImportOsc) is skipped and counted and
+    // the reading goes on with the next plausible one, instead of ending there.
+    bool skipDamaged = false;
     ProgressFn progress;
     std::function<std::chrono::steady_clock::time_point()> now;  // stopwatch; steady_clock when empty
 };
+
+// Consecutive records of a file, by number counted from 0.
+struct RecordRun {
+    std::uintmax_t first = 0, count = 0;
+    friend bool operator==(const RecordRun&, const RecordRun&) = default;
+};
+// "100, 4033-4096" (at most `shown` runs, then "and N more").
+std::string DescribeRecordRuns(std::span<const RecordRun> runs, std::size_t shown = 8);
 
 struct ImportedPage {
     FileResult result;                    // Ok carries kMsgImported; Truncated says what was ignored
@@ -192,6 +210,8 @@ struct ImportedPage {
     std::uintmax_t fileBytes = 0;
     std::uintmax_t ignoredBytes = 0;      // tail shorter than a record, or from an implausible record on
     std::optional<std::uintmax_t> stoppedAtRecord;  // the first implausible record, when one ended the import
+    std::uintmax_t skippedRecords = 0;    // skipDamaged: the damaged records left out
+    std::vector<RecordRun> skippedRuns;   // where they were
     std::string logText;                  // "文件名:<path>\r\n大  小:%0.3f KB"
     double elapsedMs = 0;
     ImportReadouts readouts;
@@ -201,13 +221,23 @@ struct ImportedPage {
 // offset 56. Regular files only. A first record that is no recorded point (non-finite, time
 // not 0) refuses the file; a later implausible record (non-finite, time going backwards or
 // beyond kMaxPlausibleRecordingHours) ends the import there with a warning.
+// With skipDamaged (a journal, written only by our recorder, whose time always moves on) a
+// record is damaged when it is all zero bytes, not finite, outside the time range, not later
+// than the last record kept, or later than the record after it while that one follows the
+// last record kept (one bad time stamp must not make the rest of the file look old).
 ImportedPage ImportOsc(const std::filesystem::path& path, const ImportOptions& options = {});
 
 // The readout strip as two text lines (upper and lower slots, columns separated by tabs).
 std::string FormatReadoutStrip(const ImportReadouts& readouts);
 
+// Asked between blocks of a long operation: true ends it with nothing written.
+using StopFn = std::function<bool()>;
+
 // Streams a .osc file into a CSV identical to the one the export writes for the same points.
+// The two paths must be two files (else SameFileResult). A stop leaves no file and no
+// temporary behind: the result is WriteFailed with EINTR.
 FileResult ConvertOscToCsv(const std::filesystem::path& inPath, const std::filesystem::path& outPath,
-                           const ProgressFn& progress = {}, ExportFileOptions options = {});
+                           const ProgressFn& progress = {}, ExportFileOptions options = {},
+                           const StopFn& stop = {});
 
 }  // namespace voltarc

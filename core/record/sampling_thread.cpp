@@ -1,6 +1,35 @@
 #include "core/record/sampling_thread.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#endif
+
 namespace voltarc {
+
+namespace {
+// Above every normal thread, far below the kernel's own real-time threads.
+constexpr int kSamplingPriority = 10;
+}  // namespace
+
+bool RequestRealtimeScheduling() {
+#if defined(__unix__) || defined(__APPLE__)
+  int priority = kSamplingPriority;
+#ifdef RLIMIT_RTPRIO
+  rlimit limit{};
+  // Within the user's limit; with a limit of 0 only a privileged process gets through.
+  if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0 &&
+      limit.rlim_cur < rlim_t(priority))
+    priority = int(limit.rlim_cur);
+#endif
+  sched_param param{};
+  param.sched_priority = priority;
+  return pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+#else
+  return false;
+#endif
+}
 
 SamplingThread::SamplingThread(Tick tick) : tick_(std::move(tick)) {}
 
@@ -39,7 +68,17 @@ std::uint64_t SamplingThread::SkippedDeadlines() const {
   return skipped_;
 }
 
+bool SamplingThread::Realtime() const {
+  std::lock_guard lk(mutex_);
+  return realtime_;
+}
+
 void SamplingThread::Run(Clock::duration period) {
+  const bool realtime = RequestRealtimeScheduling();
+  {
+    std::lock_guard lk(mutex_);
+    realtime_ = realtime;
+  }
   Clock::time_point start = Clock::now();
   std::uint64_t k = 1;  // the first tick comes one period after Start, as a periodic timer's does
   while (true) {

@@ -1,6 +1,8 @@
 // The sampling clock: a thread that calls a tick on ABSOLUTE deadlines
 // (deadline k = start + k * period, so an hour of ticks does not drift), never waiting for
-// any other thread. Tests do not need it: they call Recorder::Tick() directly.
+// any other thread. It asks for real-time scheduling where the user may have it, so a
+// loaded machine does not starve it, and goes on without where not. Tests do not need it:
+// they call Recorder::Tick() directly.
 #pragma once
 
 #include <chrono>
@@ -22,6 +24,9 @@ class SamplingTimer {
   // from inside a tick.
   virtual void Stop() = 0;
   virtual bool IsRunning() const = 0;
+  // Ticks that never ran because the clock fell too far behind (a starved machine), over
+  // the timer's life; safe to call from a tick.
+  virtual std::uint64_t SkippedDeadlines() const { return 0; }
 };
 
 class SamplingThread final : public SamplingTimer {
@@ -40,8 +45,10 @@ class SamplingThread final : public SamplingTimer {
 
   // Deadlines skipped because the thread fell more than kMaxCatchUp periods behind
   // (e.g. after a system suspend): those are dropped and the schedule re-based.
-  std::uint64_t SkippedDeadlines() const;
+  std::uint64_t SkippedDeadlines() const override;
   static constexpr int kMaxCatchUp = 100;
+  // Whether the running (or last) thread got the real-time scheduling it asks for.
+  bool Realtime() const;
 
  private:
   void Run(Clock::duration period);
@@ -53,6 +60,12 @@ class SamplingThread final : public SamplingTimer {
   bool stop_ = false;
   bool running_ = false;
   std::uint64_t skipped_ = 0;
+  bool realtime_ = false;
 };
+
+// Asks the system to run the calling thread with a modest real-time priority (round-robin),
+// as far as the user may (RLIMIT_RTPRIO, or the privilege to ignore it). False, with the
+// thread unchanged, where that is not allowed.
+bool RequestRealtimeScheduling();
 
 }  // namespace voltarc

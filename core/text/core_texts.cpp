@@ -174,6 +174,11 @@ constexpr CorePhrase kPhrases[] = {
     // "第N条记录不合理,... (record N ...)": the count appears twice, so the English keeps the gloss after it.
     {"第", "第", "Import stopped at record "},
     {"条记录不合理,导入到此为止 (record ", "條記錄不合理,匯入到此為止 (record ", " (record "},
+    // "跳过N条损坏的记录 (...)": a journal read around its damaged records.
+    {"跳过", "跳過", "Skipped "},
+    {"条损坏的记录 (damaged records skipped)", "條損壞的記錄 (damaged records skipped)", " damaged records"},
+    {"两个文件名指向同一个文件 (both names lead to the same file)", "兩個檔名指向同一個檔案 (both names lead to the same file)",
+     "Both names lead to the same file"},
     // Fast-charge trigger panel.
     {"单次测试完成", "單次測試完成", "Single test finished"},
     {"QC3.0无法实现,测试完成", "QC3.0無法實現,測試完成", "QC3.0 cannot do this, test finished"},

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <random>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/base/atomic_file.h"
 
 namespace voltarc {
@@ -46,14 +49,25 @@ TEST(AtomicFileNames, OnlyOurTemporariesMatch) {
   for (auto [name, ours] : cases) EXPECT_EQ(IsOurTemporaryName(name), ours) << name;
 }
 
+// The number of a process that has ended (and been reaped): nothing runs under it.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 TEST_F(AtomicFileTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
   using std::chrono::hours;
-  Write(dir_ / "a.osc.tmp-1-1", "killed during an export", hours(25));
-  Write(dir_ / "b.csv.tmp-2-7", "still being written by someone", hours(1));
+  const std::string running = std::to_string(getpid());
+  const std::string ended = std::to_string(EndedProcess());
+  Write(dir_ / ("a.osc.tmp-" + running + "-1"), "killed during an export a day ago", hours(25));
+  Write(dir_ / ("b.csv.tmp-" + running + "-7"), "still being written by a running process", hours(1));
+  Write(dir_ / ("d.csv.tmp-" + ended + "-2"), "left a moment ago by a process that has ended");
   Write(dir_ / "keep.tmp", "not ours", hours(100));
   Write(dir_ / "old.osc", "a recording", hours(100));
   EXPECT_FALSE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"b.csv.tmp-2-7", "keep.tmp", "new.csv", "old.osc"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.csv.tmp-" + running + "-7", "keep.tmp", "new.csv", "old.osc"}));
   // Once per folder and process: a later leftover waits for the next run.
   Write(dir_ / "c.osc.tmp-3-3", "", hours(48));
   EXPECT_FALSE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));

@@ -57,10 +57,10 @@ TEST(PdCli, RowsAndRowDecodeOfADataFile) {
   r = RunCli({"pd", "decode", "--data", file.string(), "--row", "6"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "voltarc-cli pd: row 6 is not in the file (5 rows)\n");
-  std::filesystem::resize_file(file, 271);
+  std::filesystem::resize_file(file, 63);  // not even one record
   r = RunCli({"pd", "rows", file.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "voltarc-cli pd: " + file.string() + ": 无效文件!\n");
+  EXPECT_EQ(r.err, "voltarc-cli pd: " + file.string() + ": Invalid file!\n");
   std::filesystem::remove_all(dir);
 }
 

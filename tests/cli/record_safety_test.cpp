@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -271,6 +272,184 @@ TEST(CliRecordProcess, SigkilledRecordingIsRecoveredFromItsJournal) {
   const double lastS = page.points.back().time * 86400;
   EXPECT_GE(lastS, atLeastS - 1.0) << "recovered " << page.points.size() << " points";
   for (std::size_t i = 1; i < page.points.size(); ++i) ASSERT_GT(page.points[i].time, page.points[i - 1].time) << i;
+}
+
+}  // namespace
+}  // namespace voltarc::cli
+
+namespace voltarc::cli {
+namespace {
+
+// Every file below `dir` with its bytes (links by their target), for "nothing was written".
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().lexically_relative(dir).string();
+    if (e.is_symlink()) out[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) out[name] = ReadText(e.path());
+  }
+  return out;
+}
+
+// A journal as a running recording leaves it: the header, then the .osc records.
+void WriteJournal(const fs::path& path, const std::string& records) {
+  std::string header = "VOLTARC journal rate=4 start=2024-05-01 13:45:00\n";
+  header.resize(kOscHeaderBytes, '\0');
+  std::ofstream(path, std::ios::binary) << header << records;
+}
+
+// Records of a 1000 SPS recording of the simulated meter.
+std::string SimulatedRecords(const Sandbox& box, double seconds) {
+  const fs::path osc = box.dir() / "simulated.osc";
+  const Result r = RunCli(box.Args({"--simulate=v=5,i=2,ripple=0.2", "record", "--rate", "1000", "--seconds",
+                                    std::to_string(seconds), "--osc", osc.string()}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string all = ReadText(osc);
+  fs::remove(osc);
+  return all.substr(kOscHeaderBytes);
+}
+
+// An input and an output, or two outputs, that are one file (however they are written):
+// refused with one line naming both, before any file, temporary or journal is written.
+TEST(CliOutputCollision, OneFileUnderTwoNamesIsRefusedBeforeAnythingIsWritten) {
+  Sandbox box;
+  fs::create_directories(box.data());
+  const fs::path journal = box.data() / "recording_20240501_134500_1.journal";
+  std::string records(3 * kOscRecordBytes, '\0');
+  for (int i = 0; i < 3; ++i)
+    EncodeOscRecord(reinterpret_cast<unsigned char*>(records.data()) + i * kOscRecordBytes,
+                    RecordingPoint{i / 86400.0, 5, 1, 0.5, 0, 0, 2.5});
+  WriteJournal(journal, records);
+  const fs::path osc = box.dir() / "r.osc";
+  std::ofstream(osc, std::ios::binary) << std::string(kOscHeaderBytes, '\0') << records;
+  fs::create_directory_symlink(box.dir(), box.dir() / "same");
+  const std::string j = journal.string(), o = osc.string(), viaLink = (box.dir() / "same" / "r.osc").string();
+  const std::string jViaLink = (box.dir() / "same" / "data" / journal.filename()).string();
+  const std::string out = (box.dir() / "out.csv").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"recover", "--journal", j, "--osc", j}, "voltarc-cli recover: " + j + " and " + j + " are the same file\n"},
+      {{"recover", "--journal", j, "--csv", j}, "voltarc-cli recover: " + j + " and " + j + " are the same file\n"},
+      {{"recover", "--journal", j, "--osc", jViaLink},
+       "voltarc-cli recover: " + j + " and " + jViaLink + " are the same file\n"},
+      // The journal named by default: the newest one left.
+      {{"recover", "--osc", out, "--csv", out}, "voltarc-cli recover: " + out + " and " + out + " are the same file\n"},
+      {{"convert", o, o}, "voltarc-cli convert: " + o + " and " + o + " are the same file\n"},
+      {{"convert", o, viaLink}, "voltarc-cli convert: " + o + " and " + viaLink + " are the same file\n"},
+      {{"--simulate", "record", "--rate", "10", "--seconds", "1", "--osc", out, "--csv", out},
+       "voltarc-cli record: " + out + " and " + out + " are the same file\n"},
+      {{"--simulate", "record", "--rate", "10", "--seconds", "1", "--osc", o, "--csv", viaLink},
+       "voltarc-cli record: " + o + " and " + viaLink + " are the same file\n"},
+      {{"firmware", "pack", o, "--device", "VOLTHOUND QX572 ", "--title", "VOLTARC QX572", "--version", "V1", "-o",
+        viaLink},
+       "voltarc-cli firmware: " + o + " and " + viaLink + " are the same file\n"},
+  };
+  const auto before = Snapshot(box.dir());
+  for (const Case& c : cases) {
+    const Result r = RunCli(box.Args(c.args));
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Snapshot(box.dir()), before) << c.err;
+  }
+}
+
+// A journal with a zeroed 4 KiB block (what a crash can leave of a file) and a flipped sign
+// bit: recover saves every other record, says how many it skipped and where, and keeps the
+// journal, since not every record was saved.
+TEST(CliRecover, DamagedJournalIsRecoveredAroundItsDamageAndKept) {
+  Sandbox box;
+  fs::create_directories(box.data());
+  const std::string records = SimulatedRecords(box, 0.5);
+  const std::size_t n = records.size() / kOscRecordBytes;
+  ASSERT_GE(n, 300u);
+  std::string damaged = records;
+  std::fill_n(damaged.begin() + (8192 - kOscHeaderBytes), 4096, '\0');  // file bytes 8192-12287: records 127-190
+  damaged[200 * kOscRecordBytes + 7] ^= char(0x80);                    // the sign of record 200's time
+  const fs::path journal = box.data() / "recording_20240501_134500_1.journal";
+  WriteJournal(journal, damaged);
+  const fs::path osc = box.dir() / "recovered.osc";
+  const Result r = RunCli(box.Args({"recover", "--osc", osc.string()}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("voltarc-cli recover: 65 damaged records skipped (record 127-190, 200, counting from 0)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(std::to_string(n - 65) + " points"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the journal is kept: " + journal.string()), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(journal).substr(kOscHeaderBytes), damaged);
+  // Every record outside the damage, in order and unchanged.
+  std::string expected;
+  for (std::size_t i = 0; i < n; ++i)
+    if ((i < 127 || i > 190) && i != 200) expected += records.substr(i * kOscRecordBytes, kOscRecordBytes);
+  EXPECT_EQ(ReadText(osc).substr(kOscHeaderBytes), expected);
+}
+
+// At 1000 SPS with replies 30 ms late, the blocks requested before the end are still on
+// their way when it comes: the recording waits for them, so it holds ten points for every
+// request it sent.
+TEST(CliRecordProcess, FastRecordingEndsWithEveryBlockItRequested) {
+  Sandbox box;
+  const fs::path trace = box.dir() / "wire.txt";
+  const Result r = RunCli(box.Args({"--simulate=v=5,i=2,late=30ms", "--trace-wire", trace.string(), "record", "--rate",
+                                    "1000", "--seconds", "0.5"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t requests = 0, replies = 0;
+  std::istringstream lines(ReadText(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" > 55 05 22 05 0B 0A ") != std::string::npos) ++requests;
+    if (line.find(" < AA 3F 22 05 0B 0A ") != std::string::npos) ++replies;
+  }
+  const std::size_t points = std::size_t(std::count(r.out.begin(), r.out.end(), '\n'));
+  EXPECT_GT(requests, 20u);
+  EXPECT_EQ(replies, requests);
+  EXPECT_EQ(points, 10 * requests) << r.err;
+  EXPECT_EQ(r.err.find("samples lost"), std::string::npos) << r.err;
+}
+
+// Ctrl-C, SIGTERM or SIGHUP during a conversion: nothing is written and no temporary stays.
+// A conversion killed outright leaves its temporary, which the next command to write into
+// that folder removes, its process being gone.
+TEST(CliRecordProcess, ConvertStoppedBySignalLeavesNoTemporary) {
+  Sandbox box;
+  const fs::path in = box.dir() / "long.osc";
+  std::ofstream(in).close();
+  fs::resize_file(in, kOscHeaderBytes + kOscRecordBytes * 4'000'000);  // sparse: a recording of zeros
+  const fs::path out = box.dir() / "out.csv";
+  const auto temporaries = [&] {
+    std::vector<fs::path> t;
+    for (const auto& e : fs::directory_iterator(box.dir()))
+      if (e.path().filename().string().rfind("out.csv.tmp-", 0) == 0) t.push_back(e.path());
+    return t;
+  };
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    Child child({"convert", in.string(), out.string()}, box.dir() / "stdout.txt", box.dir() / "err.txt");
+    ASSERT_TRUE(child.started());
+    // The temporary exists only once the signals are taken care of.
+    ASSERT_TRUE(Eventually([&] { return !temporaries().empty(); })) << sig;
+    child.Signal(SIGSTOP);  // holds it mid-conversion
+    child.Signal(sig);
+    child.Signal(SIGCONT);
+    const int status = child.Wait();
+    if (sig == SIGKILL) {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      ASSERT_EQ(temporaries().size(), 1u);
+      break;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_EQ(ReadText(box.dir() / "err.txt"),
+              "voltarc-cli convert: stopped by signal; " + out.string() + " was not written\n");
+    EXPECT_TRUE(temporaries().empty()) << sig;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  const fs::path small = box.dir() / "small.osc";
+  std::ofstream(small, std::ios::binary) << std::string(2 * kOscRecordBytes, '\0');
+  const Result r = RunCli({"convert", small.string(), (box.dir() / "small.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(temporaries().empty());
 }
 
 }  // namespace

@@ -228,9 +228,12 @@ struct SizeCase {
   std::size_t rows;
 };
 
+// Any whole number of records from one is a capture; a partial last record is left out and
+// said so.
 TEST(DataFile, ImportSizeThresholds) {
   const fs::path dir = TempDir("sizes");
-  const SizeCase cases[] = {{0, false, 0},   {64, false, 0},  {256, false, 0}, {271, false, 0},
+  const SizeCase cases[] = {{0, false, 0},   {63, false, 0},  {64, true, 1},   {65, true, 1},
+                            {128, true, 2},  {192, true, 3},  {256, true, 4},  {271, true, 4},
                             {272, true, 4},  {300, true, 4},  {320, true, 5},  {64 * 12 + 5, true, 12}};
   for (const auto& c : cases) {
     const fs::path p = dir / ("f" + std::to_string(c.bytes) + ".data");
@@ -240,6 +243,9 @@ TEST(DataFile, ImportSizeThresholds) {
     EXPECT_EQ(d.records.size(), c.rows) << c.bytes;
     if (!c.accepted) {
       EXPECT_EQ(d.result.message, kMsgInvalidFile);
+    } else {
+      EXPECT_EQ(d.ignoredBytes, c.bytes % 64) << c.bytes;
+      EXPECT_EQ(d.tailMessage.empty(), c.bytes % 64 == 0) << c.bytes;
     }
   }
   EXPECT_EQ(ImportData(dir / "missing.data").result.message, kMsgNoFile);

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,15 @@ struct FakeLive : LiveSource {
     queued.clear();
     return out.size();
   }
+  // What the meter does while the recorder waits for a block (nothing: the wait times out).
+  std::function<void()> duringWait;
+  int waits = 0;
+  bool WaitForFastBlock(std::uint64_t afterSerial, int) override {
+    ++waits;
+    if (duringWait) duringWait();
+    std::lock_guard lk(m);
+    return value.fastBlockSerial > afterSerial;
+  }
   void Set(double v, double i, std::int16_t rawTemp = 250) {
     std::lock_guard lk(m);
     value.values.voltage = v;
@@ -70,6 +80,8 @@ struct FakeSampling : SamplingTimer {
   bool running = false;
   int period = 0;
   int starts = 0;
+  std::uint64_t skipped = 0;  // deadlines a starved clock dropped
+  std::uint64_t SkippedDeadlines() const override { return skipped; }
   void Start(int ms) override {
     running = true;
     period = ms;

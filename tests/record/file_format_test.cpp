@@ -393,6 +393,25 @@ TEST_F(RecordingFileTest, ExportRefusals) {
                                     Utf8FromPath(blocked.folder));
 }
 
+#ifndef _WIN32
+// The export's two names are one file when a link makes them so: nothing is written, and
+// the message names both.
+TEST_F(RecordingFileTest, ExportWhoseTwoFilesAreOneIsRefusedBeforeWriting) {
+    VectorSource src(MakePoints(10));
+    ExportRequest req = Request(&src);
+    fs::create_directories(req.folder);
+    const fs::path osc = req.folder / "Graph1_24-05-01  13-45.osc", csv = req.folder / "Graph1_24-05-01  13-45.csv";
+    WriteAll(osc, "an earlier recording");
+    fs::create_symlink(osc.filename(), csv);
+    const ExportResult r = ExportPage(req);
+    EXPECT_EQ(r.result.status, FileStatus::CannotCreate);
+    EXPECT_EQ(r.result.message, std::string(kMsgSameFile) + "\r\n" + Utf8FromPath(osc) + "\r\n" + Utf8FromPath(csv));
+    EXPECT_EQ(ReadAll(osc), "an earlier recording");
+    EXPECT_TRUE(fs::is_symlink(csv));
+    EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{csv.filename(), osc.filename()}));
+}
+#endif
+
 TEST_F(RecordingFileTest, TargetThatIsADirectoryFailsWithoutLeavingTemporaries) {
     VectorSource src(MakePoints(10));
     ExportRequest req = Request(&src);
@@ -520,6 +539,20 @@ TEST_F(RecordingFileTest, ConvertReproducesTheExportCsv) {
     EXPECT_EQ(ReadAll(out), ReadAll(ex.csvPath));
 
     EXPECT_EQ(ConvertOscToCsv(dir_ / "missing.osc", out).status, FileStatus::CannotOpen);
+
+    // Asked to stop after its first block: no file, no temporary.
+    const fs::path stopped = dir_ / "stopped.csv";
+    int asked = 0;
+    const FileResult s = ConvertOscToCsv(ex.oscPath, stopped, {}, {}, [&] { return ++asked == 1; });
+    EXPECT_EQ(s.status, FileStatus::WriteFailed);
+    EXPECT_EQ(s.errorCode, EINTR);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fs::exists(stopped));
+    // Into itself: refused before the input is touched.
+    const std::string before = ReadAll(ex.oscPath);
+    EXPECT_EQ(ConvertOscToCsv(ex.oscPath, ex.oscPath).message.rfind(kMsgSameFile, 0), 0u);
+    EXPECT_EQ(ReadAll(ex.oscPath), before);
+    EXPECT_EQ(FilesIn(dir_), (std::vector<fs::path>{"converted.csv", "data"}));
 }
 
 }  // namespace

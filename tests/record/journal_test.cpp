@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "../config/temp_dir.h"
@@ -204,6 +205,70 @@ TEST(RecordingJournal, RecorderFeedsEveryPointAndRemovesItAtTheEnd) {
     st.Read(i, 1, &p);
     ASSERT_TRUE(SamePoint(p, page.points[i])) << i;
   }
+}
+
+// A journal a crash damaged: every whole plausible record around the damage comes back, and
+// what was skipped is counted and located.
+TEST(RecordingJournal, RecoveryReadsAroundDamagedRecords) {
+  constexpr std::size_t kRecords = 252;
+  const auto pts = Points(kRecords);
+  using Damage = std::function<void(std::vector<unsigned char>&)>;
+  const auto at = [](std::size_t record) { return kOscHeaderBytes + record * kOscRecordBytes; };
+  struct Case {
+    const char* name;
+    Damage damage;
+    std::size_t kept;
+    std::vector<RecordRun> skipped;
+  };
+  const Case cases[] = {
+      {"undamaged", [](auto&) {}, kRecords, {}},
+      {"a zeroed 4 KiB block", [](auto& b) { std::fill(b.begin() + 8192, b.begin() + 12288, 0); }, kRecords - 64,
+       {{127, 64}}},
+      {"the sign of a time stamp", [&](auto& b) { b[at(100) + 7] ^= 0x80; }, kRecords - 1, {{100, 1}}},
+      {"a time stamp an hour ahead",
+       [&](auto& b) {
+         const double hourAhead = pts[100].time + 1.0 / 24;
+         std::memcpy(&b[at(100)], &hourAhead, 8);
+       },
+       kRecords - 1, {{100, 1}}},
+      {"a voltage that is no number", [&](auto& b) { std::fill_n(b.begin() + long(at(5)) + 8, 8, 0xFF); },
+       kRecords - 1, {{5, 1}}},
+      {"the block that held the first records", [](auto& b) { std::fill(b.begin(), b.begin() + 4096, 0); },
+       kRecords - 63, {{0, 63}}},
+      {"the last record torn off", [](auto& b) { b.resize(b.size() - 20); }, kRecords - 1, {}},
+      {"two places", [&](auto& b) { b[at(3) + 7] ^= 0x80; b[at(250) + 7] ^= 0x80; }, kRecords - 2, {{3, 1}, {250, 1}}},
+  };
+  TempDir dir;
+  std::vector<unsigned char> clean(at(kRecords), 0);
+  std::memcpy(clean.data(), "VOLTARC journal rate=4", 22);
+  for (std::size_t i = 0; i < kRecords; ++i) EncodeOscRecord(clean.data() + at(i), pts[i]);
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes = clean;
+    c.damage(bytes);
+    const fs::path path = dir.Path() / "recording_damaged.journal";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ImportOptions options;
+    options.skipDamaged = true;
+    const ImportedPage page = ImportOsc(path, options);
+    ASSERT_TRUE(page.result.ok()) << c.name << ": " << page.result.message;
+    EXPECT_EQ(page.points.size(), c.kept) << c.name;
+    EXPECT_EQ(page.skippedRuns, c.skipped) << c.name;
+    std::uintmax_t skipped = 0;
+    for (const RecordRun& run : c.skipped) skipped += run.count;
+    EXPECT_EQ(page.skippedRecords, skipped) << c.name;
+    EXPECT_EQ(page.result.status, skipped || bytes.size() != clean.size() ? FileStatus::Truncated : FileStatus::Ok)
+        << c.name;
+    // What comes back is the recording's own points, in order, none altered.
+    std::size_t next = 0;
+    for (const RecordingPoint& p : page.points) {
+      while (next < kRecords && !SamePoint(p, pts[next])) ++next;
+      ASSERT_LT(next, kRecords) << c.name << ": a point that was never recorded";
+      ++next;
+    }
+  }
+  EXPECT_EQ(DescribeRecordRuns(std::vector<RecordRun>{{3, 1}, {127, 64}}), "3, 127-190");
+  EXPECT_EQ(DescribeRecordRuns(std::vector<RecordRun>{{1, 1}, {3, 1}, {5, 2}}, 2), "1, 3 and 1 more");
 }
 
 TEST(RecordingJournal, ClosingDuringARecordingKeepsTheJournal) {

@@ -148,7 +148,77 @@ TEST(Recorder, FastRateJumpsOverLostBlocksAndCountsThem) {
   // next block starts at 50 ms.
   EXPECT_NEAR(st.TimeAt(10), 0.050 / kDay, 1e-15);
   r.rec.EndRecording();
-  EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 40u);
+  // The end waits for the kFastBlocksInFlight requests still unanswered; they never come.
+  EXPECT_EQ(r.rec.RecordingPage()->lostSamples, 40u + 10u * kFastBlocksInFlight);
+}
+
+// The meter answers three ticks late: when the recording ends three requests are still on
+// their way, and the end waits for them (a bounded wait: the meter may not answer at all).
+TEST(Recorder, FastRateEndWaitsForTheBlocksAlreadyRequested) {
+  struct Case {
+    const char* name;
+    int answeredDuringTheWait;  // of the three outstanding
+    std::uint64_t points, lost;
+  };
+  const Case cases[] = {
+      {"every reply comes", 3, 200, 0},
+      {"one reply comes, two never", 1, 180, 20},
+      {"the meter falls silent", 0, 170, 30},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    Start(r, 4);
+    int requests = 0, answered = 0;
+    for (int k = 0; k < 20; ++k) {
+      if (requests - answered == 3) {
+        r.live.NewFastBlock(4000, 4000);
+        ++answered;
+      }
+      r.rec.Tick();
+      ++requests;
+    }
+    ASSERT_EQ(requests - answered, 3) << c.name;
+    int late = c.answeredDuringTheWait;
+    r.live.duringWait = [&] {
+      if (late-- > 0) r.live.NewFastBlock(4000, 4000);
+    };
+    r.rec.EndRecording();
+    const CurvePage& page = *r.rec.RecordingPage();
+    EXPECT_EQ(page.store->Count(), c.points) << c.name;
+    EXPECT_EQ(page.lostSamples, c.lost) << c.name;
+    EXPECT_LE(r.live.waits, 4) << c.name;  // one wait per reply at most, and one that times out
+    for (std::size_t k = 1; k < page.store->Count(); ++k)
+      ASSERT_NEAR(page.store->TimeAt(k) - page.store->TimeAt(k - 1), 0.001 / kDay, 1e-12) << c.name << " " << k;
+  }
+}
+
+// A machine so busy that the sampling clock drops ticks (more than 100 periods behind): the
+// samples of those ticks were never asked for; they count as lost and time moves on over them.
+TEST(Recorder, TicksTheStarvedClockDroppedAreLostNotSqueezedOut) {
+  struct Case {
+    int rate;
+    std::uint64_t lostPerTick;
+    double tickS;
+  };
+  for (const Case c : {Case{1, 1, 0.1}, Case{4, 10, 0.01}}) {
+    Rig r;
+    r.live.Set(5, 1);
+    r.sampling.skipped = 7;  // dropped before this recording: none of its business
+    Start(r, c.rate);
+    r.sampling.skipped = 20;  // and before its first sample
+    if (c.rate == 4) r.live.NewFastBlock(4000, 4000);
+    r.rec.Tick();
+    EXPECT_EQ(r.rec.SamplesLost(), 0u) << c.rate;
+    r.sampling.skipped = 170;  // 150 ticks never ran
+    if (c.rate == 4) r.live.NewFastBlock(4000, 4000);
+    r.rec.Tick();
+    EXPECT_EQ(r.rec.SamplesLost(), 150 * c.lostPerTick) << c.rate;
+    r.rec.HandOver();
+    const SeriesStore& st = *r.rec.RecordingPage()->store;
+    const std::size_t second = c.lostPerTick;  // first sample of the second tick
+    ASSERT_EQ(st.Count(), 2 * c.lostPerTick) << c.rate;
+    EXPECT_NEAR(st.TimeAt(second) * kDay, 151 * c.tickS, 1e-9) << c.rate;
+  }
 }
 
 TEST(Recorder, PauseAndResumeLeaveNoGap) {
