@@ -11,17 +11,14 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
-#include "core/record/link_requester.h"
 #include "core/record/recorder.h"
 #include "core/record/recording_file.h"
-#include "core/record/recording_journal.h"
-#include "core/record/sampling_thread.h"
+#include "core/record/recording_session.h"
 #include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 namespace {
 
-constexpr int kIdentifyTimeoutMs = 3000;
 // Longest recording per rate index: the panel's limits at 1000, 100 and 50 SPS, and the end
 // time's own maximum below.
 constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
@@ -157,46 +154,22 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   if (!outputs.Open(err)) return 1;
 
   Runtime rt(g);
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
   StopSignals signals;
-  rt.Start();
-  if (!rt.link().connected()) {
-    ReportNoMeter(err, rt);
-    return kExitFailure;
-  }
   // Identified, and a first live reading in (temperature comes only with live data).
-  if (!rt.RunUntil([&] { return signals.stopped() ||
-                                (rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0); },
-                   kIdentifyTimeoutMs) ||
-      signals.stopped()) {
-    if (signals.stopped()) {
-      err << "stopped by signal\n";
-      return 0;
-    }
-    err << "the meter did not answer the identification\n";
-    return 1;
+  if (const int status = rt.Open(MeterReady::Online, err, [&] { return signals.stopped(); })) return status;
+  if (signals.stopped()) {
+    err << "stopped by signal\n";
+    return 0;
   }
 
-  LinkRequester requester(rt.link());
-  LiveStoreSource live(rt.liveStore());
   HeadlessRecorderView view(err);
-  CurvePageBook pages;
-  RecordingJournal journal({dataFolder, /*removeWhenKept=*/false}, rt.clock());
-  Recorder* recorderPtr = nullptr;
-  SamplingThread sampling([&](SamplingThread::Clock::time_point) { recorderPtr->Tick(); });
   std::unique_ptr<PointStream> streamSlot;
-  auto recorderTimers = rt.MakeTimers([&](int id) {
-    if (id != kRefreshTimerId) return;
-    recorderPtr->OnRefreshTimer();
-    if (streamSlot) streamSlot->Flush();
-  });
-  Recorder recorder({requester, live, *recorderTimers, rt.session(), sampling, view, rt.log(), rt.clock(), pages});
-  recorderPtr = &recorder;
-  recorder.SetJournal(&journal);
-  rt.session().SetRecorder(&recorder);
+  RecordingSession recording({rt.link(), rt.liveStore(), rt.session(), view, rt.log(), rt.clock(), rt.TimerFactory(),
+                              RecordingJournal::Options{dataFolder, /*removeWhenKept=*/false}, kGraphTitle,
+                              /*sampling=*/nullptr, [&] {
+                                if (streamSlot) streamSlot->Flush();
+                              }});
+  Recorder& recorder = recording.recorder();
   recorder.Panel() = panel;
   recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
   recorder.RunPause();
@@ -206,7 +179,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   rt.RunUntil([&] { return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()); },
               int(std::lround(seconds * 1000)));
   if (recorder.State() != RecorderState::Idle) recorder.EndRecording();
-  rt.session().SetRecorder(nullptr);
+  recording.Detach();
   rt.Stop();
   if (signals.stopped()) err << "stopped by signal\n";
   if (const std::uint64_t skipped = recorder.SkippedSamples())
@@ -215,7 +188,7 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
     err << "samples lost (not delivered in time; the time axis skips them): " << lost << "\n";
 
   page = recorder.RecordingPage();
-  if (!page) page = pages.Newest();
+  if (!page) page = recording.pages().Newest();
   if (!page || !page->store) {
     err << "no recording was made\n";
     return 1;
@@ -227,9 +200,9 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
     status = 1;
   }
   if (status == 0) {
-    journal.Remove();
-  } else if (!journal.path().empty()) {
-    err << "voltarc-cli record: the recording is kept in " << Utf8FromPath(journal.path())
+    recording.journal().Remove();
+  } else if (!recording.journal().path().empty()) {
+    err << "voltarc-cli record: the recording is kept in " << Utf8FromPath(recording.journal().path())
         << " (voltarc-cli recover)\n";
   }
   for (const auto& slot : page->readouts)

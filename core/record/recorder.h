@@ -86,6 +86,9 @@ inline constexpr int kFastBlocksInFlight = 50;
 // (the same half second); those that do not come count as lost.
 inline constexpr int kEndWaitForBlocksMs = 500;
 
+// The chart area's first page title; later pages are numbered after it.
+inline constexpr const char* kGraphTitle = "曲线图";
+
 // One tab of the chart area (core model; the Qt chart draws it).
 struct CurvePage {
   int number = 0;          // page n lives in the tab with id n + 1
@@ -107,7 +110,7 @@ struct CurvePage {
 class CurvePageBook {
  public:
   static constexpr int kMaxPages = 100;
-  explicit CurvePageBook(std::string graphTitle = "曲线图");
+  explicit CurvePageBook(std::string graphTitle = kGraphTitle);
   // Creates the next page with an empty SeriesStore, or nullptr at the limit.
   CurvePage* CreatePage();
   CurvePage* Find(int number);

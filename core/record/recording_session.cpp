@@ -23,8 +23,10 @@ RecordingSession::RecordingSession(Ports ports)
   session_.SetRecorder(recorder_.get());
 }
 
+void RecordingSession::Detach() { session_.SetRecorder(nullptr); }
+
 RecordingSession::~RecordingSession() {
-  session_.SetRecorder(nullptr);
+  Detach();
   sampling_->Stop();
   recorder_.reset();
   timers_.reset();

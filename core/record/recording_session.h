@@ -30,7 +30,7 @@ class RecordingSession {
     const WallClock& clock;
     TimerFactory timers;
     RecordingJournal::Options journal;
-    std::string graphTitle = "曲线图";  // page 0's title; later pages are numbered after it
+    std::string graphTitle = kGraphTitle;  // page 0's title; later pages are numbered after it
     // The sampling clock; null: a real sampling thread (tests hand in a manual one, whose
     // ticks call recorder().Tick()).
     std::unique_ptr<SamplingTimer> sampling;
@@ -44,6 +44,9 @@ class RecordingSession {
   ~RecordingSession();
   RecordingSession(const RecordingSession&) = delete;
   RecordingSession& operator=(const RecordingSession&) = delete;
+
+  // The lifecycle lets go of the recorder (before the link stops); the pages stay.
+  void Detach();
 
   Recorder& recorder() { return *recorder_; }
   CurvePageBook& pages() { return pages_; }
