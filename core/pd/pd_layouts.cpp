@@ -152,10 +152,13 @@ ExtendedBlock ExtendedBlockOf(const PdCaptureRecord& rec) {
   const int chunk = int(ext_header::kChunkNumber.Of(b.header));
   const int avail = payload - 2;
   constexpr int kChunkBytes = 26;
-  const int len = ext_header::kChunked.Flag(b.header) ? std::min(avail, std::max(0, dataSize - kChunkBytes * chunk))
-                                                       : std::min(avail, dataSize);
+  // A chunk request carries no data: what follows its header is padding.
+  const bool request = ext_header::kRequestChunk.Flag(b.header);
+  const int len = request                                ? 0
+                  : ext_header::kChunked.Flag(b.header) ? std::min(avail, std::max(0, dataSize - kChunkBytes * chunk))
+                                                         : std::min(avail, dataSize);
   b.data.assign(rec.bytes.begin() + 5, rec.bytes.begin() + 5 + len);
-  b.firstChunk = chunk == 0 && !ext_header::kRequestChunk.Flag(b.header) && len > 0;
+  b.firstChunk = chunk == 0 && len > 0;
   return b;
 }
 
