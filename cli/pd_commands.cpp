@@ -85,6 +85,17 @@ int Decode(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!pd::ParseHexBytes(text, bytes) || bytes.empty())
     return Usage(err, "give the record as hex bytes from the kind byte on, e.g. pd decode E0 A1 61 2C 91 01 08");
   if (bytes.size() > std::size_t(pd::kRecordBytes)) return Usage(err, "a record has at most 64 bytes");
+  if (const std::size_t need = pd::RecordBytesNeeded(bytes); bytes.size() < need) {
+    // A record cut short would read as another message (E0 A1 as a GoodCRC): refused.
+    const std::string given = std::to_string(bytes.size()) + " byte" + (bytes.size() == 1 ? "" : "s");
+    if (bytes[0] == std::uint8_t(pd::RecordKind::Vooc))
+      return Usage(err, "the record is cut short: a VOOC record has 6 bytes, " + given + " given");
+    if (bytes.size() < std::size_t(pd::kObjectsOffset))
+      return Usage(err, "the record is cut short: " + given + ", but its kind and message header take 3");
+    const int objects = int(pd::header::kObjectCount.Of(std::uint16_t(bytes[1] | bytes[2] << 8)));
+    return Usage(err, "the record is cut short: " + given + ", but its header announces " + std::to_string(objects) +
+                          " data object" + (objects == 1 ? "" : "s") + " (" + std::to_string(need) + " bytes)");
+  }
   pd::RequestContext ctx;
   if (o.Has("--pdo")) {
     unsigned long pdo = 0;
@@ -247,6 +258,25 @@ class RowPrinter {
   std::size_t printed_ = 0, first_ = 0;
 };
 
+// What may be heard in another mode, when a capture heard nothing.
+const char* NothingCapturedHint(pd::PdMode mode) {
+  switch (mode) {
+    case pd::PdMode::Idle:
+      return "idle mode takes no part in PD: use --mode sniffer for a charger, --mode monitor for two devices "
+             "negotiating through the meter";
+    case pd::PdMode::Sniffer:
+      return "there the meter is the sink of a charger on its port; two devices negotiating through the meter are "
+             "heard with --mode monitor";
+    case pd::PdMode::Monitor:
+      return "that hears two devices negotiating through the meter; a charger alone on its port is heard with "
+             "--mode sniffer";
+    case pd::PdMode::EMarker:
+      return "a cable speaks only when asked: pd send discover-identity --cable; a charger is heard with --mode "
+             "sniffer, two devices negotiating through the meter with --mode monitor";
+  }
+  return "";
+}
+
 int Mode(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) return Usage(err, "pd mode takes one of idle, sniffer, monitor, emarker");
   const auto mode = pd::ParsePdMode(args[0]);
@@ -285,11 +315,19 @@ int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::o
   if (!s.Open(err)) return 1;
   s.analyser().SetHideGoodCrc(o.Has("--hide-goodcrc"));
   if (!s.SetMode(mode, err)) return 1;
-  RowPrinter printer(s.analyser().store(), json, count, out);
+  const pd::PdCaptureStore& store = s.analyser().store();
+  RowPrinter printer(store, json, count, out);
   s.rt.RunUntil([&] { return printer.Emit(false); }, int(std::lround(seconds * 1000)));
   printer.Emit(true);
+  if (store.rowCount() == 0) {
+    err << "voltarc-cli pd: nothing was captured in " << seconds << " s in " << pd::PdModeName(mode) << " mode; "
+        << NothingCapturedHint(mode) << (o.Has("--data") ? " (" + o.Get("--data") + " not written)" : "") << "\n";
+    return 1;
+  }
   if (o.Has("--data")) {
-    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), s.analyser().store().records());
+    // One record per row listed, as the analyser's export writes them.
+    const std::size_t rows = json ? store.rowCount() : printer.printed();
+    const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), store.RowRecords(0, rows));
     if (!w.ok()) {
       err << "voltarc-cli pd: " << o.Get("--data") << ": " << w.message << "\n";
       return 1;
@@ -477,7 +515,8 @@ std::string PdUsage() {
          "                                  pd decode E0 A1 61 2C 91 01 08; prints the tree\n"
          "                                  as the analyser shows it, or with --json the\n"
          "                                  structured decode in SI units. --pdo gives the\n"
-         "                                  PDO a Request names\n"
+         "                                  PDO a Request names. A record shorter than its\n"
+         "                                  header announces is refused\n"
          "  pd decode --data FILE.data --row N [--hide-goodcrc] [--json]\n"
          "                                  decode row N (from 1) of a capture file\n"
          "  pd rows FILE.data [--hide-goodcrc]\n"
@@ -490,7 +529,9 @@ std::string PdUsage() {
          "                                  set mode M (default sniffer) and print each row\n"
          "                                  (seven columns, tabs) or with --json each message\n"
          "                                  decoded, for S seconds (default 10) or N rows;\n"
-         "                                  --data also writes the captured records\n"
+         "                                  --data also writes the rows listed, one record\n"
+         "                                  each, as the analyser exports them. Nothing\n"
+         "                                  captured: exit 1 and the mode that might hear it\n"
          "  pd send get-source-cap|get-sink-cap|soft-reset|hard-reset|discover-identity\n"
          "          [--cable] [--seconds S] [--hide-goodcrc] [--json]\n"
          "  pd send vdm HEX [--seconds S] [--hide-goodcrc] [--json]\n"

@@ -64,6 +64,10 @@
         <translation>No protocol selected</translation>
     </message>
     <message>
+        <source>%1 被充电器拒绝</source>
+        <translation>%1 refused by the charger</translation>
+    </message>
+    <message>
         <source>单次测试完成</source>
         <translation>Single test finished</translation>
     </message>

@@ -64,6 +64,10 @@
         <translation>未选择协议</translation>
     </message>
     <message>
+        <source>%1 被充电器拒绝</source>
+        <translation>%1 被充电器拒绝</translation>
+    </message>
+    <message>
         <source>单次测试完成</source>
         <translation>单次测试完成</translation>
     </message>

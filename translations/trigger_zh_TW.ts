@@ -64,6 +64,10 @@
         <translation>未選擇協議</translation>
     </message>
     <message>
+        <source>%1 被充电器拒绝</source>
+        <translation>%1 被充電器拒絕</translation>
+    </message>
+    <message>
         <source>单次测试完成</source>
         <translation>單次測試完成</translation>
     </message>

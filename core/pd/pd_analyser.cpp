@@ -164,7 +164,8 @@ void PdAnalyser::DecodeRow(std::size_t row) {
 }
 
 void PdAnalyser::Export(const std::filesystem::path& folder, const std::tm& localTime) {
-  const ExportedData e = ExportData(folder, localTime, store_.records());
+  // One record per row, as the list shows it.
+  const ExportedData e = ExportData(folder, localTime, store_.RowRecords());
   if (!e.result.ok()) {
     view_.ShowMessage(kTitleError, e.result.message);
     return;

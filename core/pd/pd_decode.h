@@ -8,14 +8,9 @@
 
 #include "core/pd/pd_record.h"
 #include "core/pd/pd_store.h"
+#include "core/pd/pd_tree.h"
 
 namespace voltarc::pd {
-
-struct TreeItem {
-  std::string text;
-  bool expanded = false;
-  std::vector<TreeItem> children;
-};
 
 // An entry of the PDO list: its text, the PDO and its 1-based position in the message.
 struct PdoEntry {

@@ -44,7 +44,7 @@ struct Field {
 namespace header {
 inline constexpr Field kType{0, 5};
 inline constexpr Field kDataRole{5, 1};        // SOP: 1 = DFP
-inline constexpr Field kRevision{6, 2};        // 0 = 1.0 ... 3 = reserved in the standard
+inline constexpr Field kRevision{6, 2};        // 0 = 1.0, 1 = 2.0, 2 = 3.x, 3 = reserved
 inline constexpr Field kPowerRole{8, 1};       // SOP: 1 = source; SOP'/SOP'': 1 = from the cable plug
 inline constexpr Field kMessageId{9, 3};
 inline constexpr Field kObjectCount{12, 3};
@@ -226,8 +226,9 @@ inline constexpr std::array<const char*, kMessageTypes> kExtendedNames{
 };
 
 // Specification revision (header bits 6-7).
-inline constexpr std::array<const char*, 4> kRevisionNames{"[ PD 1.0 ]", "[ PD 2.0 ]", "[ PD 3.0 ]", "[ PD 4.0 ]"};
-inline constexpr std::array<const char*, 4> kRevisionNumbers{"1.0", "2.0", "3.0", "4.0"};
+// 11b is reserved.
+inline constexpr std::array<const char*, 4> kRevisionNames{"[ PD 1.0 ]", "[ PD 2.0 ]", "[ PD 3.0 ]", "[ Reserved ]"};
+inline constexpr std::array<const char*, 4> kRevisionNumbers{"1.0", "2.0", "3.0", "reserved"};
 
 // Power data objects (bits 30-31) and augmented kinds (bits 28-29).
 enum class PdoKind : std::uint8_t { Fixed = 0, Battery = 1, Variable = 2, Augmented = 3 };
@@ -288,7 +289,6 @@ inline constexpr Field kUnchunked{23, 1};      // named UEMS in the analyser's t
 inline constexpr Field kEprCapable{22, 1};
 inline constexpr Field kFixedOperating{10, 10};   // 10 mA (battery: 250 mW)
 inline constexpr Field kFixedMax{0, 10};          // 10 mA (battery: 250 mW)
-inline constexpr Field kPpsVoltageList{9, 11};    // 20 mV, as the analyser reads it
 inline constexpr Field kPpsVoltage{9, 12};        // 20 mV
 inline constexpr Field kAvsVoltage{9, 12};        // 25 mV steps of 100 mV
 inline constexpr Field kPpsCurrent{0, 7};         // 50 mA
@@ -335,21 +335,6 @@ inline constexpr Field kDfpProductType{23, 3};
 inline constexpr Field kConnectorType{21, 2};
 inline constexpr Field kVendorId{0, 16};
 }  // namespace id_header
-enum class UfpProductType : std::uint8_t {
-  NotUfp = 0, Hub = 1, Peripheral = 2, PassiveCable = 3, ActiveCable = 4, AlternateModeAdapter = 5,
-  Vpd = 6,
-};
-inline constexpr std::array<const char*, 6> kUfpProductTypeNames{
-    "Product Type (UFP)[ N/A ]",
-    "Product Type (UFP)[ PDUSB Hub ]",
-    "Product Type (UFP)[ PDUSB Peripheral ]",
-    "Product Type (Cable Plug)[ Passive Cable ] 被动线缆",
-    "Product Type (Cable Plug)[ Active Cable ] 主动线缆",
-    "Product Type (UFP)[ Alternate Mode Adapter ]"};
-inline constexpr std::array<const char*, 5> kDfpProductTypeNames{
-    "Product Type (DFP)[ N/A ]", "Product Type (DFP)[ PDUSB Hub ]", "Product Type (DFP)[ PDUSB Host ]",
-    "Product Type (DFP)[ Power Brick ]", "Product Type (DFP)[ AMC ]"};
-
 namespace product_vdo {
 inline constexpr Field kProductId{16, 16};
 inline constexpr Field kBcdDevice{0, 16};
@@ -362,7 +347,7 @@ inline constexpr Field kFirmwareVersion{24, 4};
 inline constexpr Field kVdoVersion{21, 3};
 inline constexpr Field kConnectorType{18, 2};
 inline constexpr Field kLatency{13, 4};
-inline constexpr Field kTermination{11, 2};      // passive: nonzero = VCONN powered
+inline constexpr Field kTermination{11, 2};      // passive 01b, active 10b/11b: VCONN required
 inline constexpr Field kMaxVoltage{9, 2};
 inline constexpr Field kSbuSupported{8, 1};
 inline constexpr Field kCurrent{5, 2};
@@ -370,18 +355,13 @@ inline constexpr Field kVbusThrough{4, 1};       // active: the analyser reads i
 inline constexpr Field kSopDoublePrime{3, 1};    // active: SOP'' controller present
 inline constexpr Field kSpeed{0, 3};
 }  // namespace cable_vdo
-inline constexpr std::array<const char*, 4> kCableVoltageNames{"[ 20V ]", "[ 30V ]", "[ 40V ]", "[ 50V ]"};
-inline constexpr std::array<const char*, 4> kCableCurrentNames{"[ N/A ]", "[ 3A ]", "[ 5A ]", "[ N/A ]"};
-inline constexpr std::array<double, 4> kCableCurrentAmps{0, 3, 5, 0};
-inline constexpr std::array<double, 4> kCableVoltageVolts{20, 30, 40, 50};
-inline constexpr std::array<const char*, 4> kCableSpeedNames{
-    "[ USB 2.0 only ]", "[ USB 3.1 Gen1 ] [ 5Gbps ]", "[ USB 3.1 Gen2 ] [ 10Gbps ]", "[ N/A ]"};
-inline constexpr std::array<const char*, 5> kCableSpeedStandardNames{
-    "USB 2.0", "USB 3.2 Gen1", "USB 3.2/USB4 Gen2", "USB4 Gen3", "USB4 Gen4"};
 inline constexpr std::array<const char*, 10> kCableLatencyNames{
     "[ N/A ]", "[ <10ns (~1m) ]", "[ 10ns to 20ns (~2m) ]", "[ 20ns to 30ns (~3m) ]",
     "[ 30ns to 40ns (~4m) ]", "[ 40ns to 50ns (~5m) ]", "[ 50ns to 60ns (~6m) ]",
     "[ 60ns to 70ns (~7m) ]", "[ > 70ns (>~7m) ]", "[ N/A"};
+// Active cables reach further (codes 9-11).
+inline constexpr std::array<const char*, 3> kActiveCableLongLatencyNames{
+    "[ 1000ns (~100m) ]", "[ 2000ns (~200m) ]", "[ 3000ns (~300m) ]"};
 
 // USB vendor IDs the analyser names, searched in order.
 struct Vendor {
@@ -427,21 +407,6 @@ inline constexpr std::array<AppleInfoPacket, 7> kAppleInfoPackets{{
     {0xC0, "硬件版本数据包"},
 }};
 inline constexpr std::uint32_t kAppleProductNamePacket = 0x70;
-
-// BIST data object (bits 28-31) mode names.
-inline constexpr std::array<const char*, 16> kBistModes{
-    nullptr, nullptr, nullptr, nullptr, nullptr, "BIST Carrier Mode", nullptr, nullptr,
-    "BIST Test Data", "BIST Shared Test Mode Entry", "BIST Shared Test Mode Exit", nullptr,
-    nullptr, nullptr, nullptr, nullptr};
-
-// Alert data object: type of alert (bits 24-31).
-inline constexpr std::array<const char*, 8> kAlertBits{
-    "Reserved", "Battery Status Change", "OCP", "OTP", "Operating Condition Change",
-    "Source Input Change", "OVP", "Extended Alert Event"};
-
-// EPR_Mode data object action (bits 24-31).
-inline constexpr std::array<const char*, 6> kEprModeActions{
-    nullptr, "Enter", "Enter Acknowledged", "Enter Succeeded", "Enter Failed", "Exit"};
 
 // VOOC packets: command byte and the fields of the data word.
 enum class VoocCmd : std::uint8_t {

@@ -87,6 +87,18 @@ struct PdCaptureRecord {
 };
 static_assert(sizeof(PdCaptureRecord) == kRecordBytes);
 
+// The bytes a record given from its kind byte on must have: a PD message or a hard reset its
+// kind, its header and the data objects the header announces, a VOOC packet its six bytes;
+// anything else (an empty slot) its kind byte alone.
+inline std::size_t RecordBytesNeeded(std::span<const std::uint8_t> b) {
+  if (b.empty()) return 1;
+  if (b[0] == std::uint8_t(RecordKind::Vooc)) return kVoocRecordBytes;
+  if (!IsCaptureKind(b[0])) return 1;
+  if (b.size() < std::size_t(kObjectsOffset)) return kObjectsOffset;
+  const std::uint16_t h = std::uint16_t(b[1] | b[2] << 8);
+  return std::size_t(kObjectsOffset) + 4 * header::kObjectCount.Of(h);
+}
+
 // Builds a PD message record (kind, header, objects); the header's object count is the caller's.
 inline PdCaptureRecord MakePdRecord(RecordKind kind, std::uint16_t header, std::span<const std::uint32_t> objects = {}) {
   PdCaptureRecord r;

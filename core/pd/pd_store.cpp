@@ -100,9 +100,12 @@ std::string RequestDescription(const PdCaptureRecord& r, const RequestContext& c
   if (kind == PdoKind::Fixed)
     return "请求 " + Fixed(fixed_pdo::kVoltage.Of(p) * 0.05, 3) + "V/" + Fixed(rdo::kFixedOperating.Of(rdo) * 0.01, 3) +
            "A";
-  if (kind == PdoKind::Augmented)
-    return "请求 " + Fixed(rdo::kPpsVoltageList.Of(rdo) * 0.02, 3) + "V " + Fixed(rdo::kPpsCurrent.Of(rdo) * 0.05, 3) +
-           "A";
+  if (kind == PdoKind::Augmented) {
+    // An adjustable supply's request counts its voltage in 25 mV, a programmable one's in 20 mV.
+    const auto apdo = ApdoKind(kApdoKind.Of(p));
+    const double step = apdo == ApdoKind::EprAvs || apdo == ApdoKind::SprAvs ? 0.025 : 0.02;
+    return "请求 " + Fixed(rdo::kPpsVoltage.Of(rdo) * step, 3) + "V " + Fixed(rdo::kPpsCurrent.Of(rdo) * 0.05, 3) + "A";
+  }
   return {};
 }
 
@@ -199,6 +202,15 @@ RequestContext PdCaptureStore::ContextOf(std::size_t recordIndex) const {
   return RequestContext{i.hasRequestPdo ? std::optional<std::uint32_t>(i.requestPdo) : std::nullopt};
 }
 
+std::vector<PdCaptureRecord> PdCaptureStore::RowRecords(std::size_t first, std::size_t count) const {
+  std::vector<PdCaptureRecord> out;
+  if (first >= rows_.size()) return out;
+  const std::size_t end = first + std::min(count, rows_.size() - first);
+  out.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) out.push_back(records_[rows_[i].record]);
+  return out;
+}
+
 RowTexts PdCaptureStore::Row(std::size_t row) const {
   const RowRef& ref = rows_.at(row);
   RowTexts t = MakeRowTexts(records_[ref.record], ContextOf(ref.record), ref.repeat);
@@ -231,11 +243,7 @@ void PdCaptureStore::Load(std::span<const PdCaptureRecord> records) {
 
 void PdCaptureStore::Append(const PdCaptureRecord& r) {
   Info info;
-  if (r.isVooc()) {
-    // A packet repeated right after itself counts on the same row.
-    info.voocRepeat = !records_.empty() && records_.back().isVooc() &&
-                      std::memcmp(records_.back().bytes.data(), r.bytes.data(), 4) == 0;
-  } else if (IsPdMessageKind(r.kind()) && !r.extended() && r.objectCount() > 0) {
+  if (IsPdMessageKind(r.kind()) && !r.extended() && r.objectCount() > 0) {
     if (r.type() == int(DataMsg::Request)) {
       if (auto p = caps_.At(int(rdo::kPositionList.Of(r.object(0))))) {
         info.hasRequestPdo = true;
@@ -253,13 +261,19 @@ void PdCaptureStore::Append(const PdCaptureRecord& r) {
 
 void PdCaptureStore::Place(std::size_t index) {
   const PdCaptureRecord& r = records_[index];
-  if (info_[index].voocRepeat && !rows_.empty() && records_[rows_.back().record].isVooc()) {
-    ++rows_.back().repeat;
-    MarkChanged(rows_.size() - 1);
-    return;
+  // A VOOC packet the same as the last row's counts on that row; the packet is compared by
+  // its first four bytes.
+  if (r.isVooc() && !rows_.empty()) {
+    const PdCaptureRecord& last = records_[rows_.back().record];
+    if (last.isVooc() && std::memcmp(last.bytes.data(), r.bytes.data(), 4) == 0) {
+      ++rows_.back().repeat;
+      MarkChanged(rows_.size() - 1);
+      return;
+    }
   }
   if (hide_ && r.isGoodCrc()) {
-    if (!rows_.empty()) {
+    // A VOOC row counts its packets, not acknowledgements of PD messages.
+    if (!rows_.empty() && !records_[rows_.back().record].isVooc()) {
       ++rows_.back().repeat;
       MarkChanged(rows_.size() - 1);
     }

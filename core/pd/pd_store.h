@@ -3,8 +3,9 @@
 // The store keeps every record it is given, GoodCRCs and repeated VOOC packets included, in
 // arrival order; it grows without limit (64 bytes a record). Rows are a view over it: each
 // row knows its record, so hiding GoodCRCs re-filters the rows without touching the store,
-// and an export writes exactly what was captured or imported. Row texts are formatted when
-// asked for, so a list of a million rows costs a few bytes a row.
+// and an export writes one record per row, as the list shows it (a folded GoodCRC or a
+// repeated VOOC packet is not a row of its own). Row texts are formatted when asked for, so a
+// list of a million rows costs a few bytes a row.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -93,6 +94,9 @@ class PdCaptureStore {
   std::size_t rowCount() const { return rows_.size(); }
   std::size_t recordCount() const { return records_.size(); }
   const std::vector<PdCaptureRecord>& records() const { return records_; }
+  // The records of rows [first, first + count) (count clipped to the rows there are), one per
+  // row: what an export writes, and an import of it lists the same rows.
+  std::vector<PdCaptureRecord> RowRecords(std::size_t first = 0, std::size_t count = SIZE_MAX) const;
   // Record index of a row.
   std::size_t RecordOfRow(std::size_t row) const { return rows_.at(row).record; }
   const PdCaptureRecord& RecordAt(std::size_t index) const { return records_.at(index); }
@@ -106,7 +110,6 @@ class PdCaptureStore {
   struct Info {
     std::uint32_t requestPdo = 0;
     bool hasRequestPdo = false;
-    bool voocRepeat = false;  // same packet as the VOOC record just before it
   };
   struct RowRef {
     std::uint32_t record;

@@ -16,7 +16,6 @@ struct ProtocolWord {
 constexpr ProtocolWord kProtocolWords[] = {{"qc2", Protocol::Qc2}, {"qc3", Protocol::Qc3}, {"fcp", Protocol::Fcp},
                                            {"scp", Protocol::Scp}, {"afc", Protocol::Afc}, {"sfcp", Protocol::Sfcp}};
 constexpr const char* kLevelWords[] = {"5V", "9V", "12V", "20V"};
-constexpr Protocol kQcClass[] = {Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp, Protocol::Afc};
 
 C RadioOf(Protocol p) {
   switch (p) {
@@ -96,7 +95,7 @@ TriggerJob::TriggerJob(MeterSender& sender, TimerService& timers, ReplyRouter& r
   selectReply_ = router.Register(
       ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(TriggerReg::Select), proto::kRegWrite, proto::kRegRead},
       "trigger job select", [this](const ReplyView& r) {
-        if ((phase_ != Phase::Selecting && phase_ != Phase::Probing) || !issued_) return;
+        if (phase_ != Phase::Selecting || !issued_) return;
         const std::uint8_t v = r.U8(proto::kReplyDataOffset);
         const bool active = r.index() == proto::kRegWrite
                                 ? v == kSelectAccepted
@@ -148,11 +147,11 @@ void TriggerJob::ShowControls(const TriggerControls& c) {
   if (phase_ == Phase::Detecting) {
     if (!c[C::DetectQcClass].enabled) sawBusy_ = true;
     const bool sfcp = panel_.protocol() == Protocol::Sfcp;
-    const bool qcClass = std::any_of(std::begin(kQcClass), std::end(kQcClass),
-                                     [&](Protocol p) { return c[RadioOf(p)].enabled; });
-    if (sfcp || qcClass) OnDetected(true);
+    if (sfcp || panel_.trying()) OnDetected(true);
     else if (sawBusy_ && c[C::DetectQcClass].enabled) OnDetected(false);
-  } else if (phase_ == Phase::Selecting || phase_ == Phase::Probing) {
+  } else if (phase_ == Phase::Trying) {
+    if (!panel_.trying()) OnTried();
+  } else if (phase_ == Phase::Selecting) {
     if (!c[RadioOf(selecting_)].checked) OnSelected(false);
   }
 }
@@ -165,61 +164,57 @@ void TriggerJob::OnDetected(bool found) {
     out_(what + (found ? ": found" : ": not found"));
     if (!found) {
       ExitThenFinish(1, "no " + what + " protocol found");
-    } else if (sfcp) {
-      ExitThenFinish(0);
-    } else {
-      probe_.assign(std::begin(kQcClass), std::end(kQcClass));
-      SelectNext();
+      return;
     }
-    return;
-  }
-  if (!found) {
+  } else if (!found) {
     ExitThenFinish(1, std::string(ProtocolName(req_.protocol)) + " not found: the charger does not speak the " + what +
                           " protocols");
     return;
   }
   if (sfcp) {
-    req_.action == TriggerAction::Set ? ApplyLevel() : StartAuto();
+    if (req_.action == TriggerAction::Detect) ExitThenFinish(0);
+    else req_.action == TriggerAction::Set ? ApplyLevel() : StartAuto();
+    return;
+  }
+  // The panel now tries each protocol of the class; what the charger answers is reported.
+  phase_ = Phase::Trying;
+  Deadline(kTryDeadlineMs);
+}
+
+void TriggerJob::ProtocolTried(Protocol p, bool answered) {
+  if (phase_ == Phase::Trying && req_.action == TriggerAction::Detect)
+    out_(std::string(ProtocolName(p)) + (answered ? ": yes" : ": no"));
+}
+
+void TriggerJob::OnTried() {
+  timers_.Stop(kJobDeadlineTimer);
+  const std::vector<Protocol>& found = panel_.answered();
+  if (req_.action == TriggerAction::Detect) {
+    std::string list = "protocols:";
+    for (Protocol p : found) list += std::string(" ") + ProtocolName(p);
+    if (found.empty()) list += " none";
+    out_(list);
+    ExitThenFinish(found.empty() ? 1 : 0, found.empty() ? "no protocol could be selected" : "");
+    return;
+  }
+  if (std::find(found.begin(), found.end(), req_.protocol) == found.end()) {
+    ExitThenFinish(1, std::string(ProtocolName(req_.protocol)) + " refused by the charger");
     return;
   }
   phase_ = Phase::Selecting;
   selecting_ = req_.protocol;
   issued_ = false;
   Deadline(kSelectDeadlineMs);
-  WhenFree([this] {
+  // Not from within the reply that ended the trying: that reply would read as this selection's.
+  whenFree_ = [this] {
     issued_ = true;
     panel_.SelectProtocol(selecting_);
-  });
-}
-
-void TriggerJob::SelectNext() {
-  if (probe_.empty()) {
-    std::string list = "protocols:";
-    for (Protocol p : found_) list += std::string(" ") + ProtocolName(p);
-    if (found_.empty()) list += " none";
-    out_(list);
-    ExitThenFinish(found_.empty() ? 1 : 0, found_.empty() ? "no protocol could be selected" : "");
-    return;
-  }
-  phase_ = Phase::Probing;
-  selecting_ = probe_.front();
-  probe_.erase(probe_.begin());
-  issued_ = false;
-  Deadline(kSelectDeadlineMs);
-  WhenFree([this] {
-    issued_ = true;
-    panel_.SelectProtocol(selecting_);
-  });
+  };
+  timers_.Start(kJobPaceTimer, kPaceMs);
 }
 
 void TriggerJob::OnSelected(bool active) {
   timers_.Stop(kJobDeadlineTimer);
-  if (phase_ == Phase::Probing) {
-    out_(std::string(ProtocolName(selecting_)) + (active ? ": yes" : ": no"));
-    if (active) found_.push_back(selecting_);
-    SelectNext();
-    return;
-  }
   if (!active) {
     ExitThenFinish(1, std::string(ProtocolName(selecting_)) + " refused by the charger");
     return;

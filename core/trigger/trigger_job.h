@@ -43,6 +43,7 @@ enum TriggerJobTimer : int {
 };
 inline constexpr int kDetectDeadlineMs = 12000;
 inline constexpr int kSelectDeadlineMs = 4000;
+inline constexpr int kTryDeadlineMs = 10000;  // the panel tries the five QC-class protocols
 inline constexpr int kExitDeadlineMs = 3000;
 inline constexpr int kSettleMs = 700;
 inline constexpr int kPaceMs = 50;
@@ -67,12 +68,13 @@ class TriggerJob final : public TriggerView {
   void ShowControls(const TriggerControls& c) override;
   void ShowNotice(const std::string& text) override;
   void LevelWritten(TriggerReg reg, std::uint8_t value) override;
+  void ProtocolTried(Protocol protocol, bool answered) override;
 
  private:
 #define VOLTARC_TRIGGER_JOB_PHASES(X) \
   X(Idle, "idle")                     \
   X(Detecting, "detecting")           \
-  X(Probing, "trying each protocol")  \
+  X(Trying, "trying each protocol")   \
   X(Selecting, "selecting")           \
   X(Stepping, "stepping")             \
   X(Settling, "waiting for the bus")  \
@@ -87,7 +89,7 @@ class TriggerJob final : public TriggerView {
   static const char* PhaseName(Phase p);
   void Detect(bool sfcp);
   void OnDetected(bool found);
-  void SelectNext();
+  void OnTried();
   void OnSelected(bool active);
   void ApplyLevel();
   void StartAuto();
@@ -109,8 +111,6 @@ class TriggerJob final : public TriggerView {
   TriggerRequest req_;
   Phase phase_ = Phase::Idle;
   bool sawBusy_ = false;
-  std::vector<Protocol> probe_;     // protocols still to try
-  std::vector<Protocol> found_;
   Protocol selecting_ = Protocol::None;
   int stepsLeft_ = 0;               // QC3.0 steps of "set"
   std::optional<int> pendingLevel_; // auto: written, not yet measured

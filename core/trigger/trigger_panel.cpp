@@ -12,6 +12,7 @@ namespace {
 using C = TriggerControl;
 
 constexpr std::array kProtocolRadios{C::Qc2, C::Qc3, C::Fcp, C::Scp, C::Afc};
+constexpr std::array kQcClass{Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp, Protocol::Afc};
 constexpr std::array kLevelRadios{C::Level5V, C::Level9V, C::Level12V, C::Level20V};
 constexpr std::array kFixedLevelRadios{C::Level5V, C::Level9V, C::Level12V};
 // The step interval's bounds; the lower one is the single-precision 0.05 the box compares with.
@@ -117,6 +118,7 @@ void TriggerPanel::ResetControls(bool ready) {
 }
 
 void TriggerPanel::Detect() {
+  StopTrying();
   SetProtocol(Protocol::DetectingQcClass);
   Write(TriggerReg::Detect, std::uint8_t(Protocol::DetectingQcClass));
   ResetControls(true);
@@ -124,6 +126,7 @@ void TriggerPanel::Detect() {
 }
 
 void TriggerPanel::DetectSfcp() {
+  StopTrying();
   SetProtocol(Protocol::DetectingSfcp);
   Write(TriggerReg::Detect, std::uint8_t(Protocol::DetectingSfcp));
   ResetControls(true);
@@ -143,10 +146,13 @@ void TriggerPanel::OnDetectReply(const ReplyView& r) {
       return;
     }
     if (value == kQcClassFound) {
-      for (C c : kProtocolRadios) controls_[c].enabled = true;
+      // Which of the class's protocols the charger speaks is learnt by selecting each in
+      // turn; only those it answered are offered.
       pollCounter_ = 0;
       timers_.Stop(kDetectPollTimer);
-      timers_.Start(kSelectPollTimer, kSelectPollAfterDetectMs);
+      toTry_.assign(kQcClass.begin(), kQcClass.end());
+      answered_.clear();
+      TryNext();
     } else if (value == kSfcpFound || value == kSfcpFoundAlt) {
       timers_.Stop(kDetectPollTimer);
       SetProtocol(Protocol::Sfcp);
@@ -163,9 +169,51 @@ void TriggerPanel::OnDetectReply(const ReplyView& r) {
   Show();
 }
 
+void TriggerPanel::TryNext() {
+  if (toTry_.empty()) {
+    trying_ = Protocol::None;
+    timers_.Stop(kSelectPollTimer);
+    if (answered_.empty()) {
+      ResetControls(true);
+    } else {
+      controls_[C::DetectQcClass].enabled = true;
+      controls_[C::DetectSfcp].enabled = true;
+      for (Protocol p : answered_) controls_[*RadioOf(p)].enabled = true;
+    }
+    Show();
+    return;
+  }
+  trying_ = toTry_.front();
+  toTry_.erase(toTry_.begin());
+  tryPolls_ = 0;
+  Write(TriggerReg::Select, std::uint8_t(trying_));
+  timers_.Start(kSelectPollTimer, kSelectPollMs);
+}
+
+void TriggerPanel::Tried(bool answered) {
+  timers_.Stop(kSelectPollTimer);
+  if (answered) answered_.push_back(trying_);
+  view_.ProtocolTried(trying_, answered);
+  TryNext();
+}
+
+void TriggerPanel::StopTrying() {
+  if (trying_ == Protocol::None) return;
+  trying_ = Protocol::None;
+  toTry_.clear();
+  timers_.Stop(kSelectPollTimer);
+}
+
+void TriggerPanel::Refused() {
+  timers_.Stop(kSelectPollTimer);
+  const Protocol p = protocol_;
+  ResetControls(true);
+  view_.ProtocolRefused(p);
+}
+
 void TriggerPanel::SelectProtocol(Protocol p) {
   const auto radio = RadioOf(p);
-  if (!radio) return;
+  if (!radio || trying()) return;
   Write(TriggerReg::Select, std::uint8_t(p));
   SetProtocol(p);
   for (C c : kProtocolRadios) controls_[c].checked = c == *radio;
@@ -178,6 +226,12 @@ void TriggerPanel::SelectProtocol(Protocol p) {
 
 void TriggerPanel::OnSelectReply(const ReplyView& r) {
   const std::uint8_t value = r.U8(proto::kReplyDataOffset);
+  if (trying()) {
+    if (r.index() == proto::kRegWrite ? value == kSelectAccepted : value != kSelectBusy) {
+      Tried(value != kSelectFailed && value != kSelectFailedAlt);
+    }
+    return;
+  }
   if (r.index() == proto::kRegWrite) {
     if (value != kSelectAccepted) return;
     ProtocolActive();
@@ -187,8 +241,7 @@ void TriggerPanel::OnSelectReply(const ReplyView& r) {
       return;
     }
     if (value == kSelectFailed || value == kSelectFailedAlt) {
-      timers_.Stop(kSelectPollTimer);
-      ResetControls(true);
+      Refused();
     } else {
       ProtocolActive();
     }
@@ -249,6 +302,7 @@ void TriggerPanel::MoveSlider(int position) {
 }
 
 void TriggerPanel::DetectAll() {
+  StopTrying();
   SetProtocol(Protocol::None);
   Write(TriggerReg::DetectAll, kDetectAllValue);
   ResetControls(true);
@@ -262,6 +316,7 @@ void TriggerPanel::OnDetectAllReply(const ReplyView& r) {
 }
 
 void TriggerPanel::Exit() {
+  StopTrying();
   Write(TriggerReg::Exit, kExitValue);
   ResetControls(true);
   Show();
@@ -342,9 +397,12 @@ void TriggerPanel::OnTimer(int id) {
       }
       break;
     case kSelectPollTimer:
-      if (pollCounter_ > kSelectPollLimit) {
-        timers_.Stop(kSelectPollTimer);
-        ResetControls(true);
+      if (trying()) {
+        // A protocol that never says it is active counts as not spoken.
+        if (++tryPolls_ > kSelectPollLimit) Tried(false);
+        else Read(TriggerReg::Select, kSelectPollArgument);
+      } else if (pollCounter_ > kSelectPollLimit) {
+        Refused();
         Show();
       } else {
         Read(TriggerReg::Select, kSelectPollArgument);

@@ -81,7 +81,6 @@ enum TriggerTimer : int {
   kAutoStepTimer = 4,    // the automatic test's step
 };
 inline constexpr int kDetectPollMs = 1000;
-inline constexpr int kSelectPollAfterDetectMs = 1000;
 inline constexpr int kSelectPollMs = 100;
 inline constexpr int kSliderHoldMs = 35;
 inline constexpr int kDetectPollLimit = 3;   // busy replies before detection gives up
@@ -110,6 +109,10 @@ class TriggerView {
   virtual void ShowNotice(const std::string& text) = 0;
   // Every level value the panel writes (for logs and the command line).
   virtual void LevelWritten(TriggerReg /*reg*/, std::uint8_t /*value*/) {}
+  // After a QC-class charger was found, each protocol is tried in turn: whether it answered.
+  virtual void ProtocolTried(Protocol /*protocol*/, bool /*answered*/) {}
+  // A protocol the user chose was refused by the charger (or never reported active).
+  virtual void ProtocolRefused(Protocol /*protocol*/) {}
 };
 
 class TriggerPanel {
@@ -133,6 +136,10 @@ class TriggerPanel {
   void SetAutoTrigger(bool checked, TestPattern pattern);
 
   Protocol protocol() const { return protocol_; }
+  // The protocols of a QC-class charger are being tried, one after another.
+  bool trying() const { return trying_ != Protocol::None; }
+  // What the charger answered when its protocols were last tried.
+  const std::vector<Protocol>& answered() const { return answered_; }
   const TriggerControls& controls() const { return controls_; }
   double intervalSeconds() const { return intervalS_; }
   int level() const { return level_; }
@@ -152,6 +159,10 @@ class TriggerPanel {
   void Read(TriggerReg reg, std::uint8_t argument);
   void SetProtocol(Protocol p);
   void Show();
+  void TryNext();
+  void Tried(bool answered);
+  void StopTrying();
+  void Refused();
 
   MeterSender& sender_;
   TimerService& timers_;
@@ -165,6 +176,11 @@ class TriggerPanel {
   int level_ = 0;        // L: one byte, wraps
   TestPattern pattern_ = TestPattern::RiseSingle;
   double intervalS_ = 1.0;
+  // Trying the QC-class protocols after detection.
+  std::vector<Protocol> toTry_;
+  std::vector<Protocol> answered_;
+  Protocol trying_ = Protocol::None;
+  int tryPolls_ = 0;
 };
 
 // Parses the step interval's text as the box reads it: the leading decimal number, 0 when

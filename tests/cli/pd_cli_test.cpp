@@ -64,6 +64,32 @@ TEST(PdCli, RowsAndRowDecodeOfADataFile) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PdCli, DecodeRefusesARecordCutShort) {
+  struct Case {
+    std::vector<std::string> bytes;
+    const char* says;
+  };
+  for (const auto& c : {Case{{"E0", "A1"}, "cut short: 2 bytes, but its kind and message header take 3"},
+                        Case{{"E0 82 14 28 84 03"}, "cut short: 6 bytes, but its header announces 1 data object (7 bytes)"},
+                        Case{{"E0A1312C910100"}, "cut short: 7 bytes, but its header announces 3 data objects (15 bytes)"},
+                        Case{{"0B", "A2", "55"}, "a VOOC record has 6 bytes, 3 bytes given"}}) {
+    std::vector<std::string> args{"pd", "decode"};
+    args.insert(args.end(), c.bytes.begin(), c.bytes.end());
+    for (bool json : {false, true}) {
+      if (json) args.push_back("--json");
+      const auto r = RunCli(args);
+      EXPECT_EQ(r.status, 2) << c.says;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  // Whole records, and longer ones (the rest of the 64 bytes), are decoded.
+  EXPECT_EQ(RunCli({"pd", "decode", "E0", "A1", "01"}).status, 0);
+  EXPECT_EQ(RunCli({"pd", "decode", "E0 82 14 28 84 03 32 00 00"}).status, 0);
+  EXPECT_EQ(RunCli({"pd", "decode", "0B A2 55 00 00 00"}).status, 0);
+}
+
 TEST(PdCli, BadInputIsOneLineWithStatusTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"pd"}, {"pd", "decode"}, {"pd", "decode", "E0 6"}, {"pd", "decode", "XY"}, {"pd", "frobnicate"},
@@ -94,6 +120,58 @@ TEST(PdCli, CaptureFromTheSimulatedChargerListsItsOffer) {
         << v << r.out;
   EXPECT_NE(r.out.find(R"("supply":"pps","min_voltage_v":3.3,"max_voltage_v":21,"max_current_a":3)"),
             std::string::npos);
+}
+
+std::vector<std::string> Lines(const std::string& text);
+
+// A row without what a file cannot carry: the count of a VOOC row's repeats (column 1) and the
+// marks of GoodCRCs folded into it (column 2).
+std::string WithoutRepeats(const std::string& row) {
+  std::vector<std::string> cols;
+  std::istringstream in(row);
+  for (std::string c; std::getline(in, c, '\t');) cols.push_back(c);
+  if (cols.size() > 1 && cols[1].rfind("VOOC(", 0) == 0) cols[1] = "VOOC";
+  if (cols.size() > 2)
+    for (auto at = cols[2].find(" √"); at != std::string::npos; at = cols[2].find(" √")) cols[2].erase(at, 4);
+  std::string out;
+  for (const auto& c : cols) out += c + "\t";
+  return out;
+}
+
+TEST(PdCli, CaptureWritesTheRowsItListedAndTheFileListsThemAgain) {
+  const auto dir = std::filesystem::temp_directory_path() / ("voltarc-pd-capture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = (dir / "neg.data").string();
+  const auto captured = RunCli({"--simulate=pd=monitor", "pd", "capture", "--mode", "monitor", "--hide-goodcrc",
+                                "--seconds", "4", "--data", file});
+  ASSERT_EQ(captured.status, 0) << captured.err;
+  const auto rows = Lines(captured.out);
+  ASSERT_GT(rows.size(), 10u) << captured.out;
+  EXPECT_NE(captured.out.find("VOOC(3)"), std::string::npos) << "repeated VOOC packets on one row";
+  EXPECT_NE(captured.out.find(" √"), std::string::npos) << "GoodCRCs folded";
+  EXPECT_EQ(std::filesystem::file_size(file), rows.size() * 64);
+
+  const auto listed = RunCli({"pd", "rows", file, "--hide-goodcrc"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const auto again = Lines(listed.out);
+  ASSERT_EQ(again.size(), rows.size()) << listed.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(WithoutRepeats(again[i]), WithoutRepeats(rows[i])) << i;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PdCli, CaptureThatHearsNothingSaysWhichModeMight) {
+  const auto dir = std::filesystem::temp_directory_path() / ("voltarc-pd-nothing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = (dir / "none.data").string();
+  // The two devices negotiate through the meter: Sniffer, the default, hears nothing of them.
+  const auto r = RunCli({"--simulate=pd=monitor", "pd", "capture", "--seconds", "1", "--data", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(r.err.rfind("voltarc-cli pd: nothing was captured in 1 s in sniffer mode;", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("--mode monitor"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PdCli, ModeReportsWhatTheMeterSays) {

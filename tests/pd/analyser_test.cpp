@@ -262,8 +262,44 @@ TEST(DataFile, ImportLogsNameAndSize) {
   fs::remove_all(dir);
 }
 
-TEST(DataFile, ExportAfterImportIsByteIdenticalEvenWithFoldedGoodCrcs) {
-  const fs::path dir = TempDir("roundtrip");
+// The rows' texts without what a file does not carry: the marks of folded GoodCRCs and the
+// count of a VOOC row's repeats.
+std::vector<std::string> RowTextsOf(const PdCaptureStore& s) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < s.rowCount(); ++i) {
+    RowTexts t = s.Row(i);
+    std::string& type = t.text[std::size_t(Column::Type)];
+    for (auto at = type.find(kGoodCrcFoldMark); at != std::string::npos; at = type.find(kGoodCrcFoldMark))
+      type.erase(at, std::string(kGoodCrcFoldMark).size());
+    std::string& port = t.text[std::size_t(Column::Port)];
+    if (port.rfind("VOOC(", 0) == 0) port = "VOOC";
+    std::string line;
+    for (const auto& c : t.text) line += c + "\t";
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string FileText(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::tm ExportTime() {
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mon = 4;
+  t.tm_mday = 17;
+  t.tm_hour = 9;
+  t.tm_min = 30;
+  t.tm_sec = 5;
+  return t;
+}
+
+// The list as shown is what an export writes: folded GoodCRCs and repeated VOOC packets are
+// not rows of their own, so they are not in the file, and importing the file lists the same rows.
+TEST(DataFile, ExportWritesOneRecordPerListedRow) {
+  const fs::path dir = TempDir("rows");
   const fs::path in = dir / "in.data";
   auto records = SomeRecords(9);
   records.push_back(Vooc(0xA2, 0x55));
@@ -276,20 +312,54 @@ TEST(DataFile, ExportAfterImportIsByteIdenticalEvenWithFoldedGoodCrcs) {
   EXPECT_EQ(rig.analyser.store().rowCount(), 6u);  // 5 Source Caps with their GoodCRCs folded, one VOOC row
   EXPECT_EQ(rig.analyser.store().recordCount(), 11u);
   EXPECT_NE(rig.log.text.find("文件名:"), std::string::npos);
-  std::tm t{};
-  t.tm_year = 124;
-  t.tm_mon = 4;
-  t.tm_mday = 17;
-  t.tm_hour = 9;
-  t.tm_min = 30;
-  t.tm_sec = 5;
-  rig.analyser.Export(dir / "out", t);
+  const auto rowsBefore = RowTextsOf(rig.analyser.store());
+  rig.analyser.Export(dir / "out", ExportTime());
   const fs::path out = dir / "out" / "PD-24-05-17-09-30-05.data";
   ASSERT_TRUE(fs::exists(out));
-  std::ifstream a(in, std::ios::binary), b(out, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+  EXPECT_EQ(fs::file_size(out), 6u * 64);
   EXPECT_NE(rig.log.text.find(kMsgSavedAt), std::string::npos);
+  // The source capabilities (records 0, 2, 4, 6, 8) and the first VOOC packet, in order.
+  const std::string file = FileText(out), input = FileText(in);
+  for (std::size_t row = 0; row < 6; ++row) {
+    const std::size_t rec = row < 5 ? 2 * row : 9;
+    EXPECT_EQ(file.substr(row * 64, 64), input.substr(rec * 64, 64)) << row;
+  }
+  rig.analyser.BeginImport();
+  rig.analyser.Import(out);
+  EXPECT_EQ(RowTextsOf(rig.analyser.store()), rowsBefore);
   fs::remove_all(dir);
+}
+
+TEST(DataFile, ExportAfterAnImportWithoutFoldingIsByteIdentical) {
+  const fs::path dir = TempDir("roundtrip");
+  const fs::path in = dir / "in.data";
+  auto records = SomeRecords(9);
+  records.push_back(Vooc(0xA2, 0x55));
+  records.push_back(Vooc(0xA4, 0x30));
+  WriteBytes(in, records, records.size() * 64);
+  Rig rig;
+  rig.analyser.BeginImport();
+  rig.analyser.Import(in);
+  EXPECT_EQ(rig.analyser.store().rowCount(), 11u);
+  rig.analyser.Export(dir / "out", ExportTime());
+  EXPECT_EQ(FileText(dir / "out" / "PD-24-05-17-09-30-05.data"), FileText(in));
+  fs::remove_all(dir);
+}
+
+// A VOOC packet counts on the last row when it repeats that row's packet, even with a hidden
+// GoodCRC between them, so a list exported with GoodCRCs hidden lists the same rows again.
+TEST(Store, VoocRepeatFollowsTheRowsShown) {
+  PdCaptureStore s;
+  s.SetHideGoodCrc(true);
+  s.AddCaptured(Vooc(0xA2, 0x0055), 0);
+  s.AddCaptured(SnkMsg(1, {}), 0);
+  s.AddCaptured(Vooc(0xA2, 0x0055), 0);
+  ASSERT_EQ(s.rowCount(), 1u);
+  EXPECT_EQ(s.Row(0).text[std::size_t(Column::Port)], "VOOC(2)");
+  EXPECT_EQ(s.RowRecords().size(), 1u);
+  s.SetHideGoodCrc(false);
+  EXPECT_EQ(s.rowCount(), 3u);
+  EXPECT_EQ(s.RowRecords(1, 5).size(), 2u);
 }
 
 TEST(DataFile, EmptyExportIsRefusedOnImport) {

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +93,96 @@ TEST_P(DecodeGolden, TreeMatchesReference) {
   EXPECT_EQ(tree, ReadText(dir / "reference.txt")) << GetParam();
 }
 
+// The JSON value at `path` ("objects/2/voltage_v"), or null when there is none.
+const Json* At(const Json& root, const std::string& path) {
+  const Json* j = &root;
+  std::size_t from = 0;
+  while (j && from <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', from), path.size());
+    const std::string part = path.substr(from, slash - from);
+    if (j->isArray()) {
+      const std::size_t i = std::size_t(std::stoul(part));
+      j = i < j->array().size() ? &j->array()[i] : nullptr;
+    } else {
+      j = j->Find(part);
+    }
+    from = slash + 1;
+  }
+  return j;
+}
+
+bool IsHex(const Json& j) { return j.isString() && j.string().rfind("0x", 0) == 0; }
+
+// A value as a tree line shows it against the structured decode's: numbers within the
+// rounding the line shows, hexadecimal texts by their value, the rest exactly.
+::testing::AssertionResult Same(const ShownValue& shown, const Json& json) {
+  const Json& t = shown.value;
+  bool same = false;
+  if (t.isNumber() && json.isNumber()) {
+    const double tolerance = shown.decimals >= 0 ? 0.5 * std::pow(10.0, -shown.decimals) + 1e-9 : 1e-9;
+    same = std::fabs(t.number() - json.number()) <= tolerance;
+  } else if (IsHex(t) && IsHex(json)) {
+    same = std::stoul(t.string(), nullptr, 16) == std::stoul(json.string(), nullptr, 16);
+  } else {
+    same = t.Dump() == json.Dump();
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << shown.path << ": the tree shows " << t.Dump() << ", the JSON says " << json.Dump();
+}
+
+void CollectShown(const std::vector<TreeItem>& items, std::vector<std::pair<std::string, ShownValue>>& out) {
+  for (const auto& i : items) {
+    for (const auto& s : i.shows) out.emplace_back(i.text, s);
+    CollectShown(i.children, out);
+  }
+}
+
+void CollectLeaves(const Json& j, const std::string& path, std::vector<std::string>& out) {
+  if (j.isObject()) {
+    for (const auto& [k, v] : j.object()) CollectLeaves(v, path.empty() ? k : path + "/" + k, out);
+  } else if (j.isArray()) {
+    for (std::size_t i = 0; i < j.array().size(); ++i) CollectLeaves(j.array()[i], path + "/" + std::to_string(i), out);
+  } else {
+    out.push_back(path);
+  }
+}
+
+// Leaves of the structured decode the tree need not show: the list's columns, the standard's
+// name of the message (the tree names it as the list does), and the fields of the PDO a
+// request names (its capabilities message shows them).
+bool NeedNotShow(const std::string& path) {
+  for (const char* p : {"vbus_v", "vbus_a", "time_s", "header/name", "header/class"})
+    if (path == p) return true;
+  const auto at = path.find("/requested_pdo/");
+  return at != std::string::npos && path.compare(at, std::string::npos, "/requested_pdo/raw") != 0;
+}
+
+// Both decodes of a case: every value a tree line shows is the structured decode's, and every
+// value of the structured decode is shown by a line.
+TEST_P(DecodeGolden, TreeShowsWhatTheJsonSays) {
+  const GoldenCase c = LoadCase(DataDir() / GetParam());
+  const Json json = DecodeStructured(c.record, c.context);
+  std::vector<std::pair<std::string, ShownValue>> shown;
+  CollectShown(DecodeRecord(c.record, c.context).roots, shown);
+  std::set<std::string> shownPaths;
+  for (const auto& [line, s] : shown) {
+    shownPaths.insert(s.path);
+    const Json* j = At(json, s.path);
+    if (!j) {
+      ADD_FAILURE() << "\"" << line << "\" shows " << s.path << ", which the JSON does not have: " << json.Dump();
+      continue;
+    }
+    EXPECT_TRUE(Same(s, *j)) << "line \"" << line << "\"";
+  }
+  std::vector<std::string> leaves;
+  CollectLeaves(json, "", leaves);
+  for (const auto& leaf : leaves) {
+    if (!NeedNotShow(leaf)) {
+      EXPECT_TRUE(shownPaths.count(leaf)) << "no line shows " << leaf << " of " << json.Dump();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeGolden, ::testing::ValuesIn(CaseNames()),
                          [](const auto& info) { return info.param; });
 
@@ -115,14 +207,24 @@ TEST(Decode, SliderPositionStopsAtTheMaximumBelowFiveVolts) {
   EXPECT_EQ(d.pdoList[0].text, "3.30 - 4.50V , 2.000A");
 }
 
-TEST(Decode, BatteryPdoBetweenFixedOnesIsSkipped) {
+TEST(Decode, BatteryPdoBetweenFixedOnesIsShownButNotOffered) {
   const DecodedRecord d = DecodeRecord(SrcMsg(1, {kFixed5V3A, kBattery, kFixed9V3A}));
   ASSERT_EQ(d.pdoList.size(), 2u);
   EXPECT_EQ(d.pdoList[1].position, 3);
   EXPECT_FALSE(d.slider);
-  ASSERT_EQ(d.roots.size(), 4u);
+  ASSERT_EQ(d.roots.size(), 5u);
   EXPECT_EQ(d.roots[2].text, "Objects:[ 0 ] -> [ Fixed supply ]5.000V/3.000A");
-  EXPECT_EQ(d.roots[3].text, "Objects:[ 2 ] -> [ Fixed supply ]9.000V/3.000A");
+  EXPECT_EQ(d.roots[3].text, "Objects:[ 1 ] -> [ Battery supply ]5.00 - 20.00V , 22.50W");
+  EXPECT_EQ(d.roots[4].text, "Objects:[ 2 ] -> [ Fixed supply ]9.000V/3.000A");
+}
+
+TEST(Decode, AdjustableSupplyIsNeitherOfferedNorSetsTheSlider) {
+  // EPR AVS 15-48 V 140 W, SPR AVS 3 A / 2.25 A.
+  const DecodedRecord d = DecodeRecord(SrcMsg(1, {kFixed5V3A, 0xD3C0968Cu, 0xE004B0E1u}));
+  EXPECT_EQ(d.pdoList.size(), 1u);
+  EXPECT_FALSE(d.slider);
+  EXPECT_EQ(d.roots[3].text, "Objects:[ 1 ] -> [ APDO | AVS ]15.00 - 48.00V , 140W");
+  EXPECT_EQ(d.roots[4].text, "Objects:[ 2 ] -> [ APDO | SPR AVS ]9-15V 3.000A , 15-20V 2.250A");
 }
 
 TEST(Decode, NumbersIgnoreTheProcessLocale) {

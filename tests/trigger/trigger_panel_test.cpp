@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ struct FakeView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { shown = c; ++shows; }
   void ShowNotice(const std::string& text) override { notices.push_back(text); }
   void LevelWritten(TriggerReg reg, std::uint8_t value) override { levels.push_back({reg, value}); }
+  void ProtocolTried(Protocol p, bool answered) override { tried.push_back({p, answered}); }
+  void ProtocolRefused(Protocol p) override { refused.push_back(p); }
   TriggerControls shown;
+  std::vector<std::pair<Protocol, bool>> tried;
+  std::vector<Protocol> refused;
   int shows = 0;
   std::vector<std::string> notices;
   struct Level {
@@ -68,6 +73,17 @@ class TriggerPanelTest : public ::testing::Test {
   void Reply(TriggerReg reg, std::uint8_t op, std::uint8_t value) {
     router.Route(RegisterReply(std::uint16_t(reg), op, value));
   }
+  // Detects a QC-class charger that answers `speaks` when each protocol is tried.
+  void DetectAnswering(std::vector<Protocol> speaks) {
+    panel.Detect();
+    Reply(TriggerReg::Detect, proto::kRegWrite, kDetectStarted);
+    Reply(TriggerReg::Detect, proto::kRegRead, kQcClassFound);
+    while (panel.trying()) {
+      const Protocol p = Protocol(LastSent().value);
+      const bool yes = std::find(speaks.begin(), speaks.end(), p) != speaks.end();
+      Reply(TriggerReg::Select, proto::kRegRead, yes ? std::uint8_t(p) : kSelectFailed);
+    }
+  }
   // Selects `p` and lets the meter acknowledge it as active.
   void Activate(Protocol p) {
     panel.SelectProtocol(p);
@@ -106,12 +122,62 @@ TEST_F(TriggerPanelTest, QcClassDetectionSequence) {
   timers.Advance(1000);
   EXPECT_EQ(Sent().size(), 3u);
 
+  // The class is found: each of its protocols is tried before any is offered.
   Reply(TriggerReg::Detect, proto::kRegRead, kQcClassFound);
-  for (C c : {C::Qc2, C::Qc3, C::Fcp, C::Scp, C::Afc}) EXPECT_TRUE(view.shown[c].enabled) << int(c);
   EXPECT_FALSE(timers.IsRunning(kDetectPollTimer));
-  EXPECT_EQ(timers.PeriodOf(kSelectPollTimer), 1000);
-  timers.Advance(1000);
+  EXPECT_TRUE(panel.trying());
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, 1}));
+  for (C c : {C::Qc2, C::Qc3, C::Fcp, C::Scp, C::Afc}) EXPECT_FALSE(view.shown[c].enabled) << int(c);
+  EXPECT_FALSE(view.shown[C::DetectQcClass].enabled);
+  // QC2.0: busy, then active.
+  Reply(TriggerReg::Select, proto::kRegWrite, kSelectBusy);
+  timers.Advance(100);
   EXPECT_EQ(LastSent(), (RegFrame{kSelect, 3, 1}));
+  Reply(TriggerReg::Select, proto::kRegRead, kSelectBusy);
+  Reply(TriggerReg::Select, proto::kRegRead, std::uint8_t(Protocol::Qc2));
+  // QC3.0: accepted at once.
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, 2}));
+  Reply(TriggerReg::Select, proto::kRegWrite, kSelectAccepted);
+  // FCP: refused.
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, 3}));
+  Reply(TriggerReg::Select, proto::kRegRead, kSelectFailed);
+  // SCP: never answers; after twelve polls it counts as not spoken.
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, 4}));
+  timers.Advance(1200);
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 3, 1}));
+  timers.Advance(100);
+  // AFC: refused.
+  EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, 5}));
+  Reply(TriggerReg::Select, proto::kRegRead, kSelectFailedAlt);
+  EXPECT_FALSE(panel.trying());
+  EXPECT_FALSE(timers.IsRunning(kSelectPollTimer));
+  EXPECT_EQ(view.tried, (std::vector<std::pair<Protocol, bool>>{
+                            {Protocol::Qc2, true}, {Protocol::Qc3, true}, {Protocol::Fcp, false},
+                            {Protocol::Scp, false}, {Protocol::Afc, false}}));
+  EXPECT_TRUE(view.shown[C::Qc2].enabled);
+  EXPECT_TRUE(view.shown[C::Qc3].enabled);
+  for (C c : {C::Fcp, C::Scp, C::Afc}) EXPECT_FALSE(view.shown[c].enabled) << int(c);
+  EXPECT_TRUE(view.shown[C::DetectQcClass].enabled);
+  EXPECT_TRUE(view.refused.empty());
+}
+
+TEST_F(TriggerPanelTest, AChargerThatAnswersNoneOfTheClassEndsReady) {
+  DetectAnswering({});
+  for (C c : {C::Qc2, C::Qc3, C::Fcp, C::Scp, C::Afc}) EXPECT_FALSE(view.shown[c].enabled) << int(c);
+  EXPECT_TRUE(view.shown[C::DetectQcClass].enabled);
+  EXPECT_TRUE(panel.answered().empty());
+}
+
+TEST_F(TriggerPanelTest, ExitWhileTryingStopsTrying) {
+  panel.Detect();
+  Reply(TriggerReg::Detect, proto::kRegWrite, kDetectStarted);
+  Reply(TriggerReg::Detect, proto::kRegRead, kQcClassFound);
+  ASSERT_TRUE(panel.trying());
+  panel.Exit();
+  EXPECT_FALSE(panel.trying());
+  const auto before = Sent().size();
+  timers.Advance(2000);
+  EXPECT_EQ(Sent().size(), before);
 }
 
 TEST_F(TriggerPanelTest, SfcpDetectionPollsWithItsOwnValue) {
@@ -148,7 +214,8 @@ TEST_P(DetectResults, ControlsFollowTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DetectResults,
-    ::testing::Values(DetectOutcome{"qc_class", 10, Protocol::DetectingQcClass, true, false, false, false},
+    // A QC-class charger: its protocols are tried before any radio is offered.
+    ::testing::Values(DetectOutcome{"qc_class", 10, Protocol::DetectingQcClass, false, false, false, false},
                       DetectOutcome{"sfcp_6", 6, Protocol::Sfcp, false, true, false, false},
                       DetectOutcome{"sfcp_18", 18, Protocol::Sfcp, false, true, false, false},
                       DetectOutcome{"nothing_8", 8, Protocol::DetectingQcClass, false, false, true, false},
@@ -190,9 +257,7 @@ class ProtocolActivation : public TriggerPanelTest, public ::testing::WithParamI
 
 TEST_P(ProtocolActivation, SelectionPollsThenEnablesItsControls) {
   const auto& c = GetParam();
-  panel.Detect();
-  Reply(TriggerReg::Detect, proto::kRegWrite, kDetectStarted);
-  Reply(TriggerReg::Detect, proto::kRegRead, kQcClassFound);
+  DetectAnswering({Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp, Protocol::Afc});
   panel.SelectProtocol(c.protocol);
   EXPECT_EQ(LastSent(), (RegFrame{kSelect, 1, std::uint8_t(c.protocol)}));
   EXPECT_EQ(timers.PeriodOf(kSelectPollTimer), 100);
@@ -238,6 +303,8 @@ TEST_F(TriggerPanelTest, SelectionEndsOnFailureOrAfterTwelveBusyReplies) {
   timers.Advance(100);
   EXPECT_EQ(Sent().size(), before);
   EXPECT_FALSE(timers.IsRunning(kSelectPollTimer));
+  // Each ending is told, not only shown by the controls going back.
+  EXPECT_EQ(view.refused, (std::vector<Protocol>{Protocol::Fcp, Protocol::Fcp, Protocol::Fcp}));
 }
 
 TEST_F(TriggerPanelTest, ScpSliderStartsAt139AndWritesAtMostOncePer35Ms) {

@@ -12,8 +12,10 @@ namespace {
 struct NullView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { controls = c; }
   void ShowNotice(const std::string& t) override { notices.push_back(t); }
+  void ProtocolRefused(Protocol p) override { refused.push_back(p); }
   TriggerControls controls;
   std::vector<std::string> notices;
+  std::vector<Protocol> refused;
 };
 
 class PanelWithCharger : public ::testing::Test {
@@ -44,6 +46,9 @@ TEST_F(PanelWithCharger, DetectsSelectsAndSetsNineVolts) {
   Run(5000);
   EXPECT_TRUE(view.controls[TriggerControl::Qc2].enabled);
   EXPECT_TRUE(view.controls[TriggerControl::Fcp].enabled);
+  // Only what this charger answers is offered.
+  EXPECT_FALSE(view.controls[TriggerControl::Scp].enabled);
+  EXPECT_FALSE(view.controls[TriggerControl::Afc].enabled);
   panel.SelectProtocol(Protocol::Qc2);
   Run(1000);
   ASSERT_TRUE(view.controls[TriggerControl::Level9V].enabled);
@@ -75,6 +80,7 @@ TEST_F(PanelWithCharger, SelectingWhatTheChargerLacksEndsReady) {
   EXPECT_FALSE(view.controls[TriggerControl::Afc].enabled);
   EXPECT_TRUE(view.controls[TriggerControl::DetectQcClass].enabled);
   EXPECT_FALSE(timers.IsRunning(kSelectPollTimer));
+  EXPECT_EQ(view.refused, std::vector<Protocol>{Protocol::Afc});
 }
 
 }  // namespace

@@ -313,6 +313,17 @@ class PdDlgTest : public QObject {
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
   }
 
+  void ppsSliderStartsWithItsOwnRange() {
+    Rig rig;
+    auto* slider = qobject_cast<QSlider*>(rig.dlg->control(1072));
+    QCOMPARE(slider->minimum(), 3600);
+    QCOMPARE(slider->maximum(), 5000);
+    QCOMPARE(slider->tickInterval(), 140);
+    QCOMPARE(slider->value(), 3600);
+    QVERIFY(!slider->isEnabled());
+    QVERIFY(!rig.dlg->control(1162)->isEnabled());
+  }
+
   void closingSelectsIdleAndKeepsTheList() {
     Rig rig;
     qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();

@@ -1,5 +1,9 @@
 // The PD analyser over the whole program and the simulated charger: in Sniffer mode a
-// double-click on a PDO makes the charger move the bus, and the dashboard shows it.
+// double-click on a PDO makes the charger move the bus, and the dashboard shows it; closing
+// the analyser while its automatic test sweeps sends no further request (as the wire trace
+// shows).
+#include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableView>
@@ -19,6 +23,15 @@ using namespace voltarc::ui;
 
 namespace {
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
+// A Request sent through the data-message register: frame 0x55, length 0x25, register
+// write 0x31 to 0xB131, then kind 0xE0 and the Request header 0x1082.
+const QByteArray kRequestFrame = QByteArrayLiteral("> 55 25 31 31 B1 01 E0 82 10");
+
+int RequestsIn(const QString& trace) {
+  QFile f(trace);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return int(f.readAll().count(kRequestFrame));
+}
 }  // namespace
 
 class PdWindowTest : public QObject {
@@ -47,6 +60,45 @@ class PdWindowTest : public QObject {
     QLineEdit* volts = window.dashboard()->edit(DashboardWidget::kVoltageEdit);
     QVERIFY2(QTest::qWaitFor([&] { return volts->text().startsWith(QStringLiteral("12.0")); }, kWaitMs),
              qPrintable(volts->text()));
+  }
+
+  void closingDuringTheAutomaticTestSendsNoFurtherRequest() {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    AppSettings settings(root / "config.ini", root / "data");
+    ShellOptions o;
+    o.simulate = true;
+    o.scenario.pdPartner = sim::PdPartner::Charger;
+    const QString trace = dir.filePath(QStringLiteral("wire.trace"));
+    o.traceWire = trace.toStdString();
+    MainWindow window(settings, o);
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
+    window.OpenPdAnalyser();
+    PdAnalyserWindow& pd = *window.pdAnalyser();
+    qobject_cast<QRadioButton*>(pd.control(1049))->click();
+    QVERIFY(QTest::qWaitFor([&] { return pd.model()->rowCount() > 0; }, kWaitMs));
+    pd.list()->clicked(pd.model()->index(0, 0));
+    // The programmable supply is the charger's sixth PDO; requesting it enables the sweep.
+    auto* pdos = qobject_cast<QListWidget*>(pd.control(1052));
+    QCOMPARE(pdos->count(), 6);
+    pdos->setCurrentRow(5);
+    emit pdos->itemDoubleClicked(pdos->item(5));
+    auto* autoTest = qobject_cast<QCheckBox*>(pd.control(1045));
+    QVERIFY(QTest::qWaitFor([&] { return RequestsIn(trace) >= 1 && autoTest->isEnabled(); }, kWaitMs));
+    const int beforeSweep = RequestsIn(trace);
+    autoTest->click();
+    QVERIFY(autoTest->isChecked());
+    // The sweep requests one step a second.
+    QVERIFY(QTest::qWaitFor([&] { return RequestsIn(trace) >= beforeSweep + 2; }, kWaitMs));
+
+    pd.close();
+    QVERIFY(!pd.isVisible());
+    QTest::qWait(300);  // a request queued just before the close is on the wire by now
+    const int atClose = RequestsIn(trace);
+    QTest::qWait(3000);  // three steps of the sweep, had it kept running
+    QCOMPARE(RequestsIn(trace), atClose);
+    QVERIFY(!pd.commands().controls().autoTestChecked);
   }
 };
 

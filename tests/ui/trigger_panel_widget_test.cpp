@@ -1,6 +1,7 @@
 // The trigger page: what it sends for each control, how it follows the meter's replies,
 // the interval box and its warning, the notices, the disabled PE+ group and the translations.
 #include <QApplication>
+#include <algorithm>
 #include <QTranslator>
 #include <QtTest>
 
@@ -41,11 +42,18 @@ class TrigerDlgTest : public QObject {
     return {proto::U16(f.data() + 3), f[5], f[6]};
   }
   void reply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) { router_.Route(RegisterReply(reg, op, value)); }
-  // The meter finds a QC-class charger: the protocol radios become usable.
-  void detectQcClass() {
+  // The meter finds a QC-class charger, whose protocols are then tried one by one: those in
+  // `speaks` answer, the others are refused. Their radios become usable.
+  void detectQcClass(std::vector<Protocol> speaks = {Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp,
+                                                     Protocol::Afc}) {
     dlg_->detectButton()->click();
     reply(0xB150, 1, 2);
     reply(0xB150, 3, 10);
+    while (dlg_->panel().trying()) {
+      const auto tried = Protocol(std::get<2>(last()));
+      const bool yes = std::find(speaks.begin(), speaks.end(), tried) != speaks.end();
+      reply(0xB153, 3, yes ? std::uint8_t(tried) : std::uint8_t(8));
+    }
   }
   void activate(Protocol p) {
     detectQcClass();
@@ -91,7 +99,23 @@ class TrigerDlgTest : public QObject {
     reply(0xB150, 1, 2);
     QVERIFY(!dlg_->detectButton()->isEnabled());
     reply(0xB150, 3, 10);
-    QVERIFY(dlg_->protocolRadio(Protocol::Afc)->isEnabled());
+    // Each protocol is tried before any is offered.
+    QCOMPARE(last(), std::make_tuple(0xB153, 1, 1));
+    QVERIFY(!dlg_->protocolRadio(Protocol::Qc2)->isEnabled());
+    for (int p : {1, 2, 3}) {
+      QCOMPARE(last(), std::make_tuple(0xB153, 1, p));
+      reply(0xB153, 3, std::uint8_t(p));
+    }
+    for (int p : {4, 5}) {
+      QCOMPARE(last(), std::make_tuple(0xB153, 1, p));
+      reply(0xB153, 3, 11);
+    }
+    QVERIFY(dlg_->protocolRadio(Protocol::Qc2)->isEnabled());
+    QVERIFY(dlg_->protocolRadio(Protocol::Fcp)->isEnabled());
+    QVERIFY(!dlg_->protocolRadio(Protocol::Scp)->isEnabled());
+    QVERIFY(!dlg_->protocolRadio(Protocol::Afc)->isEnabled());
+    QVERIFY(dlg_->detectButton()->isEnabled());
+    QVERIFY(boxes_.empty());
 
     dlg_->protocolRadio(Protocol::Qc2)->click();
     QCOMPARE(last(), std::make_tuple(0xB153, 1, 1));
@@ -105,6 +129,18 @@ class TrigerDlgTest : public QObject {
     QCOMPARE(last(), std::make_tuple(0xB154, 1, 1));
     QVERIFY(dlg_->levelRadio(1)->isChecked());
     QVERIFY(!dlg_->levelRadio(0)->isChecked());
+  }
+
+  void aRefusalIsShown() {
+    detectQcClass();
+    dlg_->protocolRadio(Protocol::Qc3)->click();
+    QCOMPARE(last(), std::make_tuple(0xB153, 1, 2));
+    reply(0xB153, 3, 8);
+    QCOMPARE(boxes_.size(), std::size_t(1));
+    QCOMPARE(boxes_[0].caption, QStringLiteral("提示"));
+    QCOMPARE(boxes_[0].text, QStringLiteral("QC3.0 被充电器拒绝"));
+    QVERIFY(!dlg_->protocolRadio(Protocol::Qc3)->isChecked());
+    QVERIFY(dlg_->detectButton()->isEnabled());
   }
 
   void scpSliderWritesItsPosition() {
@@ -180,6 +216,10 @@ class TrigerDlgTest : public QObject {
     dlg_->commitInterval();
     QCOMPARE(boxes_.back().caption, QStringLiteral("Input error"));
     QCOMPARE(boxes_.back().text, QStringLiteral("Input format error. Please enter again.\r\nMust be less than 10.0"));
+    detectQcClass();
+    dlg_->protocolRadio(Protocol::Qc3)->click();
+    reply(0xB153, 3, 8);
+    QCOMPARE(boxes_.back().text, QStringLiteral("QC3.0 refused by the charger"));
     qApp->removeTranslator(&t);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(dlg_->detectButton()->text(), QStringLiteral("检测"));

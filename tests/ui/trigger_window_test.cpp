@@ -53,6 +53,42 @@ class TriggerWindowTest : public QObject {
     page->exitButton()->click();
     QVERIFY(busNear(window, 5.0));
   }
+
+  // Detection offers only the protocols the charger answered; a protocol the charger refuses
+  // is said so, not silently dropped.
+  void detectEnablesOnlyWhatTheChargerAnswersAndARefusalIsShown() {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    AppSettings settings(root / "config.ini", root / "data");
+    ShellOptions o;
+    o.simulate = true;
+    o.scenario.chargerProtocols = sim::kChargerQc | sim::kChargerFcp;
+    MainWindow window(settings, o);
+    auto* page = new TriggerPanelWidget(window.link());
+    page->registerReplies(window.router());
+    window.SetTestToolsPage(page);
+    QStringList messages;
+    page->setMessageSink([&](const QString&, const QString& text) { messages << text; });
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
+
+    page->detectButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return page->protocolRadio(Protocol::Qc2)->isEnabled(); }, kWaitMs));
+    QVERIFY(page->protocolRadio(Protocol::Qc3)->isEnabled());
+    QVERIFY(page->protocolRadio(Protocol::Fcp)->isEnabled());
+    QVERIFY(!page->protocolRadio(Protocol::Scp)->isEnabled());
+    QVERIFY(!page->protocolRadio(Protocol::Afc)->isEnabled());
+    QVERIFY(page->detectButton()->isEnabled());
+    QVERIFY(messages.isEmpty());
+
+    // Asked for AFC all the same (as its radio would), the charger refuses.
+    page->panel().SelectProtocol(Protocol::Afc);
+    QVERIFY(QTest::qWaitFor([&] { return !messages.isEmpty(); }, kWaitMs));
+    QVERIFY2(messages.first().contains(QStringLiteral("AFC")), qPrintable(messages.first()));
+    QVERIFY(!page->protocolRadio(Protocol::Afc)->isChecked());
+    QVERIFY(page->detectButton()->isEnabled());
+    QVERIFY(busNear(window, 5.0));
+  }
 };
 
 QTEST_MAIN(TriggerWindowTest)

@@ -172,6 +172,8 @@ PdAnalyserWindow::PdAnalyserWindow(MeterSender& sender, Hooks hooks, QWidget* pa
   repaint_.setInterval(kRepaintPeriodMs);
   connect(&repaint_, &QTimer::timeout, this, [this] { RepaintNow(); });
   BuildLayout();
+  // The slider starts where the commands start it (3600-5000 mV at 3600), not at Qt's 0-99.
+  ShowCommandControls(pd_->commands().controls());
   resize(1200, 600);
 }
 

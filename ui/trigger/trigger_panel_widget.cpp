@@ -283,6 +283,10 @@ void TriggerPanelWidget::ShowControls(const trigger::TriggerControls& c) {
 
 void TriggerPanelWidget::ShowNotice(const std::string& text) { showMessage(tr("提示"), tr(text.c_str())); }
 
+void TriggerPanelWidget::ProtocolRefused(trigger::Protocol protocol) {
+  showMessage(tr("提示"), tr("%1 被充电器拒绝").arg(QString::fromLatin1(trigger::ProtocolName(protocol))));
+}
+
 void TriggerPanelWidget::showMessage(const QString& caption, const QString& text) {
   if (message_) message_(caption, text);
 }

@@ -47,6 +47,7 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   // TriggerView
   void ShowControls(const trigger::TriggerControls& c) override;
   void ShowNotice(const std::string& text) override;
+  void ProtocolRefused(trigger::Protocol protocol) override;
 
   // Controls by their resource ids, for tests.
   QPushButton* detectButton() { return detect_; }             // 1204
