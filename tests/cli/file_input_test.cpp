@@ -40,7 +40,8 @@ std::size_t Lines(const std::string& text) { return std::size_t(std::count(text.
 // first one to four records is a capture too, and a torn last record is left out and said.
 TEST_F(CliFileInput, SmallCapturesFromTheSimulatorReadBack) {
   const fs::path captured = dir_ / "short.data";
-  const CliOutcome c = RunCli({"--simulate=pd=charger", "pd", "capture", "--count", "1", "--data", captured.string()});
+  // The file holds the rows listed: four, GoodCRCs shown.
+  const CliOutcome c = RunCli({"--simulate=pd=charger", "pd", "capture", "--count", "4", "--data", captured.string()});
   ASSERT_EQ(c.status, 0) << c.err;
   const std::string all = Bytes(captured);
   ASSERT_EQ(all.size(), 4u * 64) << "the simulated charger's Source Cap, Request and their GoodCRCs";
