@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
+#include <memory>
 
 #include "core/config/settings.h"
 #include "ui/app/main_window.h"
@@ -32,56 +33,57 @@ int RequestsIn(const QString& trace) {
   if (!f.open(QIODevice::ReadOnly)) return 0;
   return int(f.readAll().count(kRequestFrame));
 }
+
+// The whole program on the simulated charger (with a wire trace when one is named), the
+// analyser in Sniffer mode and the charger's offer, its first row, decoded into the PDO list.
+struct ChargerRig {
+  QTemporaryDir dir;
+  std::filesystem::path root{dir.path().toStdString()};
+  AppSettings settings{root / "config.ini", root / "data"};
+  std::unique_ptr<MainWindow> window;
+  PdAnalyserWindow* pd = nullptr;
+  QListWidget* pdos = nullptr;
+
+  bool Open(const QString& trace = {}) {
+    ShellOptions o;
+    o.simulate = true;
+    o.scenario.pdPartner = sim::PdPartner::Charger;
+    o.traceWire = trace.toStdString();
+    window = std::make_unique<MainWindow>(settings, o);
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->session().mode() == LinkMode::Online; }, kWaitMs)) return false;
+    window->OpenPdAnalyser();
+    pd = window->pdAnalyser();
+    qobject_cast<QRadioButton*>(pd->control(1049))->click();
+    if (!QTest::qWaitFor([&] { return pd->model()->rowCount() > 0; }, kWaitMs)) return false;
+    pd->list()->clicked(pd->model()->index(0, 0));
+    pdos = qobject_cast<QListWidget*>(pd->control(1052));
+    return pdos->count() == 6;
+  }
+};
 }  // namespace
 
 class PdWindowTest : public QObject {
   Q_OBJECT
  private slots:
   void doubleClickedPdoReachesTheDashboard() {
-    QTemporaryDir dir;
-    const std::filesystem::path root = dir.path().toStdString();
-    AppSettings settings(root / "config.ini", root / "data");
-    ShellOptions o;
-    o.simulate = true;
-    o.scenario.pdPartner = sim::PdPartner::Charger;
-    MainWindow window(settings, o);
-    window.show();
-    QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
-    window.OpenPdAnalyser();
-    PdAnalyserWindow& pd = *window.pdAnalyser();
-    qobject_cast<QRadioButton*>(pd.control(1049))->click();
-    // The charger's offer on attach is the first row; a click decodes it into the PDO list.
-    QVERIFY(QTest::qWaitFor([&] { return pd.model()->rowCount() > 0; }, kWaitMs));
-    pd.list()->clicked(pd.model()->index(0, 0));
-    auto* pdos = qobject_cast<QListWidget*>(pd.control(1052));
-    QCOMPARE(pdos->count(), 6);
+    ChargerRig rig;
+    QVERIFY(rig.Open());
+    QListWidget* pdos = rig.pdos;
     pdos->setCurrentRow(2);
     emit pdos->itemDoubleClicked(pdos->item(2));
-    QLineEdit* volts = window.dashboard()->edit(DashboardWidget::kVoltageEdit);
+    QLineEdit* volts = rig.window->dashboard()->edit(DashboardWidget::kVoltageEdit);
     QVERIFY2(QTest::qWaitFor([&] { return volts->text().startsWith(QStringLiteral("12.0")); }, kWaitMs),
              qPrintable(volts->text()));
   }
 
   void closingDuringTheAutomaticTestSendsNoFurtherRequest() {
-    QTemporaryDir dir;
-    const std::filesystem::path root = dir.path().toStdString();
-    AppSettings settings(root / "config.ini", root / "data");
-    ShellOptions o;
-    o.simulate = true;
-    o.scenario.pdPartner = sim::PdPartner::Charger;
-    const QString trace = dir.filePath(QStringLiteral("wire.trace"));
-    o.traceWire = trace.toStdString();
-    MainWindow window(settings, o);
-    window.show();
-    QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
-    window.OpenPdAnalyser();
-    PdAnalyserWindow& pd = *window.pdAnalyser();
-    qobject_cast<QRadioButton*>(pd.control(1049))->click();
-    QVERIFY(QTest::qWaitFor([&] { return pd.model()->rowCount() > 0; }, kWaitMs));
-    pd.list()->clicked(pd.model()->index(0, 0));
+    ChargerRig rig;
+    const QString trace = rig.dir.filePath(QStringLiteral("wire.trace"));
     // The programmable supply is the charger's sixth PDO; requesting it enables the sweep.
-    auto* pdos = qobject_cast<QListWidget*>(pd.control(1052));
-    QCOMPARE(pdos->count(), 6);
+    QVERIFY(rig.Open(trace));
+    PdAnalyserWindow& pd = *rig.pd;
+    QListWidget* pdos = rig.pdos;
     pdos->setCurrentRow(5);
     emit pdos->itemDoubleClicked(pdos->item(5));
     auto* autoTest = qobject_cast<QCheckBox*>(pd.control(1045));
