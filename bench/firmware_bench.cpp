@@ -80,13 +80,13 @@ class Wire final : public MeterSender, public boot::BootReportWriter {
   explicit Wire(sim::SimBootloader& b) : boot_(b) {}
   bool connected() const override { return true; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override { return 0; }
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
+  LinkResult<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override { return 0; }
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
     BuiltFrame f;
     BuildBootFrame(type, payload, [] { return std::uint8_t(0); }, f);
     return WriteBootReport(f, {});
   }
-  Result<int> WriteBootReport(const BuiltFrame& f, WriteDone) override {
+  LinkResult<int> WriteBootReport(const BuiltFrame& f, WriteDone) override {
     std::vector<proto::InReport> out;
     boot_.Handle(f.report, 0, out);
     const auto due = Clock::now() + kRoundTrip;

@@ -68,13 +68,13 @@ class CountingTransport final : public Transport {
  public:
   explicit CountingTransport(std::unique_ptr<Transport> inner) : inner_(std::move(inner)) {}
   std::vector<HidInterfaceInfo> Enumerate() override { return inner_->Enumerate(); }
-  Status Open(const std::string& path) override { return inner_->Open(path); }
+  LinkStatus Open(const std::string& path) override { return inner_->Open(path); }
   void Close() override { inner_->Close(); }
   bool IsOpen() const override { return inner_->IsOpen(); }
-  Status Write(const proto::OutReport& report) override { return inner_->Write(report); }
-  int Read(proto::InReport& report, int timeoutMs) override {
-    const int n = inner_->Read(report, timeoutMs);
-    if (n > 0 && IsFastBlockReply(report)) fastBlocks_.fetch_add(1, std::memory_order_relaxed);
+  LinkStatus Write(const proto::OutReport& report) override { return inner_->Write(report); }
+  LinkResult<int> Read(proto::InReport& report, int timeoutMs) override {
+    LinkResult<int> n = inner_->Read(report, timeoutMs);
+    if (n.value_or(0) > 0 && IsFastBlockReply(report)) fastBlocks_.fetch_add(1, std::memory_order_relaxed);
     return n;
   }
   std::string ProductString() override { return inner_->ProductString(); }

@@ -242,7 +242,7 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     ReportNoMeter(err);
     return kExitFailure;
   }
-  if (Status opened = rt.link().Open(); !opened) {
+  if (LinkStatus opened = rt.link().Open(); !opened) {
     err << opened.error().Message() << "\n";
     return kExitFailure;
   }

@@ -190,11 +190,11 @@ struct Session {
   }
 
   // Sends until the link takes it (a poll may hold the one write slot for a moment).
-  bool SendUntilTaken(const std::function<Result<int>()>& send, std::ostream& err) {
+  bool SendUntilTaken(const std::function<LinkResult<int>()>& send, std::ostream& err) {
     std::optional<LinkError> last;
     const bool taken = rt.RunUntil(
         [&] {
-          Result<int> r = send();
+          LinkResult<int> r = send();
           if (r.ok()) return true;
           last = r.error();
           if (last->kind != LinkErrorKind::Busy) return true;

@@ -62,7 +62,7 @@ class HidapiTransport final : public Transport {
     return out;
   }
 
-  Status Open(const std::string& path) override {
+  LinkStatus Open(const std::string& path) override {
     Close();
     if (!initOk_) return MakeLinkError(LinkErrorKind::NotFound, path, "hidapi could not start");
     dev_ = hid_open_path(path.c_str());
@@ -81,15 +81,17 @@ class HidapiTransport final : public Transport {
   }
   bool IsOpen() const override { return dev_ != nullptr; }
 
-  Status Write(const proto::OutReport& report) override {
+  LinkStatus Write(const proto::OutReport& report) override {
     if (!dev_) return MakeLinkError(LinkErrorKind::Closed);
     if (hid_write(dev_, report.data(), report.size()) >= 0) return Done{};
     return MakeLinkError(LinkErrorKind::WriteFailed, {}, Narrow(hid_error(dev_)));
   }
 
-  int Read(proto::InReport& report, int timeoutMs) override {
-    if (!dev_) return -1;
-    return hid_read_timeout(dev_, report.data(), report.size(), timeoutMs);
+  LinkResult<int> Read(proto::InReport& report, int timeoutMs) override {
+    if (!dev_) return MakeLinkError(LinkErrorKind::Closed);
+    const int n = hid_read_timeout(dev_, report.data(), report.size(), timeoutMs);
+    if (n < 0) return MakeLinkError(LinkErrorKind::ReadFailed, {}, Narrow(hid_error(dev_)));
+    return n;
   }
 
   std::string ProductString() override { return String(&hid_get_product_string); }

@@ -9,13 +9,16 @@ const char* LinkErrorKindName(LinkErrorKind kind) {
     case LinkErrorKind::Busy: return "busy";
     case LinkErrorKind::Closed: return "closed";
     case LinkErrorKind::WriteFailed: return "write failed";
+    case LinkErrorKind::ReadFailed: return "read failed";
     case LinkErrorKind::TimedOut: return "time-out";
     case LinkErrorKind::Protocol: return "protocol error";
   }
   return "?";
 }
 
-std::string LinkError::Message() const {
+std::string LinkError::Message() const { return Message(TextLanguage{}); }
+
+std::string LinkError::Message(TextLanguage /*language*/) const {
   switch (kind) {
     case LinkErrorKind::NotFound:
       return "no meter found";
@@ -37,3 +40,4 @@ std::string LinkError::Message() const {
 }
 
 }  // namespace voltarc
+static_assert(voltarc::DomainError<voltarc::LinkError>);

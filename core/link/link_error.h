@@ -1,10 +1,11 @@
-// One error type for the link, carried by Result<T> from the transport up to the
-// messages a user reads.
+// The link's error type, carried by LinkResult<T> from the transport up to the messages a
+// user reads.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "core/base/result.h"
 
 namespace voltarc {
 
@@ -14,6 +15,7 @@ enum class LinkErrorKind {
   Busy,              // a write is still outstanding
   Closed,            // no meter open
   WriteFailed,       // the system refused or failed the write
+  ReadFailed,        // the system failed a read (the meter is gone)
   TimedOut,          // no answer in time
   Protocol,          // the meter answered something that makes no sense
 };
@@ -25,30 +27,16 @@ struct LinkError {
   std::string path;    // device path, where one is known
   std::string detail;  // the system's reason, in English, where one is known
 
-  // One line in English, e.g. "the meter at /dev/hidraw3 cannot be opened: permission
-  // denied; install packaging/99-voltarc.rules (see README)".
-  std::string Message() const;
+  // One line, e.g. "the meter at /dev/hidraw3 cannot be opened: permission denied;
+  // install packaging/99-voltarc.rules (see README)". Link messages are in English in
+  // every language (they name paths and files the user types).
+  std::string Message(TextLanguage language) const;
+  std::string Message() const;  // the same line
 };
 
-// A value or a LinkError. Small on purpose: ok(), value(), error().
 template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
-  Result(LinkError error) : v_(std::move(error)) {}  // NOLINT
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  const T& value() const { return std::get<0>(v_); }
-  T& value() { return std::get<0>(v_); }
-  const LinkError& error() const { return std::get<1>(v_); }
-  T value_or(T fallback) const { return ok() ? value() : fallback; }
-
- private:
-  std::variant<T, LinkError> v_;
-};
-
-struct Done {};  // the value of a Result that carries nothing else
-using Status = Result<Done>;
+using LinkResult = Result<T, LinkError>;
+using LinkStatus = Result<Done, LinkError>;
 
 inline LinkError MakeLinkError(LinkErrorKind kind, std::string path = {}, std::string detail = {}) {
   return LinkError{kind, std::move(path), std::move(detail)};

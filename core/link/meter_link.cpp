@@ -1,6 +1,7 @@
 #include "core/link/meter_link.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "core/base/text.h"
@@ -34,9 +35,9 @@ bool MeterLink::FindDevice() {
   return false;
 }
 
-Status MeterLink::Open() {
+LinkStatus MeterLink::Open() {
   std::unique_lock io(ioMutex_);
-  Status opened = transport_.Open(devicePath());
+  LinkStatus opened = transport_.Open(devicePath());
   if (!opened) return opened;  // connected keeps its value
   outstanding_.store(0, std::memory_order_release);
   connected_.store(1, std::memory_order_release);
@@ -64,7 +65,7 @@ std::string MeterLink::GetManufacturerString() {
   return transport_.ManufacturerString();
 }
 
-Status MeterLink::Submit(const proto::OutReport& report, WriteDone done, WhenBusy whenBusy) {
+LinkStatus MeterLink::Submit(const proto::OutReport& report, WriteDone done, WhenBusy whenBusy) {
   {
     std::shared_lock io(ioMutex_);
     if (!transport_.IsOpen() || !connected()) return MakeLinkError(LinkErrorKind::Closed, devicePath());
@@ -85,32 +86,32 @@ Status MeterLink::Submit(const proto::OutReport& report, WriteDone done, WhenBus
   return Done{};
 }
 
-Result<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+LinkResult<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                                     WhenBusy whenBusy, WriteDone done) {
   BuiltFrame frame;
   if (!BuildAppFrame(cmd, address, payload, frame))
     return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
-  Status queued = Submit(frame.report, std::move(done), whenBusy);
+  LinkStatus queued = Submit(frame.report, std::move(done), whenBusy);
   if (!queued) return queued.error();
   return frame.len + 4;
 }
 
-Result<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+LinkResult<int> MeterLink::SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                                     WriteDone done) {
   return SendCommand(cmd, address, payload, WhenBusy::Refuse, std::move(done));
 }
 
-Result<int> MeterLink::SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done) {
+LinkResult<int> MeterLink::SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done) {
   static thread_local std::minstd_rand rng{std::random_device{}()};
   BuiltFrame frame;
   if (!BuildBootFrame(type, payload, [] { return std::uint8_t(rng()); }, frame))
     return MakeLinkError(LinkErrorKind::Protocol, {}, "payload too long for one frame");
-  Status queued = Submit(frame.report, std::move(done), WhenBusy::Refuse);
+  LinkStatus queued = Submit(frame.report, std::move(done), WhenBusy::Refuse);
   if (!queued) return queued.error();
   return frame.len + 6;
 }
 
-void MeterLink::Complete(WriteDone done, const Status& result) {
+void MeterLink::Complete(WriteDone done, const LinkStatus& result) {
   if (!done) return;
   CompletionSink sink;
   {
@@ -131,7 +132,7 @@ bool MeterLink::WriteOne() {
     w = std::move(writes_.front());
     writes_.pop_front();
   }
-  Status result = MakeLinkError(LinkErrorKind::Closed, devicePath());
+  LinkStatus result = MakeLinkError(LinkErrorKind::Closed, devicePath());
   {
     // The tap's lock is held across the write so a reply traced by the reader can never
     // come before the request that caused it.
@@ -167,27 +168,25 @@ void MeterLink::WriterLoop() {
 void MeterLink::ReaderLoop() {
   proto::InReport report{};
   while (!stop_.load()) {
-    int n;
+    std::optional<int> n;  // none: not connected, or the read failed
     {
       std::shared_lock io(ioMutex_);
-      if (connected_.load() != 1 || !transport_.IsOpen()) {
-        n = -2;
-      } else {
+      if (connected_.load() == 1 && transport_.IsOpen()) {
         report.fill(0);
-        n = transport_.Read(report, kReadPollMs);
+        if (LinkResult<int> got = transport_.Read(report, kReadPollMs)) n = got.value();
       }
     }
-    if (n < 0) {
+    if (!n) {
       // Not connected, or the device is gone: wait for the next connection.
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
       continue;
     }
     // A zero-byte read passes on only when it carries a bootloader marker (a time-out
     // leaves byte 0 at 0).
-    if (n == 0 && report[0] != proto::kBootReply) continue;
+    if (*n == 0 && report[0] != proto::kBootReply) continue;
     std::lock_guard lk(sinkMutex_);
     if (tap_) tap_(false, report.data(), int(report.size()), true);
-    if (sink_) sink_(report, n);
+    if (sink_) sink_(report, *n);
   }
 }
 

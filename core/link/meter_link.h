@@ -49,7 +49,7 @@ class MeterLink final : public MeterSender {
 
   // Enumerates HID interfaces; stores path and ids of the first meter; no open.
   bool FindDevice();
-  Status Open();
+  LinkStatus Open();
   void Close();
   std::string GetProductString();
   std::string GetManufacturerString();
@@ -57,13 +57,13 @@ class MeterLink final : public MeterSender {
   // ---- MeterSender ----
   bool connected() const override { return connected_.load(std::memory_order_acquire) == 1; }
   bool writePending() const override { return outstanding_.load(std::memory_order_acquire) > 0; }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone done = {}) override;
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
                               WriteDone done = {}) override;
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WhenBusy whenBusy, WriteDone done = {});
-  Result<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                                 WriteDone done = {}) override {
     return SendCommand(cmd, address, payload, WhenBusy::QueueBehind, std::move(done));
   }
@@ -71,7 +71,7 @@ class MeterLink final : public MeterSender {
 
   // Queues one output report (any thread). Closed when no meter is open; Busy while a
   // write is outstanding unless `whenBusy` says to queue behind it.
-  Status Submit(const proto::OutReport& report, WriteDone done = {}, WhenBusy whenBusy = WhenBusy::Refuse);
+  LinkStatus Submit(const proto::OutReport& report, WriteDone done = {}, WhenBusy whenBusy = WhenBusy::Refuse);
   // Performs every queued write on the calling thread; returns how many.
   int ServiceWrites();
 
@@ -94,7 +94,7 @@ class MeterLink final : public MeterSender {
   bool WriteOne();  // the write thread's step: false when the queue was empty
   void ReaderLoop();
   void WriterLoop();
-  void Complete(WriteDone done, const Status& result);
+  void Complete(WriteDone done, const LinkStatus& result);
 
   Transport& transport_;
   std::atomic<int> connected_{0};

@@ -11,11 +11,11 @@ class QueuedSender final : public MeterSender {
   explicit QueuedSender(MeterLink& device) : device_(device) {}
   bool connected() const override { return device_.connected(); }
   bool writePending() const override { return device_.writePending(); }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone done = {}) override {
     return device_.SendCommand(cmd, address, payload, WhenBusy::QueueBehind, std::move(done));
   }
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done = {}) override {
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone done = {}) override {
     return device_.SendBootCommand(type, payload, std::move(done));
   }
 

@@ -12,7 +12,7 @@
 
 namespace voltarc {
 
-using WriteDone = std::function<void(const Status&)>;
+using WriteDone = std::function<void(const LinkStatus&)>;
 
 class MeterSender {
  public:
@@ -21,28 +21,28 @@ class MeterSender {
   virtual bool writePending() const = 0;
   // Application frame (marker 0x55). Refused with Closed while no meter is open and with
   // Busy while a write is outstanding; otherwise LEN + 4.
-  virtual Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  virtual LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                                   WriteDone done = {}) = 0;
   // An application frame that must not be lost to a busy link: it waits behind the write
   // in progress instead of being refused (a bounded queue; Busy only when that is full).
-  virtual Result<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address,
+  virtual LinkResult<int> SendCommandQueued(std::uint8_t cmd, std::uint16_t address,
                                         std::span<const std::uint8_t> payload, WriteDone done = {}) {
     return SendCommand(cmd, address, payload, std::move(done));
   }
   // Bootloader frame (marker 0x01), through the same write slot; otherwise LEN + 6.
-  virtual Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
+  virtual LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
                                       WriteDone done = {}) = 0;
 };
 
 // The main window's meter requests, over any sender.
-Result<int> RequestLiveBlock(MeterSender& s, proto::LiveIndex index);
-Result<int> RequestIdentify(MeterSender& s, std::uint8_t code);
-Result<int> RequestConfigBlock(MeterSender& s, std::uint8_t index);
+LinkResult<int> RequestLiveBlock(MeterSender& s, proto::LiveIndex index);
+LinkResult<int> RequestIdentify(MeterSender& s, std::uint8_t code);
+LinkResult<int> RequestConfigBlock(MeterSender& s, std::uint8_t index);
 // Block write 0x2E / 0xF180: index, then the 58 bytes of block data (LEN 63).
-Result<int> WriteConfigBlock(MeterSender& s, std::uint8_t index, std::span<const std::uint8_t> data58);
-Result<int> WriteRegister(MeterSender& s, proto::Reg reg, std::span<const std::uint8_t> value);
-Result<int> WriteRegister(MeterSender& s, std::uint16_t reg, std::span<const std::uint8_t> value);
-Result<int> ReadRegister(MeterSender& s, proto::Reg reg);
-Result<int> ReadRegister(MeterSender& s, std::uint16_t reg);
+LinkResult<int> WriteConfigBlock(MeterSender& s, std::uint8_t index, std::span<const std::uint8_t> data58);
+LinkResult<int> WriteRegister(MeterSender& s, proto::Reg reg, std::span<const std::uint8_t> value);
+LinkResult<int> WriteRegister(MeterSender& s, std::uint16_t reg, std::span<const std::uint8_t> value);
+LinkResult<int> ReadRegister(MeterSender& s, proto::Reg reg);
+LinkResult<int> ReadRegister(MeterSender& s, std::uint16_t reg);
 
 }  // namespace voltarc

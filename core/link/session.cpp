@@ -106,7 +106,7 @@ void MeterSession::StopRecordingTimers() {
 }
 
 bool MeterSession::OpenAndConnect() {
-  Status opened = link_.Open();
+  LinkStatus opened = link_.Open();
   if (!opened) {
     // A meter that is there but may not be opened is not "connected": say why instead.
     openError_ = opened.error();

@@ -42,14 +42,15 @@ class Transport {
   // Every HID interface present, in enumeration order.
   virtual std::vector<HidInterfaceInfo> Enumerate() = 0;
   // NotFound, PermissionDenied (with the path) or another kind with the system's reason.
-  virtual Status Open(const std::string& path) = 0;
+  virtual LinkStatus Open(const std::string& path) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Writes one 64-byte output report.
-  virtual Status Write(const proto::OutReport& report) = 0;
-  // Reads one input report into `report`. Returns the number of bytes delivered,
-  // 0 when nothing arrived within `timeoutMs`, -1 on an error (device gone).
-  virtual int Read(proto::InReport& report, int timeoutMs) = 0;
+  virtual LinkStatus Write(const proto::OutReport& report) = 0;
+  // Reads one input report into `report`: the number of bytes delivered, 0 when nothing
+  // arrived within `timeoutMs`; Closed when no meter is open, ReadFailed when the system
+  // failed the read (the meter is gone).
+  virtual LinkResult<int> Read(proto::InReport& report, int timeoutMs) = 0;
   virtual std::string ProductString() = 0;
   virtual std::string ManufacturerString() = 0;
 

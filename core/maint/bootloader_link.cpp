@@ -2,8 +2,8 @@
 
 namespace voltarc {
 
-Result<int> DeviceBootWriter::WriteBootReport(const BuiltFrame& frame, WriteDone done) {
-  Status queued = device_.Submit(frame.report, std::move(done), WhenBusy::QueueBehind);
+LinkResult<int> DeviceBootWriter::WriteBootReport(const BuiltFrame& frame, WriteDone done) {
+  LinkStatus queued = device_.Submit(frame.report, std::move(done), WhenBusy::QueueBehind);
   if (!queued) return queued.error();
   return frame.len + 6;
 }

@@ -15,7 +15,7 @@ namespace voltarc {
 class DeviceBootWriter final : public boot::BootReportWriter {
  public:
   explicit DeviceBootWriter(MeterLink& device) : device_(device) {}
-  Result<int> WriteBootReport(const BuiltFrame& frame, WriteDone done = {}) override;
+  LinkResult<int> WriteBootReport(const BuiltFrame& frame, WriteDone done = {}) override;
 
  private:
   MeterLink& device_;

@@ -108,7 +108,7 @@ BlockPlan PlanBlocks(std::uint32_t size, std::uint32_t blockSize);
 class BootReportWriter {
  public:
   virtual ~BootReportWriter() = default;
-  virtual Result<int> WriteBootReport(const BuiltFrame& frame, WriteDone done = {}) = 0;
+  virtual LinkResult<int> WriteBootReport(const BuiltFrame& frame, WriteDone done = {}) = 0;
 };
 
 // A bootloader reply as the host reads it.

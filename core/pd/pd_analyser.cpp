@@ -65,14 +65,14 @@ void PdAnalyser::OnTimer(int id) {
   static_cast<void>(QueryMode());
 }
 
-Result<int> PdAnalyser::QueryMode() {
+LinkResult<int> PdAnalyser::QueryMode() {
   const std::uint8_t p[] = {kModeQueryOperation, 0x00};
   return sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), std::uint16_t(proto::Reg::AnalyserMode), p);
 }
 
 void PdAnalyser::Log(const std::string& line) { LogMessage(log_, clock_, line, false, true); }
 
-Result<int> PdAnalyser::ChooseMode(PdMode mode) {
+LinkResult<int> PdAnalyser::ChooseMode(PdMode mode) {
   mode_ = mode;
   switch (mode) {
     case PdMode::Idle:
@@ -100,7 +100,7 @@ Result<int> PdAnalyser::ChooseMode(PdMode mode) {
       break;
   }
   const std::uint8_t value[] = {std::uint8_t(mode)};
-  Result<int> sent = WriteRegister(sender_, proto::Reg::AnalyserMode, value);
+  LinkResult<int> sent = WriteRegister(sender_, proto::Reg::AnalyserMode, value);
   if (mode == PdMode::Monitor) {
     log_.Clear();
     Log(kMonitorHelp1);

@@ -110,8 +110,8 @@ class PdAnalyser final : public LinkListener {
 
   // User actions. The mode write and the query are sent once; a refused send (link busy
   // or closed) is dropped, as the window does; the result says which.
-  Result<int> ChooseMode(PdMode mode);
-  Result<int> QueryMode();
+  LinkResult<int> ChooseMode(PdMode mode);
+  LinkResult<int> QueryMode();
   void Clear();
   void SetHideGoodCrc(bool hide);
   void DecodeRow(std::size_t row);

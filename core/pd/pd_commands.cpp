@@ -68,15 +68,15 @@ std::vector<std::uint8_t> ControlMessagePayload(const PdSendBuffer& b) {
   return {proto::kRegWrite, b.bytes()[0], b.bytes()[1], b.bytes()[2], 0};
 }
 
-Result<int> SendDataMessage(MeterSender& s, const PdSendBuffer& b) {
+LinkResult<int> SendDataMessage(MeterSender& s, const PdSendBuffer& b) {
   return s.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), kPdDataMessageReg, DataMessagePayload(b));
 }
 
-Result<int> SendControlMessage(MeterSender& s, const PdSendBuffer& b) {
+LinkResult<int> SendControlMessage(MeterSender& s, const PdSendBuffer& b) {
   return s.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), kPdControlMessageReg, ControlMessagePayload(b));
 }
 
-Result<int> RequestRegisterDump(MeterSender& s) { return RequestLiveBlock(s, proto::LiveIndex::PdRegisters); }
+LinkResult<int> RequestRegisterDump(MeterSender& s) { return RequestLiveBlock(s, proto::LiveIndex::PdRegisters); }
 
 std::uint16_t StageFixedMessage(PdButton button, PdSendBuffer& b) {
   switch (button) {

@@ -51,10 +51,10 @@ class PdSendBuffer {
 // Payloads of the 0xB131 and 0xB132 writes (operation byte first).
 std::vector<std::uint8_t> DataMessagePayload(const PdSendBuffer& b);
 std::vector<std::uint8_t> ControlMessagePayload(const PdSendBuffer& b);
-Result<int> SendDataMessage(MeterSender& s, const PdSendBuffer& b);
-Result<int> SendControlMessage(MeterSender& s, const PdSendBuffer& b);
+LinkResult<int> SendDataMessage(MeterSender& s, const PdSendBuffer& b);
+LinkResult<int> SendControlMessage(MeterSender& s, const PdSendBuffer& b);
 // Block read 0x22 / 0x0B05 index 3: the PD controller's registers.
-Result<int> RequestRegisterDump(MeterSender& s);
+LinkResult<int> RequestRegisterDump(MeterSender& s);
 
 // Message headers the analyser sends (sink/UFP roles, message ID 0).
 inline constexpr std::uint16_t kHeaderGetSourceCap = 0x0087;  // revision 3.0

@@ -25,7 +25,7 @@ void PdSession::Attach(ReplyRouter& router, MeterSession& session) {
   session.AddListener(analyser_.get());
 }
 
-Result<int> PdSession::ChooseMode(PdMode mode) {
+LinkResult<int> PdSession::ChooseMode(PdMode mode) {
   commands_->SetMode(CommandMode(int(mode)));
   return analyser_->ChooseMode(mode);
 }

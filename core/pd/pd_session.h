@@ -38,7 +38,7 @@ class PdSession final : private PdAnalyserView {
 
   // The user picks a mode: the commands follow at once, the meter is told once (a refused
   // send is dropped, as a click would be).
-  Result<int> ChooseMode(PdMode mode);
+  LinkResult<int> ChooseMode(PdMode mode);
   // Closing the analyser: Idle, written to the meter, and nothing of the commands runs on.
   void Close();
 

@@ -287,7 +287,7 @@ std::vector<HidInterfaceInfo> SimTransport::Enumerate() {
   return out;
 }
 
-Status SimTransport::Open(const std::string& path) {
+LinkStatus SimTransport::Open(const std::string& path) {
   std::lock_guard lk(mutex_);
   PlayTimelineLocked(NowMs());
   if (!plugged_ || path != path_) return MakeLinkError(LinkErrorKind::NotFound, path, "no such device");
@@ -309,7 +309,7 @@ bool SimTransport::IsOpen() const {
   return open_;
 }
 
-Status SimTransport::Write(const OutReport& report) {
+LinkStatus SimTransport::Write(const OutReport& report) {
   std::lock_guard lk(mutex_);
   const std::int64_t now = NowMs();
   PlayTimelineLocked(now);
@@ -341,13 +341,13 @@ std::int64_t SimTransport::ReplyDueLocked(std::int64_t now) {
   return replies_.empty() ? due : std::max(due, replies_.back().dueMs);
 }
 
-int SimTransport::Read(InReport& report, int timeoutMs) {
+LinkResult<int> SimTransport::Read(InReport& report, int timeoutMs) {
   std::unique_lock lk(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
     const std::int64_t now = NowMs();
     PlayTimelineLocked(now);
-    if (!open_) return -1;
+    if (!open_) return MakeLinkError(LinkErrorKind::Closed);
     const Scenario& sc = meter_.scenario();
     if (sc.zeroReadAtMs && !zeroReadPlayed_ && now >= *sc.zeroReadAtMs) {
       zeroReadPlayed_ = true;

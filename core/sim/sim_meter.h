@@ -78,11 +78,11 @@ class SimTransport final : public Transport {
   explicit SimTransport(const Scenario& scenario, Clock clock = {});
 
   std::vector<HidInterfaceInfo> Enumerate() override;
-  Status Open(const std::string& path) override;
+  LinkStatus Open(const std::string& path) override;
   void Close() override;
   bool IsOpen() const override;
-  Status Write(const proto::OutReport& report) override;
-  int Read(proto::InReport& report, int timeoutMs) override;
+  LinkStatus Write(const proto::OutReport& report) override;
+  LinkResult<int> Read(proto::InReport& report, int timeoutMs) override;
   std::string ProductString() override;
   std::string ManufacturerString() override;
 

@@ -31,7 +31,7 @@ TEST(Hardware, RealMeterAnswersLiveData) {
   if (!MeterPresent(*t)) GTEST_SKIP() << "no meter plugged in";
   MeterLink link(*t);
   ASSERT_TRUE(link.FindDevice());
-  Status opened = link.Open();
+  LinkStatus opened = link.Open();
   if (!opened && opened.error().kind == LinkErrorKind::PermissionDenied) GTEST_SKIP() << opened.error().Message();
   ASSERT_TRUE(opened) << opened.error().Message();
   std::atomic<int> live{0};

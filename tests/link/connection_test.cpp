@@ -18,18 +18,18 @@ using namespace voltarc::testing;
 class ScriptedTransport final : public Transport {
  public:
   std::vector<HidInterfaceInfo> Enumerate() override { return {{"scripted", 0x0483, 0x5750, "VOLTHOUND", "BOOT"}}; }
-  Status Open(const std::string&) override {
+  LinkStatus Open(const std::string&) override {
     open_ = true;
     return Done{};
   }
   void Close() override { open_ = false; }
   bool IsOpen() const override { return open_; }
-  Status Write(const proto::OutReport&) override {
+  LinkStatus Write(const proto::OutReport&) override {
     std::lock_guard lk(m_);
     ++writes;
     return Done{};
   }
-  int Read(proto::InReport& r, int timeoutMs) override {
+  LinkResult<int> Read(proto::InReport& r, int timeoutMs) override {
     {
       std::lock_guard lk(m_);
       if (!script_.empty()) {
@@ -115,7 +115,7 @@ TEST(MeterConnection, WriteCompletionsRunOnTheControlThreadInOrder) {
   const std::uint8_t payload[] = {0x00};
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(DrainUntil(c, [&] { return !c.sender().writePending(); }));
-    auto sent = c.sender().SendBootCommand(0x21, payload, [&, i](const Status& s) {
+    auto sent = c.sender().SendBootCommand(0x21, payload, [&, i](const LinkStatus& s) {
       EXPECT_EQ(std::this_thread::get_id(), self);
       EXPECT_TRUE(s.ok());
       done.push_back(i);

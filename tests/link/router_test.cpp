@@ -74,7 +74,7 @@ TEST(RecordingSender, KeepsOneWriteOutstanding) {
   s.autoComplete = false;
   int completions = 0;
   auto first = s.SendCommand(0x22, proto::kAddrLive, std::vector<std::uint8_t>{0},
-                             [&](const Status& st) { completions += st.ok(); });
+                             [&](const LinkStatus& st) { completions += st.ok(); });
   ASSERT_TRUE(first);
   EXPECT_EQ(first.value(), 9);
   auto second = RequestLiveBlock(s, proto::LiveIndex::Live);

@@ -31,7 +31,7 @@ struct Life {
   void Pump() {
     link->ServiceWrites();
     proto::InReport r;
-    while (meter->Read(r, 0) > 0) router.Route(*ReplyView::Parse(r));
+    while (meter->Read(r, 0).value_or(0) > 0) router.Route(*ReplyView::Parse(r));
   }
   void Advance(std::int64_t ms) { timers.Advance(ms); }
 

@@ -18,15 +18,15 @@ class GatedTransport final : public Transport {
  public:
   explicit GatedTransport(Transport& inner) : inner_(inner) {}
   std::vector<HidInterfaceInfo> Enumerate() override { return inner_.Enumerate(); }
-  Status Open(const std::string& p) override { return inner_.Open(p); }
+  LinkStatus Open(const std::string& p) override { return inner_.Open(p); }
   void Close() override { inner_.Close(); }
   bool IsOpen() const override { return inner_.IsOpen(); }
-  Status Write(const proto::OutReport& r) override {
+  LinkStatus Write(const proto::OutReport& r) override {
     std::unique_lock lk(m_);
     cv_.wait(lk, [&] { return open_; });
     return inner_.Write(r);
   }
-  int Read(proto::InReport& r, int t) override { return inner_.Read(r, t); }
+  LinkResult<int> Read(proto::InReport& r, int t) override { return inner_.Read(r, t); }
   std::string ProductString() override { return inner_.ProductString(); }
   std::string ManufacturerString() override { return inner_.ManufacturerString(); }
   void SetOpen(bool open) {
@@ -59,7 +59,7 @@ TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
     session.OnTimer(id);
     if (!link.threadsRunning()) link.ServiceWrites();
     proto::InReport r;
-    while (meter.Read(r, 0) > 0) router.Route(*ReplyView::Parse(r));
+    while (meter.Read(r, 0).value_or(0) > 0) router.Route(*ReplyView::Parse(r));
   });
   session.Start();
   timers.Advance(50);  // identified, the queue serviced on this thread

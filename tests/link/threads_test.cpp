@@ -70,7 +70,7 @@ TEST(LinkThreads, RefusesWhileWritePendingOrClosed) {
   // Queued behind, a write waits its turn instead of being refused; each completes once.
   std::vector<int> done;
   ASSERT_TRUE(link.SendCommand(0x22, proto::kAddrLive, none, WhenBusy::QueueBehind,
-                               [&](const Status& s) { done.push_back(s.ok() ? 1 : 0); }));
+                               [&](const LinkStatus& s) { done.push_back(s.ok() ? 1 : 0); }));
   EXPECT_EQ(link.ServiceWrites(), 2);
   EXPECT_EQ(done, std::vector<int>{1});
   EXPECT_FALSE(link.writePending());

@@ -21,7 +21,7 @@ class BootSender final : public MeterSender, public boot::BootReportWriter {
  public:
   bool connected() const override { return isConnected; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone) override {
     if (!isConnected) return MakeLinkError(LinkErrorKind::Closed);
     BuiltFrame f;
@@ -29,14 +29,14 @@ class BootSender final : public MeterSender, public boot::BootReportWriter {
     Take(f.report);
     return f.len + 4;
   }
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
     if (!isConnected) return MakeLinkError(LinkErrorKind::Closed);
     BuiltFrame f;
     BuildBootFrame(type, payload, [] { return std::uint8_t(0x5A); }, f);
     Take(f.report);
     return f.len + 6;
   }
-  Result<int> WriteBootReport(const BuiltFrame& frame, WriteDone) override {
+  LinkResult<int> WriteBootReport(const BuiltFrame& frame, WriteDone) override {
     if (!isConnected) return MakeLinkError(LinkErrorKind::Closed);
     Take(frame.report);
     return frame.len + 6;

@@ -96,7 +96,7 @@ class SimLoop final : public MeterSender {
   explicit SimLoop(sim::SimConfigMemory& peer) : peer_(peer) {}
   bool connected() const override { return connected_; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone done = {}) override {
     if (!connected_) return MakeLinkError(LinkErrorKind::Closed);
     BuiltFrame f;
@@ -108,7 +108,7 @@ class SimLoop final : public MeterSender {
     if (done) done(Done{});
     return f.len + 4;
   }
-  Result<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone = {}) override {
+  LinkResult<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone = {}) override {
     return MakeLinkError(LinkErrorKind::Protocol);
   }
   // Routes every reply waiting (and those their handlers cause).

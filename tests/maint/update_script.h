@@ -105,13 +105,13 @@ class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, pu
   // MeterSender / BootReportWriter: frames are kept as sent, nothing answers on its own.
   bool connected() const override { return connected_; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override {
-    return connected_ ? Result<int>(5) : Result<int>(MakeLinkError(LinkErrorKind::Closed));
+  LinkResult<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override {
+    return connected_ ? LinkResult<int>(5) : LinkResult<int>(MakeLinkError(LinkErrorKind::Closed));
   }
-  Result<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone) override {
+  LinkResult<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone) override {
     return MakeLinkError(LinkErrorKind::Protocol, {}, "not used");
   }
-  Result<int> WriteBootReport(const BuiltFrame& frame, WriteDone) override {
+  LinkResult<int> WriteBootReport(const BuiltFrame& frame, WriteDone) override {
     if (!connected_) return MakeLinkError(LinkErrorKind::Closed);
     lastType_ = frame.report[2];
     if (lastType_ == std::uint8_t(boot::BootCmd::RunApplication)) ++runs_;

@@ -413,7 +413,7 @@ namespace {
 TEST(Analyser, RefusedModeWriteIsReportedAndNotRetried) {
   Rig rig;
   rig.sender.isConnected = false;
-  const Result<int> r = rig.analyser.ChooseMode(PdMode::Sniffer);
+  const LinkResult<int> r = rig.analyser.ChooseMode(PdMode::Sniffer);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, LinkErrorKind::Closed);
   EXPECT_EQ(rig.analyser.mode(), PdMode::Sniffer);  // the radio shows the choice

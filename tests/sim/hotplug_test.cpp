@@ -19,11 +19,11 @@ struct Seen {
 struct PlainBus final : Transport {
   explicit PlainBus(Transport& t) : t(t) {}
   std::vector<HidInterfaceInfo> Enumerate() override { return t.Enumerate(); }
-  Status Open(const std::string& p) override { return t.Open(p); }
+  LinkStatus Open(const std::string& p) override { return t.Open(p); }
   void Close() override { t.Close(); }
   bool IsOpen() const override { return t.IsOpen(); }
-  Status Write(const proto::OutReport& r) override { return t.Write(r); }
-  int Read(proto::InReport& r, int ms) override { return t.Read(r, ms); }
+  LinkStatus Write(const proto::OutReport& r) override { return t.Write(r); }
+  LinkResult<int> Read(proto::InReport& r, int ms) override { return t.Read(r, ms); }
   std::string ProductString() override { return t.ProductString(); }
   std::string ManufacturerString() override { return t.ManufacturerString(); }
   Transport& t;

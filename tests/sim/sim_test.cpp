@@ -116,7 +116,7 @@ TEST(SimTransport, UnplugAndReplugTimeline) {
   ASSERT_TRUE(t.Open(kSimPathA));
   now = 150;
   proto::InReport r;
-  EXPECT_EQ(t.Read(r, 0), -1);
+  EXPECT_FALSE(t.Read(r, 0).ok());
   EXPECT_FALSE(t.Write(proto::OutReport{}));
   auto ev = t.TakeEvents();
   ASSERT_EQ(ev.size(), 1u);
@@ -137,9 +137,9 @@ TEST(SimTransport, LateRepliesArriveOnlyWhenDue) {
   ASSERT_TRUE(t.Open(kSimPathA));
   ASSERT_TRUE(t.Write(Frame(0x22, 0x0B05, {0})));
   proto::InReport r;
-  EXPECT_EQ(t.Read(r, 0), 0);
+  EXPECT_EQ(t.Read(r, 0).value(), 0);
   now = 20;
-  EXPECT_EQ(t.Read(r, 0), proto::kInReportSize);
+  EXPECT_EQ(t.Read(r, 0).value(), proto::kInReportSize);
   EXPECT_EQ(r[0], proto::kAppReply);
 }
 
@@ -161,7 +161,7 @@ TEST(SimTransport, JitteredRepliesKeepTheirOrderAndRepeatFromRunToRun) {
         sent.push_back(now);
       }
       proto::InReport r;
-      while (t.Read(r, 0) == proto::kInReportSize) arrivals.push_back(now);
+      while (t.Read(r, 0).value_or(0) == proto::kInReportSize) arrivals.push_back(now);
     }
     EXPECT_EQ(arrivals.size(), sent.size());
     std::vector<std::int64_t> late;

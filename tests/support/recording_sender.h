@@ -16,7 +16,7 @@ class RecordingSender final : public MeterSender {
   bool connected() const override { return isConnected; }
   bool writePending() const override { return !pending_.empty(); }
 
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone done = {}) override {
     BuiltFrame f;
     if (auto e = Refusal()) return *e;
@@ -24,7 +24,7 @@ class RecordingSender final : public MeterSender {
     Accept(f.report, std::move(done));
     return f.len + 4;
   }
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload,
                               WriteDone done = {}) override {
     BuiltFrame f;
     if (auto e = Refusal()) return *e;
@@ -35,7 +35,7 @@ class RecordingSender final : public MeterSender {
   }
 
   // Finishes every outstanding write with `result`.
-  void CompleteWrites(const Status& result = Done{}) {
+  void CompleteWrites(const LinkStatus& result = Done{}) {
     while (!pending_.empty()) {
       WriteDone d = std::move(pending_.front());
       pending_.pop_front();

@@ -24,7 +24,7 @@ class PeerLink final : public MeterSender {
   explicit PeerLink(sim::SimPeer& peer) : peer_(peer) {}
   bool connected() const override { return true; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
+  LinkResult<int> SendCommand(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                           WriteDone done = {}) override {
     BuiltFrame f;
     if (!BuildAppFrame(cmd, address, payload, f)) return MakeLinkError(LinkErrorKind::Protocol);
@@ -35,7 +35,7 @@ class PeerLink final : public MeterSender {
     if (done) done(Done{});
     return f.len + 4;
   }
-  Result<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone = {}) override {
+  LinkResult<int> SendBootCommand(std::uint8_t, std::span<const std::uint8_t>, WriteDone = {}) override {
     return MakeLinkError(LinkErrorKind::Protocol);
   }
   void Deliver(ReplyRouter& router) {

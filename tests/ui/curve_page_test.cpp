@@ -19,11 +19,11 @@ constexpr double kMs = 0.001 / 86400;  // one millisecond in days
 
 struct NoMeter final : Transport {
   std::vector<HidInterfaceInfo> Enumerate() override { return {}; }
-  Status Open(const std::string& p) override { return MakeLinkError(LinkErrorKind::NotFound, p); }
+  LinkStatus Open(const std::string& p) override { return MakeLinkError(LinkErrorKind::NotFound, p); }
   void Close() override {}
   bool IsOpen() const override { return false; }
-  Status Write(const proto::OutReport&) override { return MakeLinkError(LinkErrorKind::Closed); }
-  int Read(proto::InReport&, int) override { return -1; }
+  LinkStatus Write(const proto::OutReport&) override { return MakeLinkError(LinkErrorKind::Closed); }
+  LinkResult<int> Read(proto::InReport&, int) override { return MakeLinkError(LinkErrorKind::Closed); }
   std::string ProductString() override { return {}; }
   std::string ManufacturerString() override { return {}; }
 };

@@ -34,13 +34,13 @@ class SimLink final : public MeterSender, public boot::BootReportWriter {
   SimLink() : boot(nv, {}) { boot.SetActive(true); }
   bool connected() const override { return true; }
   bool writePending() const override { return false; }
-  Result<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override { return 0; }
-  Result<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
+  LinkResult<int> SendCommand(std::uint8_t, std::uint16_t, std::span<const std::uint8_t>, WriteDone) override { return 0; }
+  LinkResult<int> SendBootCommand(std::uint8_t type, std::span<const std::uint8_t> payload, WriteDone) override {
     BuiltFrame f;
     BuildBootFrame(type, payload, [] { return std::uint8_t(1); }, f);
     return WriteBootReport(f, {});
   }
-  Result<int> WriteBootReport(const BuiltFrame& f, WriteDone) override {
+  LinkResult<int> WriteBootReport(const BuiltFrame& f, WriteDone) override {
     sent.push_back(f.report);
     std::vector<proto::InReport> out;
     boot.Handle(f.report, 0, out);
