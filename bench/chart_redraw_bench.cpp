@@ -57,7 +57,7 @@ struct Fixture {
     App();
     const auto pts = Recording();
     model = book.CreatePage();
-    model->store->Append(pts.data(), pts.size());
+    (void)model->store->Append(pts.data(), pts.size());
     model->visible[std::size_t(Series::Power)] = true;
     page = std::make_unique<ui::CurvePageView>(*model, ui::ChartStyle{});
     page->applySeries();

@@ -104,9 +104,8 @@ class Wire final : public MeterSender, public boot::BootReportWriter {
 void BM_FullUpdate100KiB(benchmark::State& state) {
   std::vector<std::uint8_t> image(100 * 1024);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 31 + (i >> 8));
-  std::vector<std::uint8_t> file;
-  std::string error;
-  BuildFirmwareFile(image, "VOLTARC bench", "VOLTHOUND QX572 V1.2.6 build 180415", kKey, false, file, error);
+  const std::vector<std::uint8_t> file =
+      BuildFirmwareFile(image, "VOLTARC bench", "VOLTHOUND QX572 V1.2.6 build 180415", kKey, false).value_or({});
   const auto path = std::filesystem::temp_directory_path() / "voltarc-firmware-bench.bin";
   if (WriteFileAtomically(path, file, false)) {
     state.SkipWithError("cannot write the firmware file");

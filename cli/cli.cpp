@@ -8,6 +8,7 @@
 #include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 
@@ -126,9 +127,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       global.simulate = true;
     } else if (a.rfind("--simulate=", 0) == 0) {
       global.simulate = true;
-      std::string error;
-      if (!sim::ParseScenario(a.substr(11), global.scenario, error)) {
-        err << "voltarc-cli: " << error << "\n";
+      if (const auto parsed = sim::ParseScenario(a.substr(11), global.scenario); !parsed) {
+        err << "voltarc-cli: " << parsed.error().Message(TextLanguage::English) << "\n";
         return 2;
       }
     } else if (a == "--trace-wire") {

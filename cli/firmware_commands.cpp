@@ -18,6 +18,7 @@
 #include "core/maint/firmware_update.h"
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 
@@ -109,11 +110,12 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << kPrefix << "cannot read " << o.positional()[0] << ": " << image.problem.Reason() << "\n";
     return 1;
   }
-  std::vector<std::uint8_t> file;
-  if (!BuildFirmwareFile(image.bytes, title, device + o.Get("--version"), KeyOf(o), !o.Has("--utf8"), file, error)) {
-    err << kPrefix << error << "\n";
+  const auto built = BuildFirmwareFile(image.bytes, title, device + o.Get("--version"), KeyOf(o), !o.Has("--utf8"));
+  if (!built) {
+    err << kPrefix << built.error().Message(TextLanguage::English) << "\n";
     return 1;
   }
+  const std::vector<std::uint8_t>& file = built.value();
   if (FileError e = WriteFileAtomically(o.Get("-o"), file)) {
     err << kPrefix << e.Message() << "\n";
     return 1;
@@ -155,12 +157,13 @@ int CmdFirmwareInfo(const std::vector<std::string>& args, std::ostream& out, std
       << "encrypted image: " << file.bytes.size() - kFirmwareHeaderSize << " bytes\n";
   const auto payload = std::span<const std::uint8_t>(file.bytes).subspan(kFirmwareHeaderSize);
   const DecryptResult r = DecryptPayload(payload, KeyOf(o));
-  if (!r.ok()) {
-    out << "decrypts: no: " << DecryptErrorText(r.error) << "\n";
+  if (!r) {
+    out << "decrypts: no: " << r.error().Message(TextLanguage::English) << "\n";
     return 1;
   }
-  out << "decrypts: yes, image " << r.image.size() << " bytes, " << (r.image.size() + 1023) / 1024
-      << " pages of 1 KiB, " << (r.image.size() + 55) / 56 << " write blocks\n";
+  const std::size_t imageBytes = r.value().size();
+  out << "decrypts: yes, image " << imageBytes << " bytes, " << (imageBytes + 1023) / 1024
+      << " pages of 1 KiB, " << (imageBytes + 55) / 56 << " write blocks\n";
   return h.productMatches() ? 0 : 1;
 }
 
@@ -281,8 +284,8 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
     return 1;
   }
   const auto payload = std::span<const std::uint8_t>(file.bytes).subspan(kFirmwareHeaderSize);
-  if (const DecryptResult r = DecryptPayload(payload, KeyOf(o)); !r.ok()) {
-    err << kPrefix << fwtext::kDecryptFailed << " (" << DecryptErrorText(r.error) << ")\n";
+  if (const DecryptResult r = DecryptPayload(payload, KeyOf(o)); !r) {
+    err << kPrefix << fwtext::kDecryptFailed << " (" << r.error().Message(TextLanguage::English) << ")\n";
     return 1;
   }
   if (FileError e = WriteFileAtomically(o.Get("-o"), file.bytes)) {

@@ -429,8 +429,8 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     }
     m::SettingsRecord scratch = m::FactorySettings();
     for (const auto& [name, value] : a.pairs)
-      if (!m::SetSettingsField(scratch, name, value, error)) {
-        err << Prefix() << error << "\n";
+      if (const auto set = m::SetSettingsField(scratch, name, value); !set) {
+        err << Prefix() << set.error().Message(TextLanguage::English) << "\n";
         return 2;
       }
   } else if (sub != "show" && sub != "store" && sub != "factory-reset") {
@@ -459,7 +459,7 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     return 0;
   }
   m::SettingsRecord r = s.settings->record();
-  for (const auto& [name, value] : a.pairs) m::SetSettingsField(r, name, value, error);
+  for (const auto& [name, value] : a.pairs) (void)m::SetSettingsField(r, name, value);  // checked above
   s.view.writeAck.reset();
   s.settings->SetRecord(r);
   if (!link.RunUntil([&] { return s.view.writeAck.has_value(); }, kReplyWaitMs)) {

@@ -451,7 +451,7 @@ int RunRequest(const pd::PdRequestPlan& plan, bool json, const GlobalOptions& g,
     return 1;
   }
   if (job->failed()) {
-    err << "voltarc-cli pd: " << job->error() << "\n";
+    err << "voltarc-cli pd: " << job->failure() << "\n";
     return 1;
   }
   return 0;

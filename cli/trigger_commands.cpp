@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "core/link/queued_sender.h"
+#include "core/text/core_texts.h"
 #include "core/trigger/trigger_job.h"
 
 namespace voltarc::cli {
@@ -41,9 +42,9 @@ std::string ParseTriggerArgs(const std::vector<std::string>& args, trigger::Trig
     r.action = TriggerAction::Set;
     if (auto e = protocol(); !e.empty()) return e;
     if (pos.size() != 3) return "set takes a protocol and a level";
-    const auto level = trigger::ParseLevel(r.protocol, pos[2], error);
-    if (!level) return error;
-    r.level = *level;
+    const auto level = trigger::ParseLevel(r.protocol, pos[2]);
+    if (!level) return level.error().Message(TextLanguage::English);
+    r.level = level.value();
   } else if (what == "auto") {
     r.action = TriggerAction::Auto;
     if (auto e = protocol(); !e.empty()) return e;
@@ -114,7 +115,7 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
   job->Start(request);
   rt.RunUntil([&] { return job->done(); }, -1);
   rt.Stop();
-  if (job->exitCode() != 0 && !job->error().empty()) err << "voltarc-cli trigger: " << job->error() << "\n";
+  if (job->exitCode() != 0 && !job->failure().empty()) err << "voltarc-cli trigger: " << job->failure() << "\n";
   return job->exitCode();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/maint/firmware_file.h"
+#include "core/text/core_texts.h"
 
 namespace {
 
@@ -23,13 +24,12 @@ void HeaderRoundTrip(std::span<const std::uint8_t> bytes) {
   const std::string t1 = text(bytes.subspan(2, n1));
   const std::string t2 = text(bytes.subspan(2 + n1).first(std::min<std::size_t>(bytes.size() - 2 - n1, 200)));
   static const std::vector<std::uint8_t> image(16, 0xA5);
-  std::vector<std::uint8_t> file;
-  std::string error;
-  if (!voltarc::BuildFirmwareFile(image, t1, t2, kKey, gb18030, file, error)) {
-    if (error.empty()) __builtin_trap();  // a refusal always says why
+  const auto built = voltarc::BuildFirmwareFile(image, t1, t2, kKey, gb18030);
+  if (!built) {
+    if (built.error().Message(voltarc::TextLanguage::English).empty()) __builtin_trap();  // a refusal always says why
     return;
   }
-  const voltarc::FirmwareHeader h = voltarc::ParseFirmwareHeader(file);
+  const voltarc::FirmwareHeader h = voltarc::ParseFirmwareHeader(built.value());
   if (h.text1 != t1 || h.text2 != t2) __builtin_trap();
 }
 
@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)voltarc::LastChars(h.deviceName, 6);
   (void)voltarc::WithCrLf(h.text2);
   const auto r = voltarc::DecryptPayload(bytes.subspan(voltarc::kFirmwareHeaderSize), kKey);
-  if (r.ok() && r.image.size() > size) __builtin_trap();  // plaintext never outgrows the cipher
+  if (r.ok() && r.value().size() > size) __builtin_trap();  // plaintext never outgrows the cipher
   return 0;
 }

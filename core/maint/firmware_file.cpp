@@ -186,16 +186,33 @@ FirmwareHeader ParseFirmwareHeader(std::span<const std::uint8_t> header) {
   return h;
 }
 
-const char* DecryptErrorText(DecryptError e) {
-  switch (e) {
-    case DecryptError::None: return "decrypted";
-    case DecryptError::BadKey: return "the firmware key is not 16 ASCII characters";
-    case DecryptError::BadLength: return "the encrypted part is not a whole number of 16-byte blocks";
-    case DecryptError::BadPadding: return "the padding is wrong (damaged file or another firmware key)";
-    case DecryptError::Crypto: return "the cipher library failed";
+std::string FirmwareFileError::Message(TextLanguage /*language*/) const {
+  switch (fault) {
+    case FirmwareFileFault::BadKey: return "the firmware key is not 16 ASCII characters";
+    case FirmwareFileFault::BadLength: return "the encrypted part is not a whole number of 16-byte blocks";
+    case FirmwareFileFault::BadPadding: return "the padding is wrong (damaged file or another firmware key)";
+    case FirmwareFileFault::Crypto: return "the cipher library failed";
+    case FirmwareFileFault::NotGb18030: return "a header text has characters GB18030 cannot hold";
+    case FirmwareFileFault::Text1TooLong: return "text 1 is longer than 62 bytes";
+    case FirmwareFileFault::Text2TooLong: return "text 2 is longer than 192 bytes";
+    case FirmwareFileFault::EncryptionFailed: return "encryption failed";
+    case FirmwareFileFault::ReadsBackOtherwise: break;
   }
-  return "";
+  std::string m = "text " + std::to_string(text) + " would read back as \"" + readBack + "\"";
+  switch (cause) {
+    case ReadBackCause::ZeroByte: return m + ": it holds a zero byte";
+    case ReadBackCause::NotUtf8: return m + ": it is not UTF-8 text";
+    case ReadBackCause::AlsoGb18030:
+      return m + ": its UTF-8 bytes are GB18030 text as well, which readers take first; store it as GB18030";
+    case ReadBackCause::Other: break;
+  }
+  return m;
 }
+static_assert(DomainError<FirmwareFileError>);
+
+namespace {
+FirmwareFileError Fault(FirmwareFileFault fault) { return FirmwareFileError{fault, 0, {}, ReadBackCause::Other}; }
+}  // namespace
 
 bool ValidFirmwareKey(std::string_view key) {
   if (key.size() != kFirmwareKeySize) return false;
@@ -205,21 +222,19 @@ bool ValidFirmwareKey(std::string_view key) {
 }
 
 DecryptResult DecryptPayload(std::span<const std::uint8_t> payload, std::string_view key) {
-  DecryptResult r;
-  if (!ValidFirmwareKey(key)) return r.error = DecryptError::BadKey, r;
-  if (payload.empty() || payload.size() % kAesBlockSize != 0) return r.error = DecryptError::BadLength, r;
+  if (!ValidFirmwareKey(key)) return Fault(FirmwareFileFault::BadKey);
+  if (payload.empty() || payload.size() % kAesBlockSize != 0) return Fault(FirmwareFileFault::BadLength);
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
                                  reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
-    return r.error = DecryptError::Crypto, r;
-  r.image.resize(payload.size() + kAesBlockSize);
+    return Fault(FirmwareFileFault::Crypto);
+  std::vector<std::uint8_t> image(payload.size() + kAesBlockSize);
   int n1 = 0, n2 = 0;
-  if (EVP_DecryptUpdate(ctx.get(), r.image.data(), &n1, payload.data(), int(payload.size())) != 1)
-    return r.image.clear(), r.error = DecryptError::Crypto, r;
-  if (EVP_DecryptFinal_ex(ctx.get(), r.image.data() + n1, &n2) != 1)
-    return r.image.clear(), r.error = DecryptError::BadPadding, r;
-  r.image.resize(std::size_t(n1 + n2));
-  return r;
+  if (EVP_DecryptUpdate(ctx.get(), image.data(), &n1, payload.data(), int(payload.size())) != 1)
+    return Fault(FirmwareFileFault::Crypto);
+  if (EVP_DecryptFinal_ex(ctx.get(), image.data() + n1, &n2) != 1) return Fault(FirmwareFileFault::BadPadding);
+  image.resize(std::size_t(n1 + n2));
+  return image;
 }
 
 std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, std::string_view key) {
@@ -237,41 +252,44 @@ std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, st
   return out;
 }
 
-bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
-                       std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error) {
-  if (!ValidFirmwareKey(key)) return error = DecryptErrorText(DecryptError::BadKey), false;
+Result<std::vector<std::uint8_t>, FirmwareFileError> BuildFirmwareFile(std::span<const std::uint8_t> image,
+                                                                       std::string_view text1, std::string_view text2,
+                                                                       std::string_view key, bool gb18030) {
+  if (!ValidFirmwareKey(key)) return Fault(FirmwareFileFault::BadKey);
   std::string t1(text1), t2(text2);
   if (gb18030) {
     t1 = EncodeGb18030(text1);
     t2 = EncodeGb18030(text2);
     if ((t1.empty() && !text1.empty()) || (t2.empty() && !text2.empty()))
-      return error = "a header text has characters GB18030 cannot hold", false;
+      return Fault(FirmwareFileFault::NotGb18030);
   }
   // One zero byte must remain so readers find the end of each text.
-  if (t1.size() >= kFirmwareText1Size) return error = "text 1 is longer than 62 bytes", false;
-  if (t2.size() >= kFirmwareText2Size) return error = "text 2 is longer than 192 bytes", false;
+  if (t1.size() >= kFirmwareText1Size) return Fault(FirmwareFileFault::Text1TooLong);
+  if (t2.size() >= kFirmwareText2Size) return Fault(FirmwareFileFault::Text2TooLong);
   const std::string_view given[] = {text1, text2};
   const std::string* stored[] = {&t1, &t2};
   for (int i = 0; i < 2; ++i) {
     const auto& bytes = *stored[i];
     const std::string back = DecodeHeaderText({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (back == given[i]) continue;
-    error = "text " + std::to_string(i + 1) + " would read back as \"" + back + "\"";
+    FirmwareFileError e = Fault(FirmwareFileFault::ReadsBackOtherwise);
+    e.text = i + 1;
+    e.readBack = back;
     if (bytes.find('\0') != std::string::npos)
-      error += ": it holds a zero byte";
+      e.cause = ReadBackCause::ZeroByte;
     else if (!IsValidUtf8(given[i]))
-      error += ": it is not UTF-8 text";
+      e.cause = ReadBackCause::NotUtf8;
     else if (!gb18030)
-      error += ": its UTF-8 bytes are GB18030 text as well, which readers take first; store it as GB18030";
-    return false;
+      e.cause = ReadBackCause::AlsoGb18030;
+    return e;
   }
   const auto cipher = EncryptPayload(image, key);
-  if (cipher.empty()) return error = "encryption failed", false;
-  out.assign(kFirmwareHeaderSize, 0);
+  if (cipher.empty()) return Fault(FirmwareFileFault::EncryptionFailed);
+  std::vector<std::uint8_t> out(kFirmwareHeaderSize, 0);
   std::copy(t1.begin(), t1.end(), out.begin());
   std::copy(t2.begin(), t2.end(), out.begin() + kFirmwareText1Size);
   out.insert(out.end(), cipher.begin(), cipher.end());
-  return true;
+  return out;
 }
 
 }  // namespace voltarc

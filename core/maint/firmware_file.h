@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/read_file.h"  // firmware files are read with ReadWholeFile
+#include "core/base/result.h"
 
 namespace voltarc {
 
@@ -61,14 +62,34 @@ struct FirmwareHeader {
 // `header` must hold kFirmwareHeaderSize bytes.
 FirmwareHeader ParseFirmwareHeader(std::span<const std::uint8_t> header);
 
-enum class DecryptError { None, BadKey, BadLength, BadPadding, Crypto };
-const char* DecryptErrorText(DecryptError e);
-
-struct DecryptResult {
-  DecryptError error = DecryptError::None;
-  std::vector<std::uint8_t> image;
-  bool ok() const { return error == DecryptError::None; }
+enum class FirmwareFileFault {
+  BadKey,              // the key is not 16 ASCII characters
+  BadLength,           // the encrypted part is not a whole number of blocks
+  BadPadding,          // damaged file or another key
+  Crypto,              // the cipher library failed
+  NotGb18030,          // building: a header text has characters GB18030 cannot hold
+  Text1TooLong,        // building: text 1 does not fit
+  Text2TooLong,        // building: text 2 does not fit
+  ReadsBackOtherwise,  // building: a text would not read back as given
+  EncryptionFailed,    // building: the cipher library failed
 };
+
+// Why a header text would read back otherwise.
+enum class ReadBackCause { ZeroByte, NotUtf8, AlsoGb18030, Other };
+
+// The firmware file's error: decrypting or building one.
+struct FirmwareFileError {
+  FirmwareFileFault fault = FirmwareFileFault::Crypto;
+  int text = 0;          // ReadsBackOtherwise: text 1 or 2
+  std::string readBack;  // ReadsBackOtherwise: what it would read back as
+  ReadBackCause cause = ReadBackCause::Other;
+  // One line in English (these texts are the command line's), e.g. "the padding is wrong
+  // (damaged file or another firmware key)".
+  std::string Message(TextLanguage language) const;
+};
+
+// The decrypted image.
+using DecryptResult = Result<std::vector<std::uint8_t>, FirmwareFileError>;
 // AES-128 ECB, PKCS#7 padding. The key must be 16 bytes.
 DecryptResult DecryptPayload(std::span<const std::uint8_t> payload, std::string_view key);
 std::vector<std::uint8_t> EncryptPayload(std::span<const std::uint8_t> image, std::string_view key);
@@ -79,8 +100,9 @@ bool ValidFirmwareKey(std::string_view key);
 // A complete firmware file. Texts are UTF-8; they are stored as GB18030 when `gb18030` is
 // set, else as UTF-8. Every text stored reads back exactly as given (DecodeHeaderText): a
 // UTF-8 text whose bytes would read as other GB18030 text is refused, as is a zero byte.
-// False with `error` set when a text does not fit or does not read back, or the key is bad.
-bool BuildFirmwareFile(std::span<const std::uint8_t> image, std::string_view text1, std::string_view text2,
-                       std::string_view key, bool gb18030, std::vector<std::uint8_t>& out, std::string& error);
+// Refused when a text does not fit or does not read back, or the key is bad.
+Result<std::vector<std::uint8_t>, FirmwareFileError> BuildFirmwareFile(std::span<const std::uint8_t> image,
+                                                                       std::string_view text1, std::string_view text2,
+                                                                       std::string_view key, bool gb18030);
 
 }  // namespace voltarc

@@ -198,15 +198,15 @@ bool FirmwareUpdate::LoadImage() {
   const std::span<const std::uint8_t> payload(file.bytes.data() + kFirmwareHeaderSize,
                                               file.bytes.size() - kFirmwareHeaderSize);
   DecryptResult r = DecryptPayload(payload, key_);
-  if (!r.ok()) {
+  if (!r) {
     view_.ShowMessage(fwtext::kDecryptFailed, fwtext::kErrorCaption);
     return false;
   }
-  if (r.image.size() > boot::kAppAreaBytes) {
-    view_.ShowMessage(ImageTooLargeMessage(r.image.size()), fwtext::kErrorCaption);
+  if (r.value().size() > boot::kAppAreaBytes) {
+    view_.ShowMessage(ImageTooLargeMessage(r.value().size()), fwtext::kErrorCaption);
     return false;
   }
-  image_.data = std::move(r.image);
+  image_.data = std::move(r).value();
   image_.size = std::uint32_t(image_.data.size());
   return true;
 }

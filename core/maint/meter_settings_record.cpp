@@ -328,17 +328,17 @@ bool SameAscii(std::string_view a, std::string_view b) {
 
 std::span<const SettingsFieldInfo> SettingsFields() { return kFieldInfos; }
 
-bool SetSettingsField(SettingsRecord& r, std::string_view name, std::string_view text, std::string& error) {
+std::string SettingsFieldError::Message(TextLanguage /*language*/) const {
+  if (!field) return "unknown setting: " + name;
+  return name + "=" + value + " is out of range: " + field->range +
+         (*field->unit ? std::string(" ") + field->unit : std::string());
+}
+static_assert(DomainError<SettingsFieldError>);
+
+Result<Done, SettingsFieldError> SetSettingsField(SettingsRecord& r, std::string_view name, std::string_view text) {
   const FieldDef* f = FindField(name);
-  if (!f) {
-    error = "unknown setting: " + std::string(name);
-    return false;
-  }
-  auto refuse = [&] {
-    error = std::string(name) + "=" + std::string(text) + " is out of range: " + f->info.range +
-            (*f->info.unit ? std::string(" ") + f->info.unit : std::string());
-    return false;
-  };
+  if (!f) return SettingsFieldError{std::string(name), std::string(text), nullptr};
+  auto refuse = [&] { return SettingsFieldError{std::string(name), std::string(text), &f->info}; };
   long v = 0;
   switch (f->kind) {
     case FieldKind::Interval: {
@@ -352,29 +352,29 @@ bool SetSettingsField(SettingsRecord& r, std::string_view name, std::string_view
           t > RuleOf(SettingsSlider::Interval).max * kIntervalUnit)
         return refuse();
       MoveSlider(r, SettingsSlider::Interval, int(t / kIntervalUnit));
-      return true;
+      return Done{};
     }
     case FieldKind::Slider: {
       const SliderRule& rule = RuleOf(f->slider);
       if (!ParseInt(text, v) || v % f->scale != 0 || v / f->scale < rule.min || v / f->scale > rule.max)
         return refuse();
       MoveSlider(r, f->slider, int(v / f->scale));
-      return true;
+      return Done{};
     }
     case FieldKind::Flag:
       if (!ParseInt(text, v) || (v != 0 && v != 1)) return refuse();
       SetCheckState(r, f->check, v == 1);
-      return true;
+      return Done{};
     case FieldKind::List: {
       const auto items = ListItems(f->list);
       for (std::size_t i = 0; i < items.size(); ++i)
         if (SameAscii(text, items[i])) {
           SetListSelection(r, f->list, int(i));
-          return true;
+          return Done{};
         }
       if (!ParseInt(text, v) || v < 0 || v >= long(items.size())) return refuse();
       SetListSelection(r, f->list, int(v));
-      return true;
+      return Done{};
     }
   }
   return refuse();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/result.h"
 #include "core/link/protocol.h"
 #include "core/link/reply.h"
 
@@ -211,9 +212,19 @@ struct SettingsFieldInfo {
   const char* range;  // for messages, e.g. "3.6 to 72.0 in steps of 3.6"
 };
 std::span<const SettingsFieldInfo> SettingsFields();
-// Sets field `name` from `text` (the sliders' rules apply); false with `error` naming the
-// range when the value is outside it. The record is unchanged then.
-bool SetSettingsField(SettingsRecord& r, std::string_view name, std::string_view text, std::string& error);
+
+// A named setting that cannot be set: no such name, or a value outside its range.
+struct SettingsFieldError {
+  std::string name;
+  std::string value;
+  const SettingsFieldInfo* field = nullptr;  // none: the name is unknown
+  // One line in English (the command line's), e.g. "brightness=101 is out of range: 0 to 100 %".
+  std::string Message(TextLanguage language) const;
+};
+
+// Sets field `name` from `text` (the sliders' rules apply); refused with the range when the
+// value is outside it. The record is unchanged then.
+Result<Done, SettingsFieldError> SetSettingsField(SettingsRecord& r, std::string_view name, std::string_view text);
 // The field's value as the CLI shows it (numbers locale-independent).
 std::string SettingsFieldValue(const SettingsRecord& r, std::string_view name);
 

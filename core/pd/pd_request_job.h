@@ -65,7 +65,8 @@ class PdRequestJob {
 
   bool done() const { return state_ == State::Done; }
   bool failed() const { return !error_.empty(); }
-  const std::string& error() const { return error_; }
+  // Why the request failed, one line in English.
+  const std::string& failure() const { return error_; }
   // The capabilities the charger offered (raw PDOs).
   const std::vector<std::uint32_t>& offered() const { return offered_; }
 

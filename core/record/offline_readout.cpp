@@ -109,7 +109,7 @@ void OfflineReadout::FlushRecords() {
     points.push_back({x, rec.millivolts / 1000.0, i, 0, 0, 0, 0});
   }
   pending_.clear();
-  store.Append(points.data(), points.size());
+  (void)store.Append(points.data(), points.size());  // a page holds more than the meter's memory
   d_.view.PointsAppended(*p, first, points.size());
 
   bool axesChanged = false;

@@ -203,7 +203,7 @@ void Recorder::EndRecording() {
     std::size_t n = 0;
     for (const auto& chunk : taken_) {
       const std::size_t first = page_->store->Count();
-      page_->store->Append(chunk.data(), chunk.size());
+      (void)page_->store->Append(chunk.data(), chunk.size());  // a page outlasts the longest recording
       handedOver_ += chunk.size();
       n += chunk.size();
       d_.view.PointsAppended(*page_, first, chunk.size());
@@ -305,7 +305,7 @@ std::size_t Recorder::HandOver() {
   std::size_t n = 0;
   const std::size_t first = page_->store->Count();
   for (const auto& chunk : taken_) {
-    page_->store->Append(chunk.data(), chunk.size());
+    (void)page_->store->Append(chunk.data(), chunk.size());  // a page outlasts the longest recording
     n += chunk.size();
   }
   taken_.clear();

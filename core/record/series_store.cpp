@@ -1,7 +1,6 @@
 #include "core/record/series_store.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace voltarc {
 
@@ -28,8 +27,7 @@ SeriesStore::Chunk* SeriesStore::ChunkFor(std::size_t index) const {
 SeriesStore::Chunk* SeriesStore::EnsureChunk(std::size_t index) {
   const std::size_t c = index >> kChunkShift;
   if (c < chunks_) return ChunkFor(index);
-  const std::size_t top = c >> kSubShift;
-  if (top >= kTopSize) throw std::length_error("SeriesStore full");
+  const std::size_t top = c >> kSubShift;  // below kTopSize: Append checked the capacity
   std::size_t bytes = 0;
   if (!dir_[top]) {
     dir_[top] = std::make_unique<std::unique_ptr<Chunk>[]>(kSubSize);
@@ -46,8 +44,14 @@ const double* SeriesStore::Column(int col, std::size_t index) const {
   return &ChunkFor(index)->col[col][index & (kChunkPoints - 1)];
 }
 
-void SeriesStore::Append(const RecordingPoint* points, std::size_t n) {
+std::string SeriesStoreFull::Message(TextLanguage /*language*/) const {
+  return "the page holds " + std::to_string(count) + " points and cannot take " + std::to_string(appended) + " more";
+}
+static_assert(DomainError<SeriesStoreFull>);
+
+Result<Done, SeriesStoreFull> SeriesStore::Append(const RecordingPoint* points, std::size_t n) {
   const std::size_t old = writerCount_;
+  if (n > kCapacity - old) return SeriesStoreFull{old, n};
   std::size_t i = 0;
   while (i < n) {
     const std::size_t at = old + i;
@@ -69,6 +73,7 @@ void SeriesStore::Append(const RecordingPoint* points, std::size_t n) {
   writerCount_ = old + n;
   Summarise(old, writerCount_);
   count_.store(writerCount_, std::memory_order_release);
+  return Done{};
 }
 
 // Summaries of buckets completed by this append; a bucket's summary is written once, before

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/base/result.h"
 #include "core/record/recording_point.h"
 
 namespace voltarc {
@@ -36,6 +38,14 @@ struct EnvelopeColumn {
   double firstTime = 0, lastTime = 0;  // their time stamps (days)
 };
 
+// A page that cannot take the points appended: it holds kCapacity points at most, more than
+// the longest recording (200 h at 1000 SPS) or any recording file.
+struct SeriesStoreFull {
+  std::size_t count = 0;     // points held
+  std::size_t appended = 0;  // points refused
+  std::string Message(TextLanguage language) const;
+};
+
 class SeriesStore final : public PointSource {
  public:
   static constexpr std::size_t kChunkShift = 13;
@@ -48,8 +58,11 @@ class SeriesStore final : public PointSource {
   SeriesStore(const SeriesStore&) = delete;
   SeriesStore& operator=(const SeriesStore&) = delete;
 
-  // Writer only. Appends n points and publishes them (release) when done.
-  void Append(const RecordingPoint* points, std::size_t n);
+  static constexpr std::size_t kCapacity = std::size_t{1} << (10 + 10 + kChunkShift);
+
+  // Writer only. Appends n points and publishes them (release) when done; a store that
+  // cannot take all n takes none.
+  Result<Done, SeriesStoreFull> Append(const RecordingPoint* points, std::size_t n);
 
   // PointSource: any thread.
   std::size_t Count() const override { return count_.load(std::memory_order_acquire); }
@@ -80,7 +93,8 @@ class SeriesStore final : public PointSource {
   struct Chunk;
   static constexpr std::size_t kSubShift = 10;
   static constexpr std::size_t kSubSize = std::size_t{1} << kSubShift;
-  static constexpr std::size_t kTopSize = 1024;  // kTopSize*kSubSize*kChunkPoints points max
+  static constexpr std::size_t kTopSize = 1024;
+  static_assert(kTopSize * kSubSize * kChunkPoints == kCapacity);
 
   Chunk* ChunkFor(std::size_t index) const;
   Chunk* EnsureChunk(std::size_t index);

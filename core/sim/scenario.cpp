@@ -65,7 +65,18 @@ const char* BootPhaseName(BootPhase p) {
   return "?";
 }
 
-bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
+std::string ScenarioError::Message(TextLanguage /*language*/) const {
+  switch (kind) {
+    case Kind::NoValue: return "simulator setting without a value: " + key;
+    case Kind::UnknownSetting: return "unknown simulator setting: " + key;
+    case Kind::BadValue: break;
+  }
+  return "bad value for simulator setting " + key + ": " + value;
+}
+static_assert(DomainError<ScenarioError>);
+
+Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out) {
+  using Kind = ScenarioError::Kind;
   std::stringstream ss(list);
   std::string item;
   bool inTriggerList = false;  // bare words after "trigger=" add to its list
@@ -73,17 +84,11 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
     if (eq == std::string::npos && inTriggerList) {
-      if (!ParseChargerProtocol(item, out.chargerProtocols)) {
-        error = "bad value for simulator setting trigger: " + item;
-        return false;
-      }
+      if (!ParseChargerProtocol(item, out.chargerProtocols)) return ScenarioError{Kind::BadValue, "trigger", item};
       continue;
     }
     inTriggerList = false;
-    if (eq == std::string::npos) {
-      error = "simulator setting without a value: " + item;
-      return false;
-    }
+    if (eq == std::string::npos) return ScenarioError{Kind::NoValue, item, {}};
     const std::string key = item.substr(0, eq), val = item.substr(eq + 1);
     bool ok = true;
     std::int64_t ms = 0;
@@ -149,15 +154,11 @@ bool ParseScenario(const std::string& list, Scenario& out, std::string& error) {
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
     else if (key == "deny-open") { ok = ParseUInt(val, u) && u <= 1; out.denyOpen = u == 1; }
     else {
-      error = "unknown simulator setting: " + key;
-      return false;
+      return ScenarioError{Kind::UnknownSetting, key, {}};
     }
-    if (!ok) {
-      error = "bad value for simulator setting " + key + ": " + val;
-      return false;
-    }
+    if (!ok) return ScenarioError{Kind::BadValue, key, val};
   }
-  return true;
+  return Done{};
 }
 
 }  // namespace voltarc::sim

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/result.h"
+
 namespace voltarc::sim {
 
 // Phases of the bootloader, as its faults name them.
@@ -83,8 +85,15 @@ struct Scenario {
 // info). Times take "ms" or "s" ("2s", "1500ms", "2.5s"; a bare number is seconds).
 // "trigger" takes a list of the fast-charge protocols the charger speaks that runs on over
 // the following commas: "trigger=qc,fcp,scp,afc,sfcp" (any subset; "none" for a charger
-// without any). Returns false with `error` set
-// on an unknown key or a bad value.
-bool ParseScenario(const std::string& list, Scenario& out, std::string& error);
+// without any). Refused on an unknown key or a bad value.
+struct ScenarioError {
+  enum class Kind { NoValue, UnknownSetting, BadValue };
+  Kind kind = Kind::BadValue;
+  std::string key;    // the setting (the whole item for NoValue)
+  std::string value;  // BadValue: the value given
+  // One line in English (the command line's), e.g. "bad value for simulator setting v: x".
+  std::string Message(TextLanguage language) const;
+};
+Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out);
 
 }  // namespace voltarc::sim

@@ -58,27 +58,31 @@ std::optional<Protocol> ParseProtocolName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<int> ParseLevel(Protocol p, std::string_view text, std::string& error) {
-  error.clear();
+std::string TriggerLevelError::Message(TextLanguage /*language*/) const {
+  if (protocol == Protocol::Qc3) return "qc3 takes up, down or a number of steps (-100 to 100)";
+  if (protocol == Protocol::Scp) return "scp takes a level from 50 to 255";
+  return std::string(ProtocolName(protocol)) +
+         (protocol == Protocol::Qc2 ? " takes 5V, 9V, 12V or 20V" : " takes 5V, 9V or 12V");
+}
+static_assert(DomainError<TriggerLevelError>);
+
+Result<int, TriggerLevelError> ParseLevel(Protocol p, std::string_view text) {
   if (p == Protocol::Qc3) {
     if (text == "up") return 1;
     if (text == "down") return -1;
     int steps = 0;
     if (ParseInt(text, steps) && std::abs(steps) <= 100) return steps;
-    error = "qc3 takes up, down or a number of steps (-100 to 100)";
-    return std::nullopt;
+    return TriggerLevelError{p};
   }
   if (p == Protocol::Scp) {
     int v = 0;
     if (ParseInt(text, v) && v >= kScpMin && v <= kScpMax) return v;
-    error = "scp takes a level from 50 to 255";
-    return std::nullopt;
+    return TriggerLevelError{p};
   }
   const int levels = p == Protocol::Qc2 ? 4 : 3;
   for (int i = 0; i < levels; ++i)
     if (text == kLevelWords[i]) return i;
-  error = std::string(ProtocolName(p)) + (p == Protocol::Qc2 ? " takes 5V, 9V, 12V or 20V" : " takes 5V, 9V or 12V");
-  return std::nullopt;
+  return TriggerLevelError{p};
 }
 
 TriggerJob::TriggerJob(MeterSender& sender, TimerService& timers, ReplyRouter& router, VbusProbe vbus, LineSink out)

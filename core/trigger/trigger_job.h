@@ -31,9 +31,15 @@ struct TriggerRequest {
 
 // "qc2", "qc3", "fcp", "scp", "afc", "sfcp".
 std::optional<Protocol> ParseProtocolName(std::string_view name);
+// A LEVEL the protocol does not take; the message lists what it takes.
+struct TriggerLevelError {
+  Protocol protocol = Protocol::None;
+  // One line in English (the command line's), e.g. "scp takes a level from 50 to 255".
+  std::string Message(TextLanguage language) const;
+};
 // The LEVEL argument of "set" for `p`: "5V", "9V", "12V", "20V" (QC2.0 only); QC3.0 "up",
-// "down" or a signed number of steps; SCP 50-255. Empty error on success.
-std::optional<int> ParseLevel(Protocol p, std::string_view text, std::string& error);
+// "down" or a signed number of steps; SCP 50-255.
+Result<int, TriggerLevelError> ParseLevel(Protocol p, std::string_view text);
 
 // Job timers (the panel's own are 1-4 on the same service).
 enum TriggerJobTimer : int {
@@ -61,7 +67,8 @@ class TriggerJob final : public TriggerView {
 
   bool done() const { return phase_ == Phase::Done; }
   int exitCode() const { return exitCode_; }
-  const std::string& error() const { return error_; }
+  // Why the job failed, one line in English; empty when it did not.
+  const std::string& failure() const { return error_; }
   TriggerPanel& panel() { return panel_; }
 
   // TriggerView

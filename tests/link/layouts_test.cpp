@@ -9,6 +9,7 @@
 #include "core/link/layouts.h"
 #include "core/link/live.h"
 #include "core/sim/sim_meter.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc {
 namespace {
@@ -76,8 +77,8 @@ const proto::InReport kIdentifyStep3 = Golden({
 
 sim::Scenario GoldenScenario() {
   sim::Scenario sc;
-  std::string error;
-  EXPECT_TRUE(sim::ParseScenario("v=5,i=-1.5,dp=0.6,dm=0.6,t=-5.2,pdrev=2,fw=125,build=170101", sc, error)) << error;
+  const auto parsed = sim::ParseScenario("v=5,i=-1.5,dp=0.6,dm=0.6,t=-5.2,pdrev=2,fw=125,build=170101", sc);
+  EXPECT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
   return sc;
 }
 

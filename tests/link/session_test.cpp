@@ -5,6 +5,7 @@
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/fakes.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc {
 namespace {
@@ -16,8 +17,8 @@ using namespace voltarc::testing;
 struct Life {
   explicit Life(const std::string& scenario = "") {
     sim::Scenario sc;
-    std::string error;
-    EXPECT_TRUE(sim::ParseScenario(scenario, sc, error)) << error;
+    const auto parsed = sim::ParseScenario(scenario, sc);
+    EXPECT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
     meter = std::make_unique<sim::SimTransport>(sc, [this] { return timers.NowMs(); });
     link = std::make_unique<MeterLink>(*meter);
     session = std::make_unique<MeterSession>(*link, router, timers, log, clock, view);

@@ -92,9 +92,8 @@ TEST_F(AgainstSim, SettingsWrittenButNotStoredAreGoneAfterPowerLoss) {
     ASSERT_TRUE(settings.groupsRead());
     EXPECT_EQ(settings.record().brightness(), 80);
     SettingsRecord r = settings.record();
-    std::string error;
-    ASSERT_TRUE(SetSettingsField(r, "brightness", "40", error));
-    ASSERT_TRUE(SetSettingsField(r, "merge", "1", error));
+    ASSERT_TRUE(SetSettingsField(r, "brightness", "40"));
+    ASSERT_TRUE(SetSettingsField(r, "merge", "1"));
     settings.SetRecord(r);
     loop->Run(timers, 50);
     EXPECT_EQ(mem->settings().brightness(), 40);

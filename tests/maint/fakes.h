@@ -107,10 +107,7 @@ inline std::vector<std::uint8_t> MakeFirmwareFile(const std::vector<std::uint8_t
                                                   const std::string& device = "VOLTHOUND QX572 ",
                                                   const std::string& title = "VOLTARC firmware",
                                                   const std::string& key = kTestKey) {
-  std::vector<std::uint8_t> out;
-  std::string error;
-  BuildFirmwareFile(image, title, device + "V1.2.6 build 180415", key, false, out, error);
-  return out;
+  return BuildFirmwareFile(image, title, device + "V1.2.6 build 180415", key, false).value_or({});
 }
 
 }  // namespace voltarc::testing

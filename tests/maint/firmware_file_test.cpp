@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/maint/firmware_file.h"
+#include "core/text/core_texts.h"
 #include "tests/maint/fakes.h"
 
 namespace voltarc {
@@ -38,17 +39,16 @@ TEST(HeaderText, CharactersCountAsCharactersNotBytes) {
 }
 
 TEST(Header, ProductNameIgnoresCaseAndDeviceNameIsTheFirst16Characters) {
-  std::vector<std::uint8_t> file;
-  std::string error;
-  ASSERT_TRUE(BuildFirmwareFile(testing::MakeImage(100), "voltarc meter\nline 2", "VOLTHOUND QX572C V1.0", kTestKey,
-                                true, file, error))
-      << error;
-  const FirmwareHeader h = ParseFirmwareHeader(file);
+  auto built = BuildFirmwareFile(testing::MakeImage(100), "voltarc meter\nline 2", "VOLTHOUND QX572C V1.0", kTestKey,
+                                 true);
+  ASSERT_TRUE(built) << built.error().Message(TextLanguage::English);
+  const FirmwareHeader h = ParseFirmwareHeader(built.value());
   EXPECT_TRUE(h.productMatches());
   EXPECT_EQ(h.deviceName, "VOLTHOUND QX572C");
   EXPECT_EQ(h.text1, "voltarc meter\nline 2");
-  ASSERT_TRUE(BuildFirmwareFile(testing::MakeImage(100), "VOLTAR", "x", kTestKey, false, file, error));
-  EXPECT_FALSE(ParseFirmwareHeader(file).productMatches());
+  built = BuildFirmwareFile(testing::MakeImage(100), "VOLTAR", "x", kTestKey, false);
+  ASSERT_TRUE(built);
+  EXPECT_FALSE(ParseFirmwareHeader(built.value()).productMatches());
 }
 
 TEST(Payload, RoundTripsAndRefusesWhatDoesNotDecrypt) {
@@ -57,23 +57,25 @@ TEST(Payload, RoundTripsAndRefusesWhatDoesNotDecrypt) {
   ASSERT_EQ(cipher.size(), 1008u);  // PKCS#7 always pads
   DecryptResult r = DecryptPayload(cipher, kTestKey);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.image, image);
+  EXPECT_EQ(r.value(), image);
 
   struct Case {
     const char* name;
     std::vector<std::uint8_t> payload;
     std::string key;
-    DecryptError expected;
+    FirmwareFileFault expected;
   };
   const std::vector<Case> cases = {
-      {"other_key", cipher, "fedcba9876543210", DecryptError::BadPadding},
-      {"cut_block", {cipher.begin(), cipher.end() - 1}, kTestKey, DecryptError::BadLength},
-      {"empty", {}, kTestKey, DecryptError::BadLength},
-      {"short_key", cipher, "short", DecryptError::BadKey},
+      {"other_key", cipher, "fedcba9876543210", FirmwareFileFault::BadPadding},
+      {"cut_block", {cipher.begin(), cipher.end() - 1}, kTestKey, FirmwareFileFault::BadLength},
+      {"empty", {}, kTestKey, FirmwareFileFault::BadLength},
+      {"short_key", cipher, "short", FirmwareFileFault::BadKey},
   };
   for (const auto& c : cases) {
     // A padding check can pass by chance under another key (1 in 256): this pair does not.
-    EXPECT_EQ(DecryptPayload(c.payload, c.key).error, c.expected) << c.name;
+    const DecryptResult refused = DecryptPayload(c.payload, c.key);
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_EQ(refused.error().fault, c.expected) << c.name;
   }
   auto tampered = cipher;
   tampered.back() ^= 0x80;
@@ -98,13 +100,11 @@ TEST(Build, EveryHeaderWrittenReadsBackAsGivenOrIsRefused) {
       {"not_utf8", "VOLTARC \xFF", false, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::uint8_t> file;
-    std::string error;
-    const bool ok =
-        BuildFirmwareFile(testing::MakeImage(100), c.title, "VOLTHOUND QX572 V1", kTestKey, c.gb18030, file, error);
-    EXPECT_EQ(ok, c.stored) << c.name << ": " << error;
-    if (ok) {
-      EXPECT_EQ(ParseFirmwareHeader(file).text1, c.title) << c.name;
+    const auto built = BuildFirmwareFile(testing::MakeImage(100), c.title, "VOLTHOUND QX572 V1", kTestKey, c.gb18030);
+    const std::string error = built ? std::string() : built.error().Message(TextLanguage::English);
+    EXPECT_EQ(built.ok(), c.stored) << c.name << ": " << error;
+    if (built) {
+      EXPECT_EQ(ParseFirmwareHeader(built.value()).text1, c.title) << c.name;
     } else {
       EXPECT_NE(error.find("text 1 would read back as"), std::string::npos) << c.name << ": " << error;
     }
@@ -112,13 +112,11 @@ TEST(Build, EveryHeaderWrittenReadsBackAsGivenOrIsRefused) {
 }
 
 TEST(Build, RefusesTextsThatLeaveNoRoomForTheirEnd) {
-  std::vector<std::uint8_t> out;
-  std::string error;
-  EXPECT_FALSE(BuildFirmwareFile(testing::MakeImage(10), std::string(63, 'V'), "x", kTestKey, false, out, error));
-  EXPECT_TRUE(BuildFirmwareFile(testing::MakeImage(10), std::string(62, 'V'), std::string(192, 'x'), kTestKey, false,
-                                out, error));
-  EXPECT_EQ(out.size(), 256u + 16u);
-  EXPECT_FALSE(BuildFirmwareFile(testing::MakeImage(10), "VOLTARC", "x", "bad key", false, out, error));
+  EXPECT_FALSE(BuildFirmwareFile(testing::MakeImage(10), std::string(63, 'V'), "x", kTestKey, false));
+  const auto fits = BuildFirmwareFile(testing::MakeImage(10), std::string(62, 'V'), std::string(192, 'x'), kTestKey, false);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits.value().size(), 256u + 16u);
+  EXPECT_FALSE(BuildFirmwareFile(testing::MakeImage(10), "VOLTARC", "x", "bad key", false));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/maint/meter_settings_logic.h"
+#include "core/text/core_texts.h"
 #include "tests/maint/maint_fakes.h"
 #include "tests/support/recording_sender.h"
 
@@ -117,19 +118,23 @@ TEST(SettingsRecord, NamedFieldsRefuseOutOfRangeWithTheRange) {
     SCOPED_TRACE(std::string(c.name) + "=" + c.value);
     SettingsRecord r = FactorySettings();
     const SettingsRecord before = r;
-    std::string error;
-    EXPECT_EQ(SetSettingsField(r, c.name, c.value, error), c.ok);
+    const auto set = SetSettingsField(r, c.name, c.value);
+    EXPECT_EQ(set.ok(), c.ok);
     if (c.ok) {
       EXPECT_EQ(SettingsFieldValue(r, c.name), c.shownAfter);
     } else {
       EXPECT_EQ(r, before);
-      EXPECT_FALSE(error.empty());
+      ASSERT_FALSE(set);
+      EXPECT_FALSE(set.error().Message(TextLanguage::English).empty());
     }
   }
-  std::string error;
   SettingsRecord r;
-  SetSettingsField(r, "brightness", "101", error);
-  EXPECT_EQ(error, "brightness=101 is out of range: 0 to 100 %");
+  const auto refused = SetSettingsField(r, "brightness", "101");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(TextLanguage::English), "brightness=101 is out of range: 0 to 100 %");
+  const auto unknown = SetSettingsField(r, "volume", "1");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().Message(TextLanguage::English), "unknown setting: volume");
 }
 
 // ---- the dialog logic ----

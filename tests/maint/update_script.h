@@ -28,12 +28,9 @@ inline constexpr char kScriptDevice[] = "VOLTHOUND QX572 ";
 inline bool WriteScriptFirmware(const std::filesystem::path& path) {
   std::vector<std::uint8_t> image(3000);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 31 + 7);
-  std::vector<std::uint8_t> file;
-  std::string error;
-  if (!BuildFirmwareFile(image, "VOLTARC script", std::string(kScriptDevice) + "V1.0.0", kScriptKey, false, file,
-                         error))
-    return false;
-  return !WriteFileAtomically(path, file, false);
+  const auto file = BuildFirmwareFile(image, "VOLTARC script", std::string(kScriptDevice) + "V1.0.0", kScriptKey, false);
+  if (!file) return false;
+  return !WriteFileAtomically(path, file.value(), false);
 }
 
 class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, public FirmwareUpdateView {

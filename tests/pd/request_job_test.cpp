@@ -199,7 +199,7 @@ TEST_F(RequestJobTest, EveryFailureEndsWithOneReasonAndNoMeasurement) {
     t.job.Start(c.plan);
     c.then(t);
     EXPECT_TRUE(t.job.done()) << c.name;
-    EXPECT_EQ(t.job.error(), c.error) << c.name;
+    EXPECT_EQ(t.job.failure(), c.error) << c.name;
     EXPECT_TRUE(t.outcomes.empty()) << c.name;
     EXPECT_FALSE(t.jobTimers.IsRunning(PdRequestJob::kTickTimer)) << c.name;
   }

@@ -306,7 +306,7 @@ struct ExportFixture : ::testing::Test {
   void Fill(int n) {
     for (int k = 0; k < n; ++k) {
       RecordingPoint p{(k + 1) * 3.6 / 86400.0, 5.0, 2.0, 0, 0, 0, 0};
-      store.Append(&p, 1);
+      ASSERT_TRUE(store.Append(&p, 1));
     }
   }
   static std::string Read(const std::filesystem::path& p) {

@@ -140,7 +140,7 @@ TEST(Readouts, ImportedAndOfflinePages) {
   SeriesStore st;
   RecordingPoint pts[3] = {{0, 5, 1, 0.5, 0, 0, 2.5}, {1.0 / 86400, 5.2, 0.9, 0, 0, 0, 2.5},
                            {3661.5 / 86400, 4.8, 1.1, 0, 0, 0, 2.5}};
-  st.Append(pts, 3);
+  ASSERT_TRUE(st.Append(pts, 3));
   const PageExtents e = ComputePageExtents(st);
   ReadoutTexts s{};
   ImportedPageReadouts(s, e, 12.34567);

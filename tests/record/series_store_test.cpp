@@ -33,7 +33,7 @@ TEST(SeriesStore, ReadBackInOddBatches) {
   SeriesStore st;
   for (std::size_t at = 0, k = 1; at < pts.size(); k = k * 7 % 9973 + 1) {
     const std::size_t n = std::min(k, pts.size() - at);
-    st.Append(pts.data() + at, n);
+    ASSERT_TRUE(st.Append(pts.data() + at, n));
     at += n;
   }
   ASSERT_EQ(st.Count(), pts.size());
@@ -50,10 +50,25 @@ TEST(SeriesStore, ReadBackInOddBatches) {
   EXPECT_EQ(st.LastTime(), pts.back().time);
 }
 
+// A page that cannot take every point appended takes none (the check comes before any
+// point is read, so no buffer of that size is needed).
+TEST(SeriesStore, RefusesWhatItCannotHoldAndKeepsItsPoints) {
+  const auto pts = MakePoints(10, 1);
+  SeriesStore st;
+  ASSERT_TRUE(st.Append(pts.data(), pts.size()));
+  const auto refused = st.Append(pts.data(), SeriesStore::kCapacity);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().count, pts.size());
+  EXPECT_EQ(refused.error().appended, SeriesStore::kCapacity);
+  EXPECT_EQ(st.Count(), pts.size());
+  ASSERT_TRUE(st.Append(pts.data(), 1));
+  EXPECT_EQ(st.Count(), pts.size() + 1);
+}
+
 TEST(SeriesStore, RangeMinMaxAgainstBruteForce) {
   const auto pts = MakePoints(50000, 2);
   SeriesStore st;
-  st.Append(pts.data(), pts.size());
+  ASSERT_TRUE(st.Append(pts.data(), pts.size()));
   std::mt19937 rng(3);
   for (int q = 0; q < 300; ++q) {
     std::size_t a = rng() % pts.size(), b = rng() % (pts.size() + 1);
@@ -74,7 +89,7 @@ TEST(SeriesStore, RangeMinMaxAgainstBruteForce) {
 TEST(SeriesStore, EnvelopeAgainstBruteForce) {
   const auto pts = MakePoints(30000, 4);
   SeriesStore st;
-  st.Append(pts.data(), pts.size());
+  ASSERT_TRUE(st.Append(pts.data(), pts.size()));
   const double T = pts.back().time;
   struct Q { double t0, t1; int cols; };
   const Q qs[] = {{0, T, 1500}, {T * 0.3, T * 0.31, 800}, {-1, T + 1, 7}, {T * 0.5, T * 0.5, 3},
@@ -142,7 +157,7 @@ TEST(SeriesStore, ConcurrentReaderSeesPrefix) {
       const double v = double(at + i);
       batch[i] = {v, v, v, v, v, v, v};
     }
-    st.Append(batch.data(), batch.size());
+    EXPECT_TRUE(st.Append(batch.data(), batch.size()));
   }
   done = true;
   reader.join();

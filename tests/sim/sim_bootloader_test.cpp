@@ -5,6 +5,7 @@
 #include "core/sim/scenario.h"
 #include "core/sim/sim_bootloader.h"
 #include "tests/config/temp_dir.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::sim {
 namespace {
@@ -207,11 +208,11 @@ TEST(SimBootloader, FaultsPlayOnce) {
 
 TEST(Scenario, BootloaderFaultKeys) {
   Scenario s;
-  std::string err;
-  ASSERT_TRUE(ParseScenario("state=/tmp/m.state,boot-refuse-erase=3,boot-refuse-erase-times=7,boot-silent=verify,"
-                            "boot-zero-read=write,boot-unplug=write:40,boot-rtt=2ms",
-                            s, err))
-      << err;
+  const auto parsed =
+      ParseScenario("state=/tmp/m.state,boot-refuse-erase=3,boot-refuse-erase-times=7,boot-silent=verify,"
+                    "boot-zero-read=write,boot-unplug=write:40,boot-rtt=2ms",
+                    s);
+  ASSERT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
   EXPECT_EQ(s.statePath, "/tmp/m.state");
   EXPECT_EQ(*s.boot.refuseEraseAt, 3);
   EXPECT_EQ(s.boot.refuseEraseTimes, 7);
@@ -222,7 +223,7 @@ TEST(Scenario, BootloaderFaultKeys) {
   EXPECT_EQ(s.boot.roundTripMs, 2);
   for (const char* bad : {"boot-silent=flash", "boot-unplug=write:0", "boot-refuse-erase=0", "state="}) {
     Scenario t;
-    EXPECT_FALSE(ParseScenario(bad, t, err)) << bad;
+    EXPECT_FALSE(ParseScenario(bad, t)) << bad;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/maint/calibration_block.h"
 #include "core/maint/meter_settings_record.h"
 #include "core/sim/sim_config_memory.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::sim {
 namespace {
@@ -318,8 +319,8 @@ TEST(ConfigMemoryScenario, ScaleAndStateKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     Scenario sc;
-    std::string error;
-    ASSERT_EQ(ParseScenario(c.list, sc, error), c.ok) << error;
+    const auto parsed = ParseScenario(c.list, sc);
+    ASSERT_EQ(parsed.ok(), c.ok) << (parsed ? std::string() : parsed.error().Message(TextLanguage::English));
     if (!c.ok) continue;
     EXPECT_EQ(sc.vscale, c.vscale);
     EXPECT_EQ(sc.iscale, c.iscale);

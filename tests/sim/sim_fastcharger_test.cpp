@@ -6,6 +6,7 @@
 #include "core/link/frame.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_fastcharger.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::sim {
 namespace {
@@ -24,17 +25,17 @@ TEST(ScenarioTrigger, ListRunsOverTheFollowingCommas) {
                        Case{"v=9,trigger=sfcp,afc,i=2", kChargerSfcp | kChargerAfc},
                        Case{"trigger=none", 0u}}) {
     Scenario s;
-    std::string err;
-    ASSERT_TRUE(ParseScenario(c.list, s, err)) << c.list << ": " << err;
+    const auto parsed = ParseScenario(c.list, s);
+    ASSERT_TRUE(parsed) << c.list << ": " << parsed.error().Message(TextLanguage::English);
     EXPECT_EQ(s.chargerProtocols, c.bits) << c.list;
   }
   Scenario s;
-  std::string err;
-  ASSERT_TRUE(ParseScenario("v=9,trigger=afc,i=2", s, err));
+  ASSERT_TRUE(ParseScenario("v=9,trigger=afc,i=2", s));
   EXPECT_DOUBLE_EQ(s.current, 2.0) << "a key after the list ends it";
-  EXPECT_FALSE(ParseScenario("trigger=qc,pe", s, err));
-  EXPECT_EQ(err, "bad value for simulator setting trigger: pe");
-  EXPECT_FALSE(ParseScenario("v=5,qc", s, err)) << "bare words only follow trigger=";
+  const auto refused = ParseScenario("trigger=qc,pe", s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting trigger: pe");
+  EXPECT_FALSE(ParseScenario("v=5,qc", s)) << "bare words only follow trigger=";
 }
 
 SimWorld BusWorld(double& vbus) {

@@ -6,6 +6,7 @@
 #include "core/pd/pd_store.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_pd_partner.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::sim {
 namespace {
@@ -222,15 +223,15 @@ TEST(Scenario, PdPartnerKeys) {
                        Case{"pd=charger", true, PdPartner::Charger}, Case{"pd=monitor", true, PdPartner::Monitor},
                        Case{"pd=emarker", true, PdPartner::EMarker}}) {
     Scenario s;
-    std::string err;
-    ASSERT_TRUE(ParseScenario(c.list, s, err)) << err;
+    const auto parsed = ParseScenario(c.list, s);
+    ASSERT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
     EXPECT_EQ(s.pdPresent, c.present) << c.list;
     EXPECT_EQ(s.pdPartner, c.partner) << c.list;
   }
   Scenario s;
-  std::string err;
-  EXPECT_FALSE(ParseScenario("pd=phone", s, err));
-  EXPECT_EQ(err, "bad value for simulator setting pd: phone");
+  const auto refused = ParseScenario("pd=phone", s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting pd: phone");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/link/live.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_meter.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::sim {
 namespace {
@@ -18,11 +19,11 @@ proto::OutReport Frame(std::uint8_t cmd, std::uint16_t addr, std::vector<std::ui
 
 TEST(Scenario, ParsesKeysAndTimes) {
   Scenario s;
-  std::string err;
-  ASSERT_TRUE(ParseScenario("v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0,fw=125,build=170101,product=X,silent-after=2s,"
-                            "unplug-at=1500ms,replug-at=4,late=20ms,late-jitter=250ms,rate=3,boot=1",
-                            s, err))
-      << err;
+  const auto parsed =
+      ParseScenario("v=5.1,i=-1.5,t=-5.2,dp=0.6,dm=0,fw=125,build=170101,product=X,silent-after=2s,"
+                    "unplug-at=1500ms,replug-at=4,late=20ms,late-jitter=250ms,rate=3,boot=1",
+                    s);
+  ASSERT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
   EXPECT_DOUBLE_EQ(s.voltage, 5.1);
   EXPECT_DOUBLE_EQ(s.current, -1.5);
   EXPECT_DOUBLE_EQ(s.temperature, -5.2);
@@ -49,9 +50,9 @@ TEST(Scenario, RejectsBadInputWithAClearMessage) {
                        Case{"late-jitter=2h", "bad value for simulator setting late-jitter: 2h"},
                        Case{"boot=2", "bad value for simulator setting boot: 2"}}) {
     Scenario s;
-    std::string err;
-    EXPECT_FALSE(ParseScenario(c.list, s, err)) << c.list;
-    EXPECT_EQ(err, c.message);
+    const auto refused = ParseScenario(c.list, s);
+    ASSERT_FALSE(refused) << c.list;
+    EXPECT_EQ(refused.error().Message(TextLanguage::English), c.message);
   }
 }
 

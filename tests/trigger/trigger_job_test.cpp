@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/sim/sim_fastcharger.h"
+#include "core/text/core_texts.h"
 #include "core/trigger/trigger_job.h"
 #include "tests/trigger/charger_link.h"
 
@@ -57,7 +58,7 @@ TEST_F(JobTest, DetectSfcpOnAChargerWithout) {
   Run(r);
   EXPECT_EQ(lines, (V{"SFCP: not found"}));
   EXPECT_EQ(job->exitCode(), 1);
-  EXPECT_EQ(job->error(), "no SFCP protocol found");
+  EXPECT_EQ(job->failure(), "no SFCP protocol found");
 }
 
 struct SetCase {
@@ -74,19 +75,18 @@ class SetLevels : public JobTest, public ::testing::WithParamInterface<SetCase> 
 TEST_P(SetLevels, EndsWithTheMeasuredBus) {
   const auto& c = GetParam();
   Make(c.charger);
-  std::string error;
-  const auto level = ParseLevel(c.protocol, c.level, error);
-  ASSERT_TRUE(level) << error;
+  const auto level = ParseLevel(c.protocol, c.level);
+  ASSERT_TRUE(level) << level.error().Message(TextLanguage::English);
   TriggerRequest r{TriggerAction::Set};
   r.protocol = c.protocol;
-  r.level = *level;
+  r.level = level.value();
   Run(r);
   EXPECT_EQ(job->exitCode(), c.exitCode);
   if (c.exitCode == 0) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.lastLine);
   } else {
-    EXPECT_EQ(job->error(), c.lastLine);
+    EXPECT_EQ(job->failure(), c.lastLine);
     EXPECT_DOUBLE_EQ(vbus, 5.0);
   }
 }
@@ -157,7 +157,7 @@ TEST_F(JobTest, SilentMeterTimesOut) {
   r.level = 1;
   Run(r);
   EXPECT_EQ(job->exitCode(), 1);
-  EXPECT_EQ(job->error(), "the meter did not answer in time (detecting)");
+  EXPECT_EQ(job->failure(), "the meter did not answer in time (detecting)");
 }
 
 TEST(TriggerArguments, LevelsByProtocol) {
@@ -170,9 +170,11 @@ TEST(TriggerArguments, LevelsByProtocol) {
                        Case{Protocol::Afc, "5V", 0}, Case{Protocol::Qc3, "up", 1}, Case{Protocol::Qc3, "-3", -3},
                        Case{Protocol::Qc3, "x", std::nullopt}, Case{Protocol::Scp, "49", std::nullopt},
                        Case{Protocol::Scp, "255", 255}, Case{Protocol::Sfcp, "12V", 2}}) {
-    std::string error;
-    EXPECT_EQ(ParseLevel(c.p, c.text, error), c.level) << ProtocolName(c.p) << " " << c.text;
-    EXPECT_EQ(error.empty(), c.level.has_value());
+    const auto level = ParseLevel(c.p, c.text);
+    EXPECT_EQ(level ? std::optional<int>(level.value()) : std::nullopt, c.level) << ProtocolName(c.p) << " " << c.text;
+    if (!level) {
+      EXPECT_FALSE(level.error().Message(TextLanguage::English).empty());
+    }
   }
   EXPECT_EQ(ParseProtocolName("qc3"), Protocol::Qc3);
   EXPECT_EQ(ParseProtocolName("pe"), std::nullopt);

@@ -57,7 +57,7 @@ void Fill(SeriesStore& st, std::size_t n, std::vector<std::pair<std::size_t, dou
     pts[i].current = 0.5;
   }
   for (auto [i, v] : vSpikes) pts[i].voltage = v;
-  st.Append(pts.data(), n);
+  QVERIFY(st.Append(pts.data(), n));
 }
 
 // Lays the page out at its size (an unshown widget keeps its children at their defaults).

@@ -76,9 +76,8 @@ std::vector<std::uint8_t> Image(std::size_t n) {
 }
 
 std::string FirmwareFile(const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> out;
-  std::string error;
-  BuildFirmwareFile(image, "VOLTARC QX572 firmware", "VOLTHOUND QX572 V1.2.7 build 190101", kKey, true, out, error);
+  const auto out =
+      BuildFirmwareFile(image, "VOLTARC QX572 firmware", "VOLTHOUND QX572 V1.2.7 build 190101", kKey, true).value_or({});
   return std::string(out.begin(), out.end());
 }
 

@@ -1,4 +1,5 @@
 #include "ui/app/shell_options.h"
+#include "core/text/core_texts.h"
 
 namespace voltarc::ui {
 
@@ -11,7 +12,10 @@ bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out
       out.simulate = true;
     } else if (a.rfind("--simulate=", 0) == 0) {
       out.simulate = true;
-      if (!sim::ParseScenario(a.substr(11), out.scenario, error)) return false;
+      if (const auto parsed = sim::ParseScenario(a.substr(11), out.scenario); !parsed) {
+        error = parsed.error().Message(TextLanguage::English);
+        return false;
+      }
     } else if (a == "--config") {
       if (i + 1 >= args.size()) {
         error = "--config needs a file name";

@@ -265,7 +265,8 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QStrin
   voltarc::CurvePage* page = controller_.pages().CreatePage();
   if (!page) return done(MakeFileResult(FileStatus::NoPageLeft));
   page->offline = false;
-  if (!imported->points.empty()) page->store->Append(imported->points.data(), imported->points.size());
+  // A page holds more points than any recording file.
+  if (!imported->points.empty()) (void)page->store->Append(imported->points.data(), imported->points.size());
   page->readouts = imported->readouts.texts;
   if (imported->readouts.hasRanges) {
     const RecordingPoint& first = imported->points.front();
