@@ -19,6 +19,7 @@
 #include "ui/maint/firmware_update_dialog.h"
 #include "ui/maint/startup_update_check.h"
 #include "ui/widgets/text_progress_bar.h"
+#include "ui/app/notices.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -88,6 +89,7 @@ struct Fixture {
   SimLink link;
   ServedHttp http;
   QStringList messages;
+  std::unique_ptr<ScopedNoticeHook> notices;  // every box, as "caption|text" in messages
   std::unique_ptr<FirmwareUpdateDialog> dlg;
 
   Fixture() {
@@ -102,7 +104,11 @@ struct Fixture {
     deps.meter = {"VOLTHOUND QX572 ", kModeBootloader};
     dlg = std::make_unique<FirmwareUpdateDialog>(deps);
     link.dialog = dlg.get();
-    dlg->hooks().showMessage = [this](QWidget*, const QString& c, const QString& t) { messages << c + "|" + t; };
+    if (!notices)
+      notices = std::make_unique<ScopedNoticeHook>([this](QWidget*, const Notice& n) {
+        messages << n.caption + "|" + n.text;
+        return false;
+      });
     dlg->hooks().askYesNo = [](QWidget*, const QString&, const QString&) { return true; };
   }
   template <class T>

@@ -20,6 +20,7 @@
 #include "ui/view/curve_page_view.h"
 #include "ui/maint/meter_settings_dialog.h"
 #include "ui/maint/calibration_dialog.h"
+#include "ui/app/notices.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -67,9 +68,10 @@ class MaintDialogsTest : public QObject {
   void calibrationReadsEditsAndCalibrates() {
     Bench b(1.01);
     CalibrationDialog dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, false);
-    dlg.hooks().showMessage = [&b](QWidget*, const QString& caption, const QString& text) {
-      b.messages << caption + QLatin1Char('|') + text;
-    };
+    ScopedNoticeHook notices([&b](QWidget*, const Notice& n) {
+      b.messages << n.caption + QLatin1Char('|') + n.text;
+      return false;
+    });
     auto* edit1012 = Ctl<QLineEdit>(dlg.control(1012));
     QCOMPARE(edit1012->text(), QStringLiteral("10.0000"));
     QVERIFY(!dlg.control(1008)->isEnabled());
@@ -137,9 +139,10 @@ class MaintDialogsTest : public QObject {
     MeterSettingsDialog dlg(*b.loop, b.loop->router);
     std::vector<maint::ReadoutRequest> readouts;
     dlg.hooks().startReadout = [&](const maint::ReadoutRequest& r) { readouts.push_back(r); };
-    dlg.hooks().showMessage = [&b](QWidget*, const QString& caption, const QString& text) {
-      b.messages << caption + QLatin1Char('|') + text;
-    };
+    ScopedNoticeHook notices([&b](QWidget*, const Notice& n) {
+      b.messages << n.caption + QLatin1Char('|') + n.text;
+      return false;
+    });
     for (int k = 0; k < 6 && !dlg.logic().groupsRead(); ++k) {
       dlg.logic().OnTimer(maint::kSetTimerRead);
       b.loop->Pump();

@@ -28,6 +28,7 @@
 #include "ui/record/recording_controller.h"
 #include "ui/record/recording_files.h"
 #include "ui/view/curve_page_view.h"
+#include "ui/app/notices.h"
 #include "tests/support/stopped_clock.h"
 
 using namespace voltarc;
@@ -122,9 +123,10 @@ class OfflineReadoutTest : public QObject {
     });
 
     p.window->SetMeterSettingsDialogRunner([&](MeterSettingsDialog& dlg) {
-      dlg.hooks().showMessage = [&](QWidget*, const QString& caption, const QString& text) {
-        p.messages << caption + "|" + text;
-      };
+      ScopedNoticeHook notices([&](QWidget*, const Notice& n) {
+        p.messages << n.caption + "|" + n.text;
+        return false;
+      });
       dlg.show();
       QVERIFY(QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, kWaitMs));
       auto* list = qobject_cast<QListWidget*>(dlg.control(kGroupList));

@@ -21,6 +21,7 @@
 #include "tests/support/recording_sender.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/pd/pd_message_model.h"
+#include "ui/app/notices.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -56,10 +57,16 @@ struct Rig {
   std::vector<ReplyRouter::Registration> regs;
   double seconds = 100.0;  // the window's monotonic clock
 
+  // Every box the window shows, as "caption|text".
+  ScopedNoticeHook notices{[this](QWidget*, const Notice& n) {
+    messages << n.caption + "|" + n.text;
+    return false;
+  }};
+
   Rig() {
     PdAnalyserWindow::Hooks h;
     h.pickImportFile = [this](QWidget*) { return importFile; };
-    h.showMessage = [this](QWidget*, const QString& t, const QString& m) { messages << t + "|" + m; };
+
     h.saveFolder = [this] { return std::filesystem::path(dir.path().toStdString()); };
     h.localNow = [] {
       std::tm t{};

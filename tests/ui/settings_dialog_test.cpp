@@ -17,6 +17,7 @@
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
 #include "ui/view/settings_dialog.h"
+#include "ui/app/notices.h"
 
 using namespace voltarc;
 using namespace voltarc::ui;
@@ -33,6 +34,7 @@ struct Fixture {
   std::filesystem::path ini;
   std::unique_ptr<AppSettings> settings;
   std::vector<Message> messages;
+  std::unique_ptr<ScopedNoticeHook> notices;  // every box goes to messages
   std::optional<QColor> nextColor;  // what the colour picker answers (nullopt: cancel)
   QString nextFolder;               // what the folder picker answers (empty: cancel)
   QString folderCaption;
@@ -59,7 +61,11 @@ struct Fixture {
       folderCaption = caption;
       return nextFolder;
     };
-    h.showMessage = [this](QWidget*, const QString& t, const QString& m) { messages.push_back({t, m}); };
+    if (!notices)
+      notices = std::make_unique<ScopedNoticeHook>([this](QWidget*, const Notice& n) {
+        messages.push_back({n.caption, n.text});
+        return false;
+      });
     h.startProgram = [this](const QString& program, const QStringList& args) {
       startedWith = QStringList{program} + args;
       return startSucceeds;

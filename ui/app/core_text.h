@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/core_texts.h"
+
 namespace voltarc::ui {
+
+// The language of the installed translation.
+TextLanguage InterfaceLanguage();
 
 // In the language of the installed translation (as the core wrote it when there is none).
 QString CoreText(std::string_view utf8);

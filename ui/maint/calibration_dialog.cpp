@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QValidator>
@@ -16,6 +15,7 @@
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 namespace {
@@ -88,17 +88,9 @@ class MaxLengthValidator final : public QValidator {
 
 }  // namespace
 
-CalibrationDialog::Hooks CalibrationDialog::DefaultHooks() {
-  Hooks h;
-  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::warning(parent, caption, text);
-  };
-  return h;
-}
-
 CalibrationDialog::CalibrationDialog(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live,
                                  bool backupOption, QWidget* parent)
-    : QDialog(parent), hooks_(DefaultHooks()), timers_(std::make_unique<QtTimerService>(this)) {
+    : QDialog(parent), timers_(std::make_unique<QtTimerService>(this)) {
   BuildUi();
   logic_ = std::make_unique<maint::Calibration>(
       maint::Calibration::Deps{sender, *timers_, *this, std::move(live)}, backupOption);
@@ -251,7 +243,7 @@ void CalibrationDialog::ShowValue(CalField field, const std::string& text) {
 }
 
 void CalibrationDialog::ShowBox(const std::string& text, const std::string& caption) {
-  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
+  ShowNotice(this, Tr(caption.c_str()), Utf8(text), NoticeIcon::Warning);
 }
 
 void CalibrationDialog::FocusEdit(CalField field) {

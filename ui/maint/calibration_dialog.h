@@ -32,12 +32,6 @@ class QtTimerService;
 class CalibrationDialog : public QDialog, private maint::CalibrationView, private LinkListener {
   Q_OBJECT
  public:
-  
-  struct Hooks {
-    // A modal warning box.
-    std::function<void(QWidget* parent, const QString& caption, const QString& text)> showMessage;
-  };
-  static Hooks DefaultHooks();
 
   // `live`: the main window's latest live values. `backupOption`: config.ini DATA/CALBK != 0.
   CalibrationDialog(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live, bool backupOption,
@@ -47,7 +41,6 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView, privat
   CalibrationDialog(MeterConnection& connection, int calbk, QWidget* parent = nullptr);
   ~CalibrationDialog() override;
 
-  Hooks& hooks() { return hooks_; }
   maint::Calibration& logic() { return *logic_; }
   // Controls by id (1007 ... 1227, 1182, 1 and 2); spin buttons are "<id>.up" and "<id>.down".
   QWidget* control(int id) const;
@@ -72,7 +65,6 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView, privat
   QLineEdit* Edit(maint::CalField field) const;
   std::string EditText(maint::CalField field) const;
 
-  Hooks hooks_;
   std::unique_ptr<QtTimerService> timers_;
   std::unique_ptr<maint::Calibration> logic_;
   std::vector<ReplyRouter::Registration> registrations_;

@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,6 +17,7 @@
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/text_progress_bar.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -44,11 +44,8 @@ QString LocalLine(const std::string& line) {
 
 FirmwareUpdateDialog::Hooks FirmwareUpdateDialog::DefaultHooks() {
   Hooks h;
-  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text);
-  };
   h.askYesNo = [](QWidget* parent, const QString& caption, const QString& text) {
-    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ui::AskYesNo(parent, caption, text, NoticeIcon::Warning);
   };
   h.chooseFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("BIN文件(*.bin)"));
@@ -180,7 +177,7 @@ void FirmwareUpdateDialog::SetProgressPos(int pos) { progress_->setValue(std::cl
 void FirmwareUpdateDialog::StepProgress() { progress_->stepIt(); }
 
 void FirmwareUpdateDialog::ShowMessage(const std::string& text, const std::string& caption) {
-  hooks_.showMessage(this, Utf8(caption), Utf8(text));
+  ShowNotice(this, Utf8(caption), Utf8(text));
 }
 
 bool FirmwareUpdateDialog::AskYesNo(const std::string& text, const std::string& caption) {

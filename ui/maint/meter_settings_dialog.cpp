@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +19,7 @@
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 namespace {
@@ -137,9 +137,6 @@ class SteppedScrollArea final : public QScrollArea {
 
 MeterSettingsDialog::Hooks MeterSettingsDialog::DefaultHooks() {
   Hooks h;
-  h.showMessage = [](QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text);
-  };
   return h;
 }
 
@@ -392,7 +389,7 @@ void MeterSettingsDialog::SetResetStatus(const std::string& text, maint::Rgb c) 
 void MeterSettingsDialog::EnableReset(bool enabled) { control(kResetButton)->setEnabled(enabled); }
 
 void MeterSettingsDialog::ShowBox(const std::string& text, const std::string& caption) {
-  if (hooks_.showMessage) hooks_.showMessage(this, Tr(caption.c_str()), Utf8(text));
+  ShowNotice(this, Tr(caption.c_str()), Utf8(text));
 }
 
 void MeterSettingsDialog::SetProgressRange(int packets) {

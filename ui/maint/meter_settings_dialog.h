@@ -36,7 +36,6 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
  public:
   
   struct Hooks {
-    std::function<void(QWidget* parent, const QString& caption, const QString& text)> showMessage;
     // The main window's readout of a group (the offline readout's Start).
     std::function<void(const maint::ReadoutRequest& request)> startReadout;
   };

@@ -1,6 +1,6 @@
 #include "ui/maint/startup_update_check.h"
+#include "ui/app/notices.h"
 
-#include <QMessageBox>
 #include <QWidget>
 
 namespace voltarc::ui {
@@ -14,7 +14,7 @@ StartupUpdateCheck::StartupUpdateCheck(HttpClient& http, std::string serverUrl, 
       autoUpdate_(autoUpdate),
       parent_(parent) {
   hooks_.askOffer = [](QWidget* p, const QString& caption, const QString& text) {
-    return QMessageBox::warning(p, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNo(p, caption, text, NoticeIcon::Warning);
   };
 }
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +33,7 @@
 #include "ui/app/qt_timers.h"
 #include "ui/pd/pd_message_model.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -136,9 +136,6 @@ PdAnalyserWindow::Hooks PdAnalyserWindow::DefaultHooks() {
   h.pickImportFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, Tr("导入 Import"), QString(),
                                         Tr("data文件(*.data)") + QStringLiteral(";;") + Tr("所有文件(*.*)"));
-  };
-  h.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
   };
   h.saveFolder = [] { return std::filesystem::current_path() / "data"; };
   h.localNow = [] {
@@ -370,7 +367,7 @@ void PdAnalyserWindow::OnVdmEdited() {
     return;
   }
   vdmWarning_ = true;
-  if (hooks_.showMessage) hooks_.showMessage(this, NoticeCaption(), CoreText(e.warning));
+  ShowNotice(this, NoticeCaption(), CoreText(e.warning));
   vdmWarning_ = false;
   vdmEdit_->setFocus();
   vdmEdit_->selectAll();
@@ -454,7 +451,7 @@ void PdAnalyserWindow::ShowDecode(const pd::DecodedRecord& d) {
 }
 
 void PdAnalyserWindow::ShowMessage(const std::string& title, const std::string& text) {
-  if (hooks_.showMessage) hooks_.showMessage(this, Tr(title.c_str()), Tr(text.c_str()));
+  ShowNotice(this, Tr(title.c_str()), Tr(text.c_str()));
 }
 
 void PdAnalyserWindow::OnExport() {

@@ -55,7 +55,6 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   struct Hooks {
     // A .data file to import; empty when cancelled.
     std::function<QString(QWidget* parent)> pickImportFile;
-    std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
     // The save folder (STRING/Path) at the moment of the export.
     std::function<std::filesystem::path()> saveFolder;
     std::function<std::tm()> localNow;

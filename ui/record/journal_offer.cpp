@@ -1,7 +1,6 @@
 #include "ui/record/journal_offer.h"
 #include "ui/widgets/qt_text.h"
 
-#include <QMessageBox>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "core/record/recording_file.h"
 #include "core/record/recording_journal.h"
 #include "ui/record/recording_files.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -20,12 +20,11 @@ bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidg
                        JournalOfferHooks hooks) {
   if (!hooks.ask)
     hooks.ask = [](QWidget* p, const QString& title, const QString& text) {
-      return QMessageBox::question(p, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-             QMessageBox::Yes;
+      return AskYesNo(p, title, text, NoticeIcon::Question, /*yesByDefault=*/true);
     };
   if (!hooks.tell)
     hooks.tell = [](QWidget* p, const QString& title, const QString& text) {
-      QMessageBox::warning(p, title, text);
+      ShowNotice(p, title, text, NoticeIcon::Warning);
     };
   for (const JournalEntry& e : ListJournals({settings.DataFolder(), settings.DefaultDataDir()})) {
     if (e.inUse) continue;  // another instance is recording

@@ -3,10 +3,10 @@
 
 #include "ui/app/core_text.h"
 #include "ui/widgets/wrap_check_box.h"
+#include "ui/app/notices.h"
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QValidator>
 #include <optional>
 #include <QVBoxLayout>
@@ -50,7 +50,7 @@ RecordingControlPanel::RecordingControlPanel(PanelSettings& panel, AppSettings& 
   message_ = [this](const QString& caption, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox::warning(this, caption, shown);
+    ShowNotice(this, caption, shown, NoticeIcon::Warning);
   };
   buildUi();
   retranslateUi();

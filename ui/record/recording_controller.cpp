@@ -3,7 +3,6 @@
 
 #include "ui/app/core_text.h"
 
-#include <QMessageBox>
 #include <QTabBar>
 #include <cerrno>
 #include <ctime>
@@ -14,6 +13,7 @@
 #include "core/record/recording_file.h"
 #include "core/record/recording_session.h"
 #include "ui/app/qt_timers.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -41,7 +41,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
 
   message_ = [this](const QString& caption, const QString& text) {
     QWidget* owner = tabs_ ? tabs_->window() : nullptr;
-    QMessageBox::information(owner, caption, text);
+    ShowNotice(owner, caption, text);
   };
 
   panel_ = new RecordingControlPanel(recording_->recorder().Panel(), settings_);

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "ui/record/progress_dialog.h"
 #include "ui/record/recording_controller.h"
 #include "ui/view/curve_page_view.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -71,8 +71,7 @@ RecordingFiles::RecordingFiles(RecordingController& controller, AppSettings& set
     : controller_(controller), settings_(settings), log_(log), window_(window) {
   progress_ = new ProgressDialog(window_);
   message_ = [this](const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, window_);
-    box.exec();
+    ShowNotice(window_, caption, text, NoticeIcon::None);
   };
   pickFile_ = [](QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QString(), folder,

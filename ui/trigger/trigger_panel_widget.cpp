@@ -3,13 +3,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
 
 #include "core/link/queued_sender.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/notices.h"
 
 namespace voltarc::ui {
 
@@ -57,9 +57,7 @@ TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : Q
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Not modal: the panel's timers and the meter's replies keep running behind it.
-    auto* box = new QMessageBox(QMessageBox::Information, caption, shown, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNoticeWithoutWaiting(this, caption, shown);
   };
   buildUi();
   retranslateUi();

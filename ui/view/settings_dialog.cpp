@@ -2,6 +2,7 @@
 #include "ui/widgets/qt_text.h"
 
 #include "ui/app/core_text.h"
+#include "ui/app/notices.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalBlocker>
@@ -88,9 +88,6 @@ SettingsDialog::Hooks SettingsDialog::DefaultHooks() {
   h.pickFolder = [](QWidget* parent, const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, caption, start);
   };
-  h.showMessage = [](QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
-  };
   h.startProgram = [](const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
   };
@@ -104,8 +101,7 @@ SettingsDialog::Hooks SettingsDialog::DefaultHooks() {
   };
   h.endProgram = [] { QCoreApplication::exit(0); };
   h.askQuestion = [](QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return AskYesNo(parent, title, text);
   };
   return h;
 }
@@ -275,7 +271,7 @@ ColorSwatchButton* SettingsDialog::colorButton(int code) const {
 }
 
 void SettingsDialog::Message(const QString& title, std::string_view text) {
-  if (hooks_.showMessage) hooks_.showMessage(this, title, CoreText(text));
+  ShowNotice(this, title, CoreText(text));
 }
 
 void SettingsDialog::OnColorClicked(ColorRole role) {

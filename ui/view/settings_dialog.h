@@ -66,8 +66,6 @@ class SettingsDialog : public QDialog {
     std::function<QColor(QWidget* parent, const QColor& initial)> pickColor;
     // A folder chosen starting from `start`; empty when cancelled.
     std::function<QString(QWidget* parent, const QString& caption, const QString& start)> pickFolder;
-    // A modal message box.
-    std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
     // Starts `program` with `arguments` as a process of its own; false when it did not start.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // The running program and its arguments (without the program itself).
