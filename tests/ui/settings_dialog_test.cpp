@@ -130,7 +130,7 @@ class SetDlgTest : public QObject {
   }
 
   void colourButtonsSendTheirCodeThenWriteTheKey_data() {
-    QTest::addColumn<int>("controlId");
+    QTest::addColumn<int>("control");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("key");
     QTest::newRow("voltage") << int(setdlg::kVoltageColorButton) << 1 << "Voltage";
@@ -141,7 +141,7 @@ class SetDlgTest : public QObject {
     QTest::newRow("time") << int(setdlg::kLabelColorButton) << 6 << "Label";
   }
   void colourButtonsSendTheirCodeThenWriteTheKey() {
-    QFETCH(int, controlId);
+    QFETCH(int, control);
     QFETCH(int, code);
     QFETCH(QString, key);
     Fixture f;
@@ -151,7 +151,7 @@ class SetDlgTest : public QObject {
     QString keyAtSignal;
     connect(dlg.get(), &SettingsDialog::curveColorChanged, this,
             [&] { keyAtSignal = f.Raw("COLOR", key.toUtf8().constData()); });
-    auto* button = qobject_cast<QPushButton*>(dlg->control(controlId));
+    auto* button = qobject_cast<QPushButton*>(dlg->control(control));
     QVERIFY(button);
 
     f.nextColor = std::nullopt;  // cancelled: nothing happens
