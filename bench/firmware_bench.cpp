@@ -1,7 +1,8 @@
 // A full firmware update of a 100 KiB image against the simulated bootloader over a wire with
 // a 1 ms round trip. Every command waits for the previous reply, so the update can never beat
-// round trips x 1 ms; the goal is to stay within 1.1 times that, i.e. the host's own work per
-// block stays under a tenth of a round trip. Reported as ratio_to_bound (must be <= 1.0), with
+// (the round trips the procedure needs) x 1 ms; the goal is to stay within 1.1 times that, i.e.
+// the host's own work per block stays under a tenth of a round trip. A repeated frame (a
+// retransmission) is not a round trip the procedure needs: it counts against the time only. Reported as ratio_to_bound (must be <= 1.0), with
 // host_ms, the time spent in the procedure itself: on a loaded machine the wall time also
 // holds the scheduler's delays, host_ms does not.
 #include <benchmark/benchmark.h>
@@ -91,14 +92,18 @@ class Wire final : public MeterSender, public boot::BootReportWriter {
     boot_.Handle(f.report, 0, out);
     const auto due = Clock::now() + kRoundTrip;
     for (const auto& r : out) inbox.push_back({due, r});
+    if (frames > 0 && f.report == last_) ++repeats;
+    last_ = f.report;
     ++frames;
     return f.len + 6;
   }
   std::deque<std::pair<Clock::time_point, proto::InReport>> inbox;
   int frames = 0;
+  int repeats = 0;
 
  private:
   sim::SimBootloader& boot_;
+  proto::OutReport last_{};
 };
 
 void BM_FullUpdate100KiB(benchmark::State& state) {
@@ -113,7 +118,7 @@ void BM_FullUpdate100KiB(benchmark::State& state) {
   }
 
   double totalMs = 0, boundMs = 0, hostMs = 0;
-  int roundTrips = 0;
+  int roundTrips = 0, repeats = 0;
   bool ok = true;
   for (auto _ : state) {
     sim::SimNvStore nv;
@@ -145,14 +150,17 @@ void BM_FullUpdate100KiB(benchmark::State& state) {
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     ok = ok && view.outcome == UpdateOutcome::Programmed;
-    // Requests that waited for a reply (the final run-application frame is not answered).
-    roundTrips = wire.frames - 1;
+    // Requests the procedure needs a reply to: neither repeats nor the final run-application
+    // frame, which is not answered.
+    roundTrips = wire.frames - wire.repeats - 1;
+    repeats = wire.repeats;
     totalMs += ms;
     boundMs += 1.1 * roundTrips * std::chrono::duration<double, std::milli>(kRoundTrip).count();
   }
   std::filesystem::remove(path);
   if (!ok) state.SkipWithError("the update did not complete");
   state.counters["round_trips"] = roundTrips;
+  state.counters["repeated_frames"] = repeats;
   state.counters["total_ms"] = totalMs / double(state.iterations());
   state.counters["bound_ms"] = boundMs / double(state.iterations());
   state.counters["ratio_to_bound"] = totalMs / boundMs;

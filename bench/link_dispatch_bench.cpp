@@ -1,7 +1,12 @@
 // How many live-data replies per second the link decodes and dispatches, against the
-// 1000 reports per second a full-speed HID interrupt endpoint can carry.
+// 1000 reports per second a full-speed HID interrupt endpoint can carry. Each iteration does
+// what the link does with one report: the reader thread's decode into the live store, then
+// the control thread's parse and routing to the lifecycle and a live-data subscriber.
 #include <benchmark/benchmark.h>
 
+#include "core/link/live.h"
+#include "core/link/reply.h"
+#include "core/link/router.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 
@@ -20,13 +25,6 @@ struct NullView final : MainView {
   void EnableAction(MainAction, bool) override {}
   void SetTitle(const std::string&) override {}
 };
-struct CountingDashboard final : DashboardReceiver {
-  void OnLiveValues(const LiveValues& v) override { sum += v.voltage; }
-  void OnLiveReport(const proto::InReport& r) override { sum += r[5]; }
-  double sum = 0;
-};
-
-// Reader-thread decode + queue, then control-thread drain + dispatch, for each reply.
 void BM_LiveReplyDecodeAndDispatch(benchmark::State& state) {
   sim::SimMeter meter(sim::Scenario{});
   proto::OutReport req{};
@@ -42,16 +40,16 @@ void BM_LiveReplyDecodeAndDispatch(benchmark::State& state) {
   NullLog log;
   SystemWallClock clock;
   NullView view;
-  MeterSession session(link, timers, log, clock, view);
-  CountingDashboard dash;
-  session.receivers.dashboard = &dash;
+  ReplyRouter router;
+  MeterSession session(link, router, timers, log, clock, view);
+  double sum = 0;
+  auto subscriber = session.OnLiveData("bench", [&](const LiveMeasurement& m, const ReplyView&) { sum += m.values.voltage; });
   LiveStore store;
   for (auto _ : state) {
     store.OnReport(reply);
-    session.PostReport(reply, proto::kInReportSize);
-    session.DrainReports();
+    if (auto view = ReplyView::Parse(reply)) router.Route(*view);
   }
-  benchmark::DoNotOptimize(dash.sum);
+  benchmark::DoNotOptimize(sum);
   state.counters["replies_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_hid_limit"] =
       benchmark::Counter(double(state.iterations()) / kFullSpeedHidReportsPerSecond, benchmark::Counter::kIsRate);

@@ -16,6 +16,9 @@
 //   axis_excess_ms                    time axis length less 1 ms per step (what the holes add)
 //   tick_p99_us / tick_max_us         one sampling tick, wall time (preemption included)
 //   tick_late_p99_ms                  how late ticks start against their deadline
+//   reply_p50_ms / reply_p99_ms / reply_max_ms
+//                                     link latency of a fast block: from the recorder's
+//                                     request to the reader thread reading its reply
 // Targets: blocks_missing 0, lost_samples 0, holes 0, in every run.
 //
 // VOLTARC_BENCH_SECONDS sets the length of each recording (default 60).
@@ -27,7 +30,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -63,10 +68,40 @@ double RecordingSeconds() {
   return v;
 }
 
+// Request times of fast blocks, taken in order by their replies: the link latency.
+class LatencyBook {
+ public:
+  void Requested() {
+    std::lock_guard lk(mutex_);
+    pending_.push_back(Clock::now());
+  }
+  void Withdrawn() {  // the link refused the last request: no reply will come
+    std::lock_guard lk(mutex_);
+    if (!pending_.empty()) pending_.pop_back();
+  }
+  void Answered() {
+    const auto now = Clock::now();
+    std::lock_guard lk(mutex_);
+    if (pending_.empty()) return;
+    latencyMs_.push_back(std::chrono::duration<double, std::milli>(now - pending_.front()).count());
+    pending_.pop_front();
+  }
+  std::vector<double> Latencies() const {
+    std::lock_guard lk(mutex_);
+    return latencyMs_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Clock::time_point> pending_;
+  std::vector<double> latencyMs_;
+};
+
 // The simulated meter as the reader thread sees it: counts the fast-block replies read.
 class CountingTransport final : public Transport {
  public:
-  explicit CountingTransport(std::unique_ptr<Transport> inner) : inner_(std::move(inner)) {}
+  CountingTransport(std::unique_ptr<Transport> inner, LatencyBook& latency)
+      : inner_(std::move(inner)), latency_(latency) {}
   std::vector<HidInterfaceInfo> Enumerate() override { return inner_->Enumerate(); }
   LinkStatus Open(const std::string& path) override { return inner_->Open(path); }
   void Close() override { inner_->Close(); }
@@ -74,7 +109,10 @@ class CountingTransport final : public Transport {
   LinkStatus Write(const proto::OutReport& report) override { return inner_->Write(report); }
   LinkResult<int> Read(proto::InReport& report, int timeoutMs) override {
     LinkResult<int> n = inner_->Read(report, timeoutMs);
-    if (n.value_or(0) > 0 && IsFastBlockReply(report)) fastBlocks_.fetch_add(1, std::memory_order_relaxed);
+    if (n.value_or(0) > 0 && IsFastBlockReply(report)) {
+      fastBlocks_.fetch_add(1, std::memory_order_relaxed);
+      latency_.Answered();
+    }
     return n;
   }
   std::string ProductString() override { return inner_->ProductString(); }
@@ -93,16 +131,20 @@ class CountingTransport final : public Transport {
            r[proto::kReplyIndexOffset] == std::uint8_t(proto::LiveIndex::FastBlock);
   }
   std::unique_ptr<Transport> inner_;
+  LatencyBook& latency_;
   std::atomic<std::uint64_t> fastBlocks_{0};
 };
 
 // The CLI's requester, counting what the link refused.
 class CountingRequester final : public MeterRequester {
  public:
-  explicit CountingRequester(MeterRequester& inner) : inner_(inner) {}
+  CountingRequester(MeterRequester& inner, LatencyBook& latency) : inner_(inner), latency_(latency) {}
   bool RequestLive(int index) override {
+    const bool fast = index == int(proto::LiveIndex::FastBlock);
+    if (fast) latency_.Requested();  // before the write: the reply may come first
     const bool ok = Count(inner_.RequestLive(index));
-    if (ok && index == int(proto::LiveIndex::FastBlock)) fastAccepted_.fetch_add(1, std::memory_order_relaxed);
+    if (fast && !ok) latency_.Withdrawn();
+    if (ok && fast) fastAccepted_.fetch_add(1, std::memory_order_relaxed);
     return ok;
   }
   bool WriteRateIndex(int rateIndex) override { return Count(inner_.WriteRateIndex(rateIndex)); }
@@ -117,6 +159,7 @@ class CountingRequester final : public MeterRequester {
     return ok;
   }
   MeterRequester& inner_;
+  LatencyBook& latency_;
   std::atomic<std::uint64_t> sent_{0}, refused_{0}, fastAccepted_{0};
 };
 
@@ -188,7 +231,8 @@ void BM_RecordLink1000Sps(benchmark::State& state) {
   scenario.voltage = 5;
   scenario.current = 2;
   MeterTransport made = MakeMeterTransport(true, scenario);
-  auto counting = std::make_unique<CountingTransport>(std::move(made.transport));
+  LatencyBook latency;
+  auto counting = std::make_unique<CountingTransport>(std::move(made.transport), latency);
   CountingTransport& wire = *counting;
   cli::GlobalOptions options;
   options.simulate = true;
@@ -205,7 +249,7 @@ void BM_RecordLink1000Sps(benchmark::State& state) {
   }
 
   LinkRequester link(rt.link());
-  CountingRequester requester(link);
+  CountingRequester requester(link, latency);
   LiveStoreSource live(rt.liveStore());
   QuietView view;
   CurvePageBook pages;
@@ -290,6 +334,10 @@ void BM_RecordLink1000Sps(benchmark::State& state) {
   c["tick_max_us"] = tickUs.empty() ? 0 : *std::max_element(tickUs.begin(), tickUs.end());
   c["tick_late_p99_ms"] = Percentile(lateMs, 0.99);
   c["ticks_skipped"] = double(sampling.SkippedDeadlines());
+  const std::vector<double> replyMs = latency.Latencies();
+  c["reply_p50_ms"] = Percentile(replyMs, 0.5);
+  c["reply_p99_ms"] = Percentile(replyMs, 0.99);
+  c["reply_max_ms"] = replyMs.empty() ? 0 : *std::max_element(replyMs.begin(), replyMs.end());
 
   std::string verdict;
   if (missing != 0) verdict += " blocks_missing";

@@ -5,15 +5,15 @@
 
 namespace voltarc::setdlg {
 
-std::optional<ColorRole> ColorRoleOfButton(int controlId) {
+std::optional<ColorRole> ColorRoleOfButton(int control) {
   for (const ColorButton& b : kColorButtons)
-    if (b.controlId == controlId) return b.role;
+    if (b.control == control) return b.role;
   return std::nullopt;
 }
 
-const ConfigKey* KeyOfControl(int controlId) {
-  if (auto role = ColorRoleOfButton(controlId)) return &ColorKey(*role);
-  switch (controlId) {
+const ConfigKey* KeyOfControl(int control) {
+  if (auto role = ColorRoleOfButton(control)) return &ColorKey(*role);
+  switch (control) {
     case kPathEdit:
     case kBrowseButton: return &cfg::kSavePath;
     case kTitleEdit: return &cfg::kTitle;

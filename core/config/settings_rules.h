@@ -16,7 +16,7 @@
 namespace voltarc::setdlg {
 
 // The controls of the settings dialog that store a value or pick a colour.
-enum ControlId : int {
+enum SettingsControl : int {
   kPathEdit,
   kBrowseButton,
   kTitleEdit,
@@ -36,7 +36,7 @@ enum ControlId : int {
 
 // The six colour buttons in dialog order; the role's value is its colour code.
 struct ColorButton {
-  int controlId;
+  SettingsControl control;
   ColorRole role;
 };
 inline constexpr std::array<ColorButton, 6> kColorButtons = {{
@@ -48,12 +48,12 @@ inline constexpr std::array<ColorButton, 6> kColorButtons = {{
     {kLabelColorButton, ColorRole::Label},
 }};
 // The colour button's role; nullopt for any other id.
-std::optional<ColorRole> ColorRoleOfButton(int controlId);
+std::optional<ColorRole> ColorRoleOfButton(int control);
 
 // The key a control writes; nullptr for controls that store nothing (the style lists,
 // whose choice lives only in the series they were applied to). The browse button writes
 // the path key, like the path edit.
-const ConfigKey* KeyOfControl(int controlId);
+const ConfigKey* KeyOfControl(int control);
 
 // The two series whose pen the style and width lists change.
 enum class PenSeries : int { Voltage = 0, Current = 1 };

@@ -213,7 +213,11 @@ void MeterLink::StartThreads() {
 }
 
 void MeterLink::StopThreads() {
-  stop_.store(true);
+  {
+    // Under the writer's lock: set between its check and its wait, the stop would be missed.
+    std::lock_guard lk(writeMutex_);
+    stop_.store(true);
+  }
   writeCv_.notify_all();
   if (reader_.joinable()) reader_.join();
   if (writer_.joinable()) writer_.join();

@@ -148,6 +148,11 @@ void SimBootloader::Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) 
   }
 }
 
+std::optional<std::int64_t> SimBootloader::NextReportDueMs() const {
+  if (pending_.empty()) return std::nullopt;
+  return pending_.front().dueMs;
+}
+
 // Counts the request against its phase's faults; true when the request goes unanswered.
 bool SimBootloader::Faulted(BootPhase phase) {
   const int n = ++phaseRequests_[int(phase)];

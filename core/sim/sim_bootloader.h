@@ -50,6 +50,7 @@ class SimBootloader final : public SimPeer {
 
   bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
   void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
+  std::optional<std::int64_t> NextReportDueMs() const override;
   void OnPowerLoss() override;
 
   // True while the bootloader runs (manufacturer "BOOT").

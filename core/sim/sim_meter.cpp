@@ -67,6 +67,13 @@ void SimMeter::PollPeers(std::int64_t nowMs, std::vector<InReport>& out) {
   for (auto& p : peers_) p->Poll(nowMs, out);
 }
 
+std::optional<std::int64_t> SimMeter::NextPeerReportDueMs() const {
+  std::optional<std::int64_t> next;
+  for (const auto& p : peers_)
+    if (auto due = p->NextReportDueMs(); due && (!next || *due < *next)) next = due;
+  return next;
+}
+
 void SimMeter::PowerLoss() {
   for (auto& p : peers_) p->OnPowerLoss();
 }
@@ -202,6 +209,7 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
 SimTransport::SimTransport(const Scenario& scenario, Clock clock)
     : clock_(std::move(clock)), meter_(scenario), boot_(scenario.bootloader) {
   if (!clock_) clock_ = SteadyMs;
+  else ownClock_ = false;
   startMs_ = clock_();
 }
 
@@ -327,7 +335,7 @@ LinkStatus SimTransport::Write(const OutReport& report) {
   const bool isLive = report[2] == std::uint8_t(Cmd::BlockRead) && U16(report.data() + 3) == kAddrLive;
   if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return Done{};
   for (auto& r : out) replies_.push_back({ReplyDueLocked(now), r});
-  if (!out.empty()) cv_.notify_all();
+  cv_.notify_all();  // a reply, or a peer's delayed one, changes when the reader must wake
   return Done{};
 }
 
@@ -339,6 +347,23 @@ std::int64_t SimTransport::ReplyDueLocked(std::int64_t now) {
     due += std::int64_t((jitterState_ >> 8) % std::uint32_t(sc.lateJitterMs + 1));
   }
   return replies_.empty() ? due : std::max(due, replies_.back().dueMs);
+}
+
+std::optional<std::int64_t> SimTransport::NextDueLocked(std::int64_t now) const {
+  std::optional<std::int64_t> next;
+  auto consider = [&](std::optional<std::int64_t> t) {
+    if (t && (!next || *t < *next)) next = std::max(*t, now);
+  };
+  if (!replies_.empty()) consider(replies_.front().dueMs);
+  consider(meter_.NextPeerReportDueMs());
+  const Scenario& sc = meter_.scenario();
+  consider(restartAtMs_);
+  if (!unplugPlayed_) consider(sc.unplugAtMs);
+  if (!replugPlayed_ && (unplugPlayed_ || !sc.unplugAtMs)) consider(sc.replugAtMs);
+  if (!zeroReadPlayed_) consider(sc.zeroReadAtMs);
+  if (!suspendPlayed_) consider(sc.suspendAtMs);
+  if (!resumePlayed_) consider(sc.resumeAtMs);
+  return next;
 }
 
 LinkResult<int> SimTransport::Read(InReport& report, int timeoutMs) {
@@ -371,12 +396,16 @@ LinkResult<int> SimTransport::Read(InReport& report, int timeoutMs) {
       replies_.pop_front();
       return kInReportSize;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
-    // Wake for the next due reply, a new reply, or the deadline; 5 ms keeps the timeline moving.
-    auto wake = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
-    if (!replies_.empty()) {
-      const auto dueIn = std::chrono::milliseconds(std::max<std::int64_t>(0, replies_.front().dueMs - now));
-      wake = std::min(wake, std::chrono::steady_clock::now() + dueIn);
+    const auto steadyNow = std::chrono::steady_clock::now();
+    if (steadyNow >= deadline) return 0;
+    // Sleep until the next thing falls due, a write brings a reply, or the deadline: as
+    // idle as a real device. A caller's clock is polled every 5 ms instead.
+    auto wake = deadline;
+    if (!ownClock_) {
+      wake = std::min(wake, steadyNow + std::chrono::milliseconds(5));
+    } else if (auto due = NextDueLocked(now)) {
+      // Our clock counts whole milliseconds of the steady clock: wake as that one begins.
+      wake = std::min(wake, std::chrono::steady_clock::time_point(std::chrono::milliseconds(startMs_ + *due)));
     }
     cv_.wait_until(lk, wake);
   }

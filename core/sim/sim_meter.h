@@ -37,6 +37,8 @@ class SimMeter {
   void HandleAll(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out);
   // Reports the peers send on their own.
   void PollPeers(std::int64_t nowMs, std::vector<proto::InReport>& out);
+  // The earliest time a peer has a report of its own coming.
+  std::optional<std::int64_t> NextPeerReportDueMs() const;
   void PowerLoss();
   void AddPeer(std::unique_ptr<SimPeer> peer) { peers_.push_back(std::move(peer)); }
   const std::vector<std::unique_ptr<SimPeer>>& peers() const { return peers_; }
@@ -109,8 +111,12 @@ class SimTransport final : public Transport {
   void ReplugLocked(bool newPath);
   // When a reply made now is due: late, late-jitter, and never before the reply ahead of it.
   std::int64_t ReplyDueLocked(std::int64_t now);
+  // The next moment a read has something to do: a reply or a peer's report falls due, or
+  // the scenario's timeline plays an event.
+  std::optional<std::int64_t> NextDueLocked(std::int64_t now) const;
 
   Clock clock_;
+  bool ownClock_ = true;  // a caller's clock can move at any time: reads then poll it
   std::int64_t startMs_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable cv_;

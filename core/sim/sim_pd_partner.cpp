@@ -296,6 +296,11 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
   return false;
 }
 
+std::optional<std::int64_t> SimPdPartner::NextReportDueMs() const {
+  if (queue_.empty()) return std::nullopt;
+  return queue_.front().dueMs + kFrameFlushMs;
+}
+
 void SimPdPartner::Poll(std::int64_t nowMs, std::vector<InReport>& out) {
   // The firmware gathers what it saw for kFrameFlushMs after the first message, so a
   // message and its GoodCRC travel together whenever the host happens to read.

@@ -40,6 +40,7 @@ class SimPdPartner final : public SimPeer {
 
   bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
   void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
+  std::optional<std::int64_t> NextReportDueMs() const override;
   void OnPowerLoss() override;
 
   int mode() const { return mode_; }

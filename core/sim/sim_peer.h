@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/link/protocol.h"
@@ -33,6 +34,9 @@ class SimPeer {
   virtual bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) = 0;
   // Reports the peer sends on its own by `nowMs` (called often; keep it cheap).
   virtual void Poll(std::int64_t /*nowMs*/, std::vector<proto::InReport>& /*out*/) {}
+  // When Poll will next have a report to send, if it has one coming: the transport sleeps
+  // until then instead of polling.
+  virtual std::optional<std::int64_t> NextReportDueMs() const { return std::nullopt; }
   // The meter lost power (unplugged): volatile state is gone.
   virtual void OnPowerLoss() {}
   // Sees every reply the meter sends and may change it (what the meter measures passes

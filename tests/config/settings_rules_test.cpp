@@ -16,7 +16,7 @@ using test::WriteBytes;
 
 // Every control of the dialog with the key it writes (section, key; nullptr: none).
 struct ControlKeyRow {
-  int controlId;
+  int control;
   const char* section;
   const char* key;
 };
@@ -33,8 +33,8 @@ const ControlKeyRow kControlKeys[] = {
 
 TEST(SettingsRules, EachControlWritesItsKey) {
   for (const auto& row : kControlKeys) {
-    SCOPED_TRACE(row.controlId);
-    const ConfigKey* k = KeyOfControl(row.controlId);
+    SCOPED_TRACE(row.control);
+    const ConfigKey* k = KeyOfControl(row.control);
     if (row.section == nullptr) {
       EXPECT_EQ(k, nullptr);
       continue;

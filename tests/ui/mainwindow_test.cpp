@@ -42,7 +42,7 @@ ShellOptions Simulated(sim::Scenario scenario = {}) {
 
 QString StatusText(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->text(); }
 QString StatusStyle(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->styleSheet(); }
-bool Enabled(MainWindow& w, int id) { return w.button(id)->isEnabled(); }
+bool Enabled(MainWindow& w, MainWindow::Widget id) { return w.button(id)->isEnabled(); }
 
 }  // namespace
 
@@ -124,7 +124,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
     QVERIFY(StatusStyle(w).contains("#c88000"));
     QCOMPARE(w.label(MainWindow::kDeviceInfoLabel)->text(), QString());
-    for (int id : {MainWindow::kPdButton, MainWindow::kMeterSettingsButton, MainWindow::kCalibrationButton,
+    for (MainWindow::Widget id : {MainWindow::kPdButton, MainWindow::kMeterSettingsButton, MainWindow::kCalibrationButton,
                    MainWindow::kFirmwareUpdateButton})
       QVERIFY2(!Enabled(w, id), qPrintable(QString::number(id)));
     QVERIFY(Enabled(w, MainWindow::kAppSettingsButton));

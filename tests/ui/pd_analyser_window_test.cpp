@@ -98,13 +98,13 @@ class PdDlgTest : public QObject {
   void radiosWriteTheModeRegister() {
     Rig rig;
     rig.sender.sent.clear();
-    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
     const std::vector<std::uint8_t> want{0x55, 0x06, 0x31, 0x30, 0xB1, 0x01, 0x01, 0x6F, 0xFC, 0xD0};
     QVERIFY(std::equal(want.begin(), want.end(), rig.sender.sent[0].begin()));
     // Sniffer enables the message buttons; the analyser is asked nothing else.
-    QVERIFY(rig.dlg->control(1051)->isEnabled());
-    QVERIFY(!rig.dlg->control(1164)->isEnabled());
+    QVERIFY(rig.dlg->findChild<QWidget*>(QStringLiteral("getSourceCap"))->isEnabled());
+    QVERIFY(!rig.dlg->findChild<QWidget*>(QStringLiteral("eMarker"))->isEnabled());
     QCOMPARE(rig.dlg->requestedState(pd::PdControl::GetSourceCap), std::optional<bool>(true));
     // The meter's report checks the radio it names.
     proto::InReport mode{};
@@ -115,8 +115,8 @@ class PdDlgTest : public QObject {
     mode[5] = 3;
     mode[7] = 2;
     rig.router.Route(*ReplyView::Parse(mode));
-    QVERIFY(qobject_cast<QRadioButton*>(rig.dlg->control(1056))->isChecked());
-    QVERIFY(!qobject_cast<QRadioButton*>(rig.dlg->control(1049))->isChecked());
+    QVERIFY(rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeMonitor"))->isChecked());
+    QVERIFY(!rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->isChecked());
   }
 
   void rowsArriveOnTheRepaintTimerWithTheirColours() {
@@ -138,17 +138,17 @@ class PdDlgTest : public QObject {
     QCOMPARE(rig.dlg->tree()->topLevelItem(0)->text(0), QStringLiteral("PD Packet [ SOP ]"));
     QVERIFY(rig.dlg->tree()->topLevelItem(0)->isExpanded());
     QVERIFY(!rig.dlg->tree()->topLevelItem(1)->isExpanded());
-    auto* pdos = qobject_cast<QListWidget*>(rig.dlg->control(1052));
+    auto* pdos = rig.dlg->findChild<QListWidget*>(QStringLiteral("pdoList"));
     QCOMPARE(pdos->count(), 2);
     QCOMPARE(pdos->item(1)->text(), QStringLiteral("3.30 - 21.00V , 3.000A"));
     QCOMPARE(pdos->item(1)->data(Qt::UserRole).value<quint32>(), 0xC1A4213Cu);
-    auto* slider = qobject_cast<QSlider*>(rig.dlg->control(1072));
+    auto* slider = rig.dlg->findChild<QSlider*>(QStringLiteral("ppsSlider"));
     QCOMPARE(slider->minimum(), 3300);
     QCOMPARE(slider->maximum(), 21000);
     QCOMPARE(slider->value(), 5000);
 
     // Hiding GoodCRCs re-filters the rows already listed.
-    qobject_cast<QCheckBox*>(rig.dlg->control(1078))->setChecked(true);
+    rig.dlg->findChild<QCheckBox*>(QStringLiteral("hideGoodCrc"))->setChecked(true);
     QTRY_COMPARE(rig.dlg->model()->rowCount(), 1);
     QCOMPARE(rig.Cell(0, 2), QStringLiteral("Source Cap √"));
   }
@@ -172,10 +172,10 @@ class PdDlgTest : public QObject {
     QStringList before;
     for (int r = 0; r < rig.dlg->model()->rowCount(); ++r)
       for (int c = 0; c < 7; ++c) before << rig.Cell(r, c);
-    qobject_cast<QPushButton*>(rig.dlg->control(1082))->click();
+    rig.dlg->findChild<QPushButton*>(QStringLiteral("export"))->click();
     rig.importFile = rig.dir.filePath(QStringLiteral("PD-24-05-17-09-30-05.data"));
     QVERIFY(QFile::exists(rig.importFile));
-    qobject_cast<QPushButton*>(rig.dlg->control(1083))->click();
+    rig.dlg->findChild<QPushButton*>(QStringLiteral("import"))->click();
     QStringList after;
     for (int r = 0; r < rig.dlg->model()->rowCount(); ++r)
       for (int c = 0; c < 7; ++c) after << rig.Cell(r, c);
@@ -184,7 +184,7 @@ class PdDlgTest : public QObject {
 
     // A cancelled import leaves the list empty.
     rig.importFile.clear();
-    qobject_cast<QPushButton*>(rig.dlg->control(1083))->click();
+    rig.dlg->findChild<QPushButton*>(QStringLiteral("import"))->click();
     QCOMPARE(rig.dlg->model()->rowCount(), 0);
   }
 
@@ -198,7 +198,7 @@ class PdDlgTest : public QObject {
     world.setVbus = [&](double v) { vbus = v; };
     world.current = [] { return 1.2; };
     sim::SimPdPartner partner(sim::PdPartner::Monitor, world);
-    qobject_cast<QRadioButton*>(rig.dlg->control(1056))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeMonitor"))->click();
     std::vector<proto::InReport> out;
     QVERIFY(partner.Handle(rig.sender.sent.back(), 0, out));
     for (std::int64_t t = 0; t < 4000; ++t) {
@@ -232,18 +232,18 @@ class PdDlgTest : public QObject {
 
   void commandButtonsSendTheirMessages() {
     Rig rig;
-    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     struct Case {
-      int id;
+      const char* name;
       std::uint16_t reg;
       std::uint8_t kind;
       std::uint16_t header;
     };
-    for (const auto& c : {Case{1051, 0xB132, 0xE0, 0x0087}, Case{1053, 0xB132, 0xE0, 0x0088},
-                          Case{1058, 0xB132, 0xE0, 0x008D}, Case{1050, 0xB131, 0xE0, 0x108F},
-                          Case{1213, 0xB131, 0xE0, 0x304F}}) {
+    for (const auto& c : {Case{"getSourceCap", 0xB132, 0xE0, 0x0087}, Case{"getSinkCap", 0xB132, 0xE0, 0x0088},
+                          Case{"softReset", 0xB132, 0xE0, 0x008D}, Case{"vdmRequest", 0xB131, 0xE0, 0x108F},
+                          Case{"appleVdm", 0xB131, 0xE0, 0x304F}}) {
       rig.sender.sent.clear();
-      qobject_cast<QPushButton*>(rig.dlg->control(c.id))->click();
+      rig.dlg->findChild<QPushButton*>(QLatin1String(c.name))->click();
       QCOMPARE(rig.sender.sent.size(), std::size_t(1));
       const auto& f = rig.sender.sent[0];
       QCOMPARE(proto::U16(f.data() + 3), c.reg);
@@ -254,13 +254,13 @@ class PdDlgTest : public QObject {
 
   void doubleClickRequestsThePdoAndTheSliderFollows() {
     Rig rig;
-    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     rig.Feed({Src(1, {0x0001912C, 0x0002D12C, 0xC1A4213C})});
     rig.dlg->RepaintNow();
     rig.dlg->list()->clicked(rig.dlg->model()->index(0, 0));  // decode: the PDO list fills
-    auto* pdos = qobject_cast<QListWidget*>(rig.dlg->control(1052));
+    auto* pdos = rig.dlg->findChild<QListWidget*>(QStringLiteral("pdoList"));
     QCOMPARE(pdos->count(), 3);
-    auto* slider = qobject_cast<QSlider*>(rig.dlg->control(1072));
+    auto* slider = rig.dlg->findChild<QSlider*>(QStringLiteral("ppsSlider"));
     QVERIFY(slider->isEnabled());
     QCOMPARE(slider->minimum(), 3300);
     QCOMPARE(slider->maximum(), 21000);
@@ -285,16 +285,16 @@ class PdDlgTest : public QObject {
     QVERIFY(slider->isEnabled());
     // The scroll bar's right arrow: 20 mV up, "调节:" in the log box, the request 100 ms later.
     const int before = slider->value();
-    qobject_cast<QScrollBar*>(rig.dlg->control(1162))->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    rig.dlg->findChild<QScrollBar*>(QStringLiteral("ppsScroll"))->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(slider->value(), before + 20);
-    QVERIFY(qobject_cast<QPlainTextEdit*>(rig.dlg->control(1000))->toPlainText().contains(QStringLiteral("5.02V")));
+    QVERIFY(rig.dlg->findChild<QPlainTextEdit*>(QStringLiteral("log"))->toPlainText().contains(QStringLiteral("5.02V")));
     QTRY_COMPARE(requests().size(), std::size_t(3));
     QCOMPARE((requests()[2] >> 9) & 0x7FF, std::uint32_t((before + 20) / 20));
   }
 
   void vdmEditChecksWhatWasTyped() {
     Rig rig;
-    auto* edit = qobject_cast<QLineEdit*>(rig.dlg->control(1211));
+    auto* edit = rig.dlg->findChild<QLineEdit*>(QStringLiteral("vdmEdit"));
     edit->setText(QStringLiteral("FF008001"));
     emit edit->editingFinished();
     QCOMPARE(edit->text(), QStringLiteral("ff008001"));
@@ -303,14 +303,14 @@ class PdDlgTest : public QObject {
     QCOMPARE(rig.messages.size(), 1);
     QVERIFY(rig.messages[0].contains(QStringLiteral("8位16进制")));
     rig.sender.sent.clear();
-    qobject_cast<QPushButton*>(rig.dlg->control(1212))->click();
+    rig.dlg->findChild<QPushButton*>(QStringLiteral("sendVdm"))->click();
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
     QCOMPARE(proto::U32(rig.sender.sent[0].data() + 9), 0xFF008001u);  // the last valid entry
   }
 
   void capturedIdentityRequestIsAnswered() {
     Rig rig;
-    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     rig.sender.sent.clear();
     rig.Feed({Src(15, {0xFF018104})});  // Enter Mode REQ from the partner
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
@@ -322,25 +322,25 @@ class PdDlgTest : public QObject {
 
   void ppsSliderStartsWithItsOwnRange() {
     Rig rig;
-    auto* slider = qobject_cast<QSlider*>(rig.dlg->control(1072));
+    auto* slider = rig.dlg->findChild<QSlider*>(QStringLiteral("ppsSlider"));
     QCOMPARE(slider->minimum(), 3600);
     QCOMPARE(slider->maximum(), 5000);
     QCOMPARE(slider->tickInterval(), 140);
     QCOMPARE(slider->value(), 3600);
     QVERIFY(!slider->isEnabled());
-    QVERIFY(!rig.dlg->control(1162)->isEnabled());
+    QVERIFY(!rig.dlg->findChild<QWidget*>(QStringLiteral("ppsScroll"))->isEnabled());
   }
 
   void closingSelectsIdleAndKeepsTheList() {
     Rig rig;
-    qobject_cast<QRadioButton*>(rig.dlg->control(1049))->click();
+    rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     rig.Feed({Src(3, {})});
     rig.sender.sent.clear();
     rig.dlg->close();
     QVERIFY(!rig.dlg->isVisible());
     QCOMPARE(rig.sender.sent.size(), std::size_t(1));
     QCOMPARE(rig.sender.sent[0][6], std::uint8_t(0));
-    QVERIFY(qobject_cast<QRadioButton*>(rig.dlg->control(1048))->isChecked());
+    QVERIFY(rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeIdle"))->isChecked());
     QCOMPARE(rig.dlg->analyser().store().rowCount(), std::size_t(1));
   }
 };

@@ -54,10 +54,10 @@ struct ChargerRig {
     if (!QTest::qWaitFor([&] { return window->session().mode() == LinkMode::Online; }, kWaitMs)) return false;
     window->OpenPdAnalyser();
     pd = window->pdAnalyser();
-    qobject_cast<QRadioButton*>(pd->control(1049))->click();
+    pd->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->click();
     if (!QTest::qWaitFor([&] { return pd->model()->rowCount() > 0; }, kWaitMs)) return false;
     pd->list()->clicked(pd->model()->index(0, 0));
-    pdos = qobject_cast<QListWidget*>(pd->control(1052));
+    pdos = pd->findChild<QListWidget*>(QStringLiteral("pdoList"));
     return pdos->count() == 6;
   }
 };
@@ -86,7 +86,7 @@ class PdWindowTest : public QObject {
     QListWidget* pdos = rig.pdos;
     pdos->setCurrentRow(5);
     emit pdos->itemDoubleClicked(pdos->item(5));
-    auto* autoTest = qobject_cast<QCheckBox*>(pd.control(1045));
+    auto* autoTest = pd.findChild<QCheckBox*>(QStringLiteral("autoTest"));
     QVERIFY(QTest::qWaitFor([&] { return RequestsIn(trace) >= 1 && autoTest->isEnabled(); }, kWaitMs));
     const int beforeSweep = RequestsIn(trace);
     autoTest->click();

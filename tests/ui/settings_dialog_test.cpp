@@ -136,7 +136,7 @@ class SetDlgTest : public QObject {
   }
 
   void colourButtonsSendTheirCodeThenWriteTheKey_data() {
-    QTest::addColumn<int>("controlId");
+    QTest::addColumn<int>("control");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("key");
     QTest::newRow("voltage") << int(setdlg::kVoltageColorButton) << 1 << "Voltage";
@@ -147,7 +147,7 @@ class SetDlgTest : public QObject {
     QTest::newRow("time") << int(setdlg::kLabelColorButton) << 6 << "Label";
   }
   void colourButtonsSendTheirCodeThenWriteTheKey() {
-    QFETCH(int, controlId);
+    QFETCH(int, control);
     QFETCH(int, code);
     QFETCH(QString, key);
     Fixture f;
@@ -157,7 +157,7 @@ class SetDlgTest : public QObject {
     QString keyAtSignal;
     connect(dlg.get(), &SettingsDialog::curveColorChanged, this,
             [&] { keyAtSignal = f.Raw("COLOR", key.toUtf8().constData()); });
-    auto* button = qobject_cast<QPushButton*>(dlg->control(controlId));
+    auto* button = qobject_cast<QPushButton*>(dlg->control(control));
     QVERIFY(button);
 
     f.nextColor = std::nullopt;  // cancelled: nothing happens

@@ -174,7 +174,7 @@ void MainWindow::TearDownRecording() {
 }
 
 void MainWindow::ApplyMaintenanceButtons() {
-  for (int id : {kMeterSettingsButton, kCalibrationButton})
+  for (Widget id : {kMeterSettingsButton, kCalibrationButton})
     if (QPushButton* b = button(id)) b->setEnabled(lifecycleEnabled_[id] && maintenanceAllowed_);
 }
 
@@ -195,28 +195,33 @@ void MainWindow::BuildUi() {
   // Buttons along the top.
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(5);
-  const std::pair<int, QString> buttons[] = {
-      {kAppSettingsButton, QCoreApplication::translate("MainWindow", "软件设置")},
-      {kMeterSettingsButton, QCoreApplication::translate("MainWindow", "仪表设置")},
-      {kCalibrationButton, QCoreApplication::translate("MainWindow", "仪表校准")},
-      {kFirmwareUpdateButton, QCoreApplication::translate("MainWindow", "固件升级")},
-      {kPdButton, QCoreApplication::translate("MainWindow", "PD")},
+  struct ButtonSpec {
+    Widget id;
+    const char* name;
+    QString text;
   };
-  for (const auto& [id, text] : buttons) {
+  const ButtonSpec buttons[] = {
+      {kAppSettingsButton, "appSettings", QCoreApplication::translate("MainWindow", "软件设置")},
+      {kMeterSettingsButton, "meterSettings", QCoreApplication::translate("MainWindow", "仪表设置")},
+      {kCalibrationButton, "calibration", QCoreApplication::translate("MainWindow", "仪表校准")},
+      {kFirmwareUpdateButton, "firmwareUpdate", QCoreApplication::translate("MainWindow", "固件升级")},
+      {kPdButton, "pdAnalyser", QCoreApplication::translate("MainWindow", "PD")},
+  };
+  for (const auto& [id, name, text] : buttons) {
     auto* b = new QPushButton(ButtonText(text), central);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
+    b->setObjectName(QLatin1String(name));
     b->setMinimumWidth(96);
     buttons_[id] = b;
     buttonRow->addWidget(b);
   }
   buttonRow->addStretch(1);
-  for (int id : {kMeterSettingsButton, kCalibrationButton, kFirmwareUpdateButton, kPdButton})
+  for (Widget id : {kMeterSettingsButton, kCalibrationButton, kFirmwareUpdateButton, kPdButton})
     buttons_[id]->setEnabled(false);  // until a meter is connected
   grid->addLayout(buttonRow, 0, 0, 1, 2);
 
   // Chart area: page 0 is the chart of the first curve page.
   chartTabs_ = new QTabWidget(central);
-  chartTabs_->setObjectName(QStringLiteral("chartTabs1018"));
+  chartTabs_->setObjectName(QStringLiteral("chartTabs"));
   chartTabs_->setUsesScrollButtons(true);
   chartTabs_->setDocumentMode(false);
   auto* plot = new QCustomPlot(chartTabs_);
@@ -234,7 +239,7 @@ void MainWindow::BuildUi() {
 
   // Right column: control page and test tools.
   pageTabs_ = new QTabWidget(central);
-  pageTabs_->setObjectName(QStringLiteral("pageTabs1183"));
+  pageTabs_->setObjectName(QStringLiteral("pageTabs"));
   pageTabs_->setUsesScrollButtons(true);
   pageTabs_->setFixedWidth(kRightColumnWidth);
   pageTabs_->addTab(new QWidget(pageTabs_), QCoreApplication::translate("MainWindow", kControlPageTitle));
@@ -246,7 +251,7 @@ void MainWindow::BuildUi() {
   dashboard_->setFixedHeight(kBottomRowHeight);
   grid->addWidget(dashboard_, 2, 0);
   logBox_ = new QPlainTextEdit(central);
-  logBox_->setObjectName(QStringLiteral("logBox1000"));
+  logBox_->setObjectName(QStringLiteral("logBox"));
   logBox_->setReadOnly(true);
   logBox_->setFixedSize(kRightColumnWidth, kBottomRowHeight);
   logBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -255,7 +260,7 @@ void MainWindow::BuildUi() {
 
   // Status band along the bottom.
   auto* band = new QFrame(central);
-  band->setObjectName(QStringLiteral("statusBand1202"));
+  band->setObjectName(QStringLiteral("statusBand"));
   band->setFrameShape(QFrame::StyledPanel);
   auto* row = new QHBoxLayout(band);
   row->setContentsMargins(6, 3, 6, 3);
@@ -314,7 +319,7 @@ void MainWindow::RefreshStatusColor() {
 void MainWindow::SetDeviceInfo(const std::string& text) { labels_[kDeviceInfoLabel]->setText(Utf8(text)); }
 
 void MainWindow::EnableAction(MainAction action, bool enabled) {
-  const int id = action == MainAction::FirmwareUpdate ? kFirmwareUpdateButton
+  const Widget id = action == MainAction::FirmwareUpdate ? kFirmwareUpdateButton
                  : action == MainAction::Calibration  ? kCalibrationButton
                  : action == MainAction::PdAnalyser   ? kPdButton
                                                       : kMeterSettingsButton;
@@ -465,12 +470,12 @@ void MainWindow::SetTestToolsPage(QWidget* page) {
 QWidget* MainWindow::controlPage() const { return pageTabs_->widget(kControlPageIndex); }
 QWidget* MainWindow::testToolsPage() const { return pageTabs_->widget(kTestToolsPageIndex); }
 
-QPushButton* MainWindow::button(int id) const {
+QPushButton* MainWindow::button(Widget id) const {
   auto it = buttons_.find(id);
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-QLabel* MainWindow::label(int id) const {
+QLabel* MainWindow::label(Widget id) const {
   auto it = labels_.find(id);
   return it == labels_.end() ? nullptr : it->second;
 }

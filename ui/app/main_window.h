@@ -58,19 +58,19 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   Q_OBJECT
  public:
   // The window's widgets, by role.
-  enum ControlId {
-    kLogBox = 1000,
-    kAppSettingsButton = 1007,
-    kMeterSettingsButton = 1167,
-    kCalibrationButton = 1003,
-    kFirmwareUpdateButton = 1002,
-    kPdButton = 1004,
-    kStatusCaption = 1142,
-    kStatusLabel = 1040,
-    kDeviceInfoLabel = 1223,
-    kBlogLink = 1064,
-    kDownloadLink = 1062,
-    kVersionLabel = 1071,
+  enum Widget {
+    kLogBox,
+    kAppSettingsButton,
+    kMeterSettingsButton,
+    kCalibrationButton,
+    kFirmwareUpdateButton,
+    kPdButton,
+    kStatusCaption,
+    kStatusLabel,
+    kDeviceInfoLabel,
+    kBlogLink,
+    kDownloadLink,
+    kVersionLabel,
   };
   enum PageIndex { kControlPageIndex = 0, kTestToolsPageIndex = 1 };
 
@@ -147,8 +147,8 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   void EndProgram();
 
   // --- Controls by id (for the dialogs that other parts hang on the buttons) ---
-  QPushButton* button(int id) const;
-  QLabel* label(int id) const;
+  QPushButton* button(Widget id) const;
+  QLabel* label(Widget id) const;
   QPlainTextEdit* logBox() const { return logBox_; }
 
   // Whether the link was started (first showing) and not yet shut down.
@@ -187,13 +187,13 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   QTabWidget* chartTabs_ = nullptr;
   QTabWidget* pageTabs_ = nullptr;
   DashboardWidget* dashboard_ = nullptr;
-  std::map<int, QPushButton*> buttons_;
-  std::map<int, QLabel*> labels_;
+  std::map<Widget, QPushButton*> buttons_;
+  std::map<Widget, QLabel*> labels_;
   bool connected_ = false;
   bool bootloader_ = false;
   // Buttons 1167 and 1003: what the connection lifecycle asks for, and whether the recorder
   // allows them (not while recording).
-  std::map<int, bool> lifecycleEnabled_;
+  std::map<Widget, bool> lifecycleEnabled_;
   bool maintenanceAllowed_ = true;
   SettingsDialogRunner runSettings_;
   UpdateDialogRunner runUpdate_;

@@ -41,21 +41,21 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("PdAnalyserWindow", text); }
 
-// The window's own widget ids of the controls the analyser enables.
-int WidgetId(pd::PdControl c) {
+// The object names of the controls the analyser enables.
+const char* ObjectName(pd::PdControl c) {
   switch (c) {
-    case pd::PdControl::VdmReq: return 1050;
-    case pd::PdControl::GetSinkCap: return 1053;
-    case pd::PdControl::GetSourceCap: return 1051;
-    case pd::PdControl::SoftReset: return 1058;
-    case pd::PdControl::HardReset: return 1081;
-    case pd::PdControl::EMarker: return 1164;
-    case pd::PdControl::AppleVdm: return 1213;
-    case pd::PdControl::PpsSlider: return 1072;
-    case pd::PdControl::PpsScroll: return 1162;
-    case pd::PdControl::AutoTest: return 1045;
+    case pd::PdControl::VdmReq: return "vdmRequest";
+    case pd::PdControl::GetSinkCap: return "getSinkCap";
+    case pd::PdControl::GetSourceCap: return "getSourceCap";
+    case pd::PdControl::SoftReset: return "softReset";
+    case pd::PdControl::HardReset: return "hardReset";
+    case pd::PdControl::EMarker: return "eMarker";
+    case pd::PdControl::AppleVdm: return "appleVdm";
+    case pd::PdControl::PpsSlider: return "ppsSlider";
+    case pd::PdControl::PpsScroll: return "ppsScroll";
+    case pd::PdControl::AutoTest: return "autoTest";
   }
-  return 0;
+  return "";
 }
 
 // Texts the core hands to the window, listed so that the translation tools see them.
@@ -95,30 +95,31 @@ class TranslatingLog final : public LogSink {
 };
 
 struct RadioSpec {
-  int id;
+  const char* name;
   pd::PdMode mode;
   const char* text;
 };
 const RadioSpec kRadios[] = {
-    {1048, pd::PdMode::Idle, QT_TRANSLATE_NOOP("PdAnalyserWindow", "闲置 Idle")},
-    {1049, pd::PdMode::Sniffer, QT_TRANSLATE_NOOP("PdAnalyserWindow", "触发 Sniffer")},
-    {1056, pd::PdMode::Monitor, QT_TRANSLATE_NOOP("PdAnalyserWindow", "监听 Monitor")},
-    {1163, pd::PdMode::EMarker, QT_TRANSLATE_NOOP("PdAnalyserWindow", "测线 E-Marker")},
+    {"modeIdle", pd::PdMode::Idle, QT_TRANSLATE_NOOP("PdAnalyserWindow", "闲置 Idle")},
+    {"modeSniffer", pd::PdMode::Sniffer, QT_TRANSLATE_NOOP("PdAnalyserWindow", "触发 Sniffer")},
+    {"modeMonitor", pd::PdMode::Monitor, QT_TRANSLATE_NOOP("PdAnalyserWindow", "监听 Monitor")},
+    {"modeEMarker", pd::PdMode::EMarker, QT_TRANSLATE_NOOP("PdAnalyserWindow", "测线 E-Marker")},
 };
 
 // The fixed-message buttons (enabled by mode).
 struct CommandSpec {
-  int id;
+  pd::PdControl control;
   const char* text;
   pd::PdButton button;
 };
 const CommandSpec kCommandButtons[] = {
-    {1051, "Get Source Cap", pd::PdButton::GetSourceCap}, {1053, "Get Sink Cap", pd::PdButton::GetSinkCap},
-    {1058, "Soft Reset", pd::PdButton::SoftReset},        {1081, "Hard Reset", pd::PdButton::HardReset},
-    {1050, "VDM_Req", pd::PdButton::VdmReq},              {1164, "E-Marker", pd::PdButton::EMarker},
+    {pd::PdControl::GetSourceCap, "Get Source Cap", pd::PdButton::GetSourceCap},
+    {pd::PdControl::GetSinkCap, "Get Sink Cap", pd::PdButton::GetSinkCap},
+    {pd::PdControl::SoftReset, "Soft Reset", pd::PdButton::SoftReset},
+    {pd::PdControl::HardReset, "Hard Reset", pd::PdButton::HardReset},
+    {pd::PdControl::VdmReq, "VDM_Req", pd::PdButton::VdmReq},
+    {pd::PdControl::EMarker, "E-Marker", pd::PdButton::EMarker},
 };
-constexpr int kAppleVdmButton = 1213;
-constexpr int kRegistersButton = 1054;
 
 void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
   for (const auto& i : items) {
@@ -195,7 +196,7 @@ void PdAnalyserWindow::BuildLayout() {
   for (const auto& r : kRadios) {
     auto* radio = new QRadioButton(Tr(r.text), modes);
     modesLayout->addWidget(radio);
-    controls_[r.id] = radio;
+    radio->setObjectName(QLatin1String(r.name));
     radios_.push_back(radio);
     const pd::PdMode mode = r.mode;
     connect(radio, &QRadioButton::clicked, this, [this, mode] { static_cast<void>(pd_->ChooseMode(mode)); });
@@ -204,7 +205,7 @@ void PdAnalyserWindow::BuildLayout() {
   side->addWidget(modes);
 
   hideGoodCrc_ = new QCheckBox(Tr("隐藏Good CRC消息"), this);
-  controls_[1078] = hideGoodCrc_;
+  hideGoodCrc_->setObjectName(QStringLiteral("hideGoodCrc"));
   connect(hideGoodCrc_, &QCheckBox::toggled, this, [this](bool on) { pd_->analyser().SetHideGoodCrc(on); });
   side->addWidget(hideGoodCrc_);
 
@@ -212,9 +213,9 @@ void PdAnalyserWindow::BuildLayout() {
   auto* clear = new QPushButton(Tr("清空 Clear"), this);
   auto* exportButton = new QPushButton(Tr("导出 Export"), this);
   auto* importButton = new QPushButton(Tr("导入 Import"), this);
-  controls_[1055] = clear;
-  controls_[1082] = exportButton;
-  controls_[1083] = importButton;
+  clear->setObjectName(QStringLiteral("clear"));
+  exportButton->setObjectName(QStringLiteral("export"));
+  importButton->setObjectName(QStringLiteral("import"));
   connect(clear, &QPushButton::clicked, this, [this] {
     pd_->analyser().Clear();
     tree_->clear();
@@ -229,7 +230,7 @@ void PdAnalyserWindow::BuildLayout() {
   BuildCommands(side);
 
   auto* exit = new QPushButton(Tr("退出"), this);
-  controls_[2] = exit;
+  exit->setObjectName(QStringLiteral("exit"));
   connect(exit, &QPushButton::clicked, this, [this] { CloseAnalyser(); });
   side->addWidget(exit);
   root->addLayout(side, 0);
@@ -250,7 +251,7 @@ void PdAnalyserWindow::BuildLayout() {
   QPalette pal = list_->palette();
   pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
   list_->setPalette(pal);
-  controls_[1074] = list_;
+  list_->setObjectName(QStringLiteral("messageList"));
   list_->viewport()->installEventFilter(this);
   connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) pd_->analyser().DecodeRow(std::size_t(i.row()));
@@ -259,11 +260,11 @@ void PdAnalyserWindow::BuildLayout() {
   auto* bottom = new QSplitter(Qt::Horizontal, split);
   tree_ = new QTreeWidget(bottom);
   tree_->setHeaderHidden(true);
-  controls_[1075] = tree_;
+  tree_->setObjectName(QStringLiteral("decodeTree"));
   logBox_->setParent(bottom);
   bottom->addWidget(tree_);
   bottom->addWidget(logBox_);
-  controls_[1000] = logBox_;
+  logBox_->setObjectName(QStringLiteral("log"));
   split->addWidget(list_);
   split->addWidget(bottom);
   split->setStretchFactor(0, 3);
@@ -275,7 +276,7 @@ void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
   auto* pdoBox = new QGroupBox(Tr("PDO 列表"), this);
   auto* pdoLayout = new QVBoxLayout(pdoBox);
   pdoList_ = new QListWidget(pdoBox);
-  controls_[1052] = pdoList_;
+  pdoList_->setObjectName(QStringLiteral("pdoList"));
   pdoLayout->addWidget(pdoList_);
   side->addWidget(pdoBox, 1);
   connect(pdoList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -296,9 +297,9 @@ void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
   ppsScroll_->setRange(-1, 1);  // only its arrows count
   ppsScroll_->setMaximumWidth(60);
   autoTest_ = new QCheckBox(Tr("自动测试"), ppsBox);
-  controls_[1072] = ppsSlider_;
-  controls_[1162] = ppsScroll_;
-  controls_[1045] = autoTest_;
+  ppsSlider_->setObjectName(QLatin1String(ObjectName(pd::PdControl::PpsSlider)));
+  ppsScroll_->setObjectName(QLatin1String(ObjectName(pd::PdControl::PpsScroll)));
+  autoTest_->setObjectName(QLatin1String(ObjectName(pd::PdControl::AutoTest)));
   ppsLayout->addWidget(ppsSlider_, 0, 0);
   ppsLayout->addWidget(ppsScroll_, 0, 1);
   ppsLayout->addWidget(autoTest_, 1, 0, 1, 2);
@@ -321,19 +322,19 @@ void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
   int n = 0;
   for (const auto& c : kCommandButtons) {
     auto* b = new QPushButton(QString::fromLatin1(c.text), this);
-    controls_[c.id] = b;
+    b->setObjectName(QLatin1String(ObjectName(c.control)));
     commands->addWidget(b, n / 2, n % 2);
     const pd::PdButton button = c.button;
     connect(b, &QPushButton::clicked, this, [this, button] { pd_->commands().Send(button); });
     ++n;
   }
   auto* apple = new QPushButton(QStringLiteral("Apple VDM"), this);
-  controls_[kAppleVdmButton] = apple;
+  apple->setObjectName(QLatin1String(ObjectName(pd::PdControl::AppleVdm)));
   commands->addWidget(apple, n / 2, n % 2);
   ++n;
   connect(apple, &QPushButton::clicked, this, [this] { pd_->commands().SendAppleVdm(); });
   auto* regs = new QPushButton(QStringLiteral("FUSB302 Regs"), this);
-  controls_[kRegistersButton] = regs;
+  regs->setObjectName(QStringLiteral("registers"));
   commands->addWidget(regs, n / 2, n % 2);
   connect(regs, &QPushButton::clicked, this, [this] {
     pd_->commands().SetCaptureEnabled(pd_->analyser().captureEnabled());
@@ -346,8 +347,8 @@ void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
   vdmEdit_ = new QLineEdit(vdmBox);
   vdmEdit_->setPlaceholderText(QStringLiteral("ff008001"));
   auto* sendVdm = new QPushButton(QStringLiteral("Send VDM"), vdmBox);
-  controls_[1211] = vdmEdit_;
-  controls_[1212] = sendVdm;
+  vdmEdit_->setObjectName(QStringLiteral("vdmEdit"));
+  sendVdm->setObjectName(QStringLiteral("sendVdm"));
   vdmLayout->addWidget(vdmEdit_);
   vdmLayout->addWidget(sendVdm);
   side->addWidget(vdmBox);
@@ -355,8 +356,8 @@ void PdAnalyserWindow::BuildCommands(QVBoxLayout* side) {
   connect(sendVdm, &QPushButton::clicked, this, [this] { pd_->commands().SendVdm(); });
 
   // Until a mode enables them: the message buttons, the slider and its scroll bar.
-  for (const auto& c : kCommandButtons) controls_[c.id]->setEnabled(false);
-  for (int id : {kAppleVdmButton, 1072, 1162}) controls_[id]->setEnabled(false);
+  for (const auto& c : kCommandButtons) control(c.control)->setEnabled(false);
+  for (auto c : {pd::PdControl::AppleVdm, pd::PdControl::PpsSlider, pd::PdControl::PpsScroll}) control(c)->setEnabled(false);
 }
 
 void PdAnalyserWindow::OnVdmEdited() {
@@ -387,9 +388,8 @@ void PdAnalyserWindow::ShowCommandControls(const pd::PdCommandControls& c) {
   autoTest_->setChecked(c.autoTestChecked);
 }
 
-QWidget* PdAnalyserWindow::control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+QWidget* PdAnalyserWindow::control(pd::PdControl c) const {
+  return findChild<QWidget*>(QLatin1String(ObjectName(c)));
 }
 
 std::optional<bool> PdAnalyserWindow::requestedState(pd::PdControl c) const {
@@ -434,7 +434,7 @@ void PdAnalyserWindow::CheckModeRadio(pd::PdMode mode) {
 
 void PdAnalyserWindow::EnableControl(pd::PdControl control, bool enabled) {
   requested_[control] = enabled;
-  if (QWidget* w = this->control(WidgetId(control))) w->setEnabled(enabled);
+  if (QWidget* w = this->control(control)) w->setEnabled(enabled);
 }
 
 void PdAnalyserWindow::ShowDecode(const pd::DecodedRecord& d) {

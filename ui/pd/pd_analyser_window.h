@@ -78,8 +78,8 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   pd::PdSession& session() { return *pd_; }
   pd::PdAnalyser& analyser() { return pd_->analyser(); }
   pd::PdCommands& commands() { return pd_->commands(); }
-  // Controls by resource id (tests); null for unknown ids.
-  QWidget* control(int id) const;
+  // The widget the analyser enables or disables for `c`; others are found by object name.
+  QWidget* control(pd::PdControl c) const;
   QTableView* list() const { return list_; }
   QTreeWidget* tree() const { return tree_; }
   PdMessageModel* model() const { return model_; }
@@ -129,7 +129,6 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   QCheckBox* autoTest_ = nullptr;
   QLineEdit* vdmEdit_ = nullptr;
   bool vdmWarning_ = false;  // the warning box is up: its focus change is not a new edit
-  std::map<int, QWidget*> controls_;
   std::map<pd::PdControl, bool> requested_;
   std::vector<QRadioButton*> radios_;
   QTimer repaint_;

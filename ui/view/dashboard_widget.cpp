@@ -20,7 +20,7 @@ constexpr int kSmallPointSize = 10;
 
 DashboardWidget::DashboardWidget(const QColor& voltageColor, const QColor& currentColor, QWidget* parent)
     : QWidget(parent) {
-  setObjectName(QStringLiteral("dashboard168"));
+  setObjectName(QStringLiteral("dashboard"));
   voltage_ = MakeEdit(voltageColor, kLargePointSize);
   current_ = MakeEdit(currentColor, kLargePointSize);
   power_ = MakeEdit(kSmallTextColor, kLargePointSize);
@@ -93,7 +93,7 @@ void DashboardWidget::Refresh() {
   ++refreshCount_;
 }
 
-QLineEdit* DashboardWidget::edit(ControlId id) const {
+QLineEdit* DashboardWidget::edit(Widget id) const {
   switch (id) {
     case kVoltageEdit: return voltage_;
     case kCurrentEdit: return current_;
@@ -105,7 +105,7 @@ QLineEdit* DashboardWidget::edit(ControlId id) const {
   }
 }
 
-QLabel* DashboardWidget::label(ControlId id) const {
+QLabel* DashboardWidget::label(Widget id) const {
   switch (id) {
     case kTemperatureLabel: return temperatureLabel_;
     case kDataLinesLabel: return dataLinesLabel_;

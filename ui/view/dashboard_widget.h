@@ -16,16 +16,16 @@ class DashboardWidget : public QWidget, public DashboardReceiver {
   Q_OBJECT
  public:
   // The widgets, by role.
-  enum ControlId {
-    kVoltageEdit = 1012,
-    kCurrentEdit = 1016,
-    kPowerEdit = 1017,
-    kTemperatureLabel = 1144,
-    kTemperatureEdit = 1201,
-    kDataLinesLabel = 1145,
-    kDataLinesEdit = 1202,
-    kProtocolLabel = 1146,
-    kProtocolEdit = 1203,
+  enum Widget {
+    kVoltageEdit,
+    kCurrentEdit,
+    kPowerEdit,
+    kTemperatureLabel,
+    kTemperatureEdit,
+    kDataLinesLabel,
+    kDataLinesEdit,
+    kProtocolLabel,
+    kProtocolEdit,
   };
 
   // The text colours of voltage and current are fixed at creation (COLOR/Voltage and
@@ -37,8 +37,8 @@ class DashboardWidget : public QWidget, public DashboardReceiver {
   void OnLiveReport(const proto::InReport& report) override;
 
   const DashboardModel& model() const { return model_; }
-  QLineEdit* edit(ControlId id) const;
-  QLabel* label(ControlId id) const;
+  QLineEdit* edit(Widget id) const;
+  QLabel* label(Widget id) const;
   // How many times the display was refreshed (the 50 ms timer's ticks that drew).
   int refreshCount() const { return refreshCount_; }
 

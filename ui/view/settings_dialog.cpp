@@ -25,6 +25,27 @@
 namespace voltarc::ui {
 namespace {
 
+QString ObjectName(setdlg::SettingsControl c) {
+  switch (c) {
+    case setdlg::kPathEdit: return QStringLiteral("savePath");
+    case setdlg::kBrowseButton: return QStringLiteral("browse");
+    case setdlg::kTitleEdit: return QStringLiteral("chartTitle");
+    case setdlg::kVoltageColorButton: return QStringLiteral("voltageColor");
+    case setdlg::kCurrentColorButton: return QStringLiteral("currentColor");
+    case setdlg::kBackgroundColorButton: return QStringLiteral("backgroundColor");
+    case setdlg::kGridColorButton: return QStringLiteral("gridColor");
+    case setdlg::kAxesColorButton: return QStringLiteral("axesColor");
+    case setdlg::kLabelColorButton: return QStringLiteral("labelColor");
+    case setdlg::kVoltageStyleList: return QStringLiteral("voltageStyle");
+    case setdlg::kCurrentStyleList: return QStringLiteral("currentStyle");
+    case setdlg::kVoltageWidthList: return QStringLiteral("voltageWidth");
+    case setdlg::kCurrentWidthList: return QStringLiteral("currentWidth");
+    case setdlg::kImageSizeList: return QStringLiteral("imageSize");
+    case setdlg::kLanguageList: return QStringLiteral("language");
+  }
+  return {};
+}
+
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 Rgb FromQ(const QColor& c) {
   return Rgb{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};
@@ -150,13 +171,13 @@ void SettingsDialog::BuildUi() {
   // Save folder and chart title.
   auto* top = new QGridLayout;
   pathEdit_ = new QLineEdit(this);
-  pathEdit_->setObjectName(QString::number(setdlg::kPathEdit));
+  pathEdit_->setObjectName(ObjectName(setdlg::kPathEdit));
   pathEdit_->setMinimumWidth(300);
   browse_ = new QPushButton(QCoreApplication::translate("SettingsDialog", "浏览..."), this);
-  browse_->setObjectName(QString::number(setdlg::kBrowseButton));
+  browse_->setObjectName(ObjectName(setdlg::kBrowseButton));
   browse_->setAutoDefault(false);
   titleEdit_ = new QLineEdit(this);
-  titleEdit_->setObjectName(QStringLiteral("1156"));
+  titleEdit_->setObjectName(ObjectName(setdlg::kTitleEdit));
   top->addWidget(new QLabel(QCoreApplication::translate("SettingsDialog", "文件保存路径"), this), 0, 0);
   top->addWidget(pathEdit_, 0, 1);
   top->addWidget(browse_, 0, 2);
@@ -175,7 +196,7 @@ void SettingsDialog::BuildUi() {
   for (std::size_t i = 0; i < setdlg::kColorButtons.size(); ++i) {
     const auto& b = setdlg::kColorButtons[i];
     auto* button = new ColorSwatchButton(colors_[i], colorBox);
-    button->setObjectName(QString::number(b.controlId));
+    button->setObjectName(ObjectName(b.control));
     button->setAutoDefault(false);
     button->setAccessibleName(QCoreApplication::translate("SettingsDialog", colorLabels[i]));
     colorButtons_[i] = button;
@@ -188,7 +209,7 @@ void SettingsDialog::BuildUi() {
 
   auto makeList = [this](int id, QWidget* parent, auto items) {
     auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::number(id));
+    combo->setObjectName(ObjectName(setdlg::SettingsControl(id)));
     for (std::string_view item : items) combo->addItem(Utf8(item));
     lists_[id] = combo;
     return combo;
@@ -225,7 +246,7 @@ void SettingsDialog::BuildUi() {
   auto* langBox = new QGroupBox(QStringLiteral("Language"), this);
   auto* langRow = new QHBoxLayout(langBox);
   auto* language = new QComboBox(langBox);
-  language->setObjectName(QString::number(setdlg::kLanguageList));
+  language->setObjectName(ObjectName(setdlg::kLanguageList));
   // The language names stay as they are in every language, so each can be found.
   language->addItems({QCoreApplication::translate("SettingsDialog", "自动"), QStringLiteral("简体中文"),
                       QStringLiteral("繁体中文"), QStringLiteral("English")});

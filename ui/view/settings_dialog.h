@@ -88,7 +88,7 @@ class SettingsDialog : public QDialog {
 
   Hooks& hooks() { return hooks_; }
 
-  // Controls by id (setdlg::ControlId); null for unknown ids.
+  // Controls by id (setdlg::SettingsControl); null for unknown ids.
   QWidget* control(int id) const;
   QLineEdit* pathEdit() const { return pathEdit_; }
   QLineEdit* titleEdit() const { return titleEdit_; }
