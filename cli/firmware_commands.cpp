@@ -15,6 +15,7 @@
 #include "core/config/settings.h"
 #include "core/maint/bootloader_link.h"
 #include "core/maint/firmware_file.h"
+#include "core/maint/firmware_session.h"
 #include "core/maint/firmware_update.h"
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
@@ -206,13 +207,16 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (!meter.given && !o.Has("--no-meter") && !IdentifyMeter(g, meter))
     err << "no identified meter: the list is not compared with its firmware\n";
   auto http = MakeCurlHttpClient();
-  const auto fetch = FetchVersionList(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()));
+  CheckedMeter checked{meter.device, std::nullopt};
+  if (meter.given) checked.firmware = meter.firmware;
+  const UpdateCheck check = CheckForUpdates(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()), checked);
+  const VersionListFetch& fetch = check.fetch;
   if (!fetch.ok()) {
     err << updtext::kCommError << "\n" << VersionListFailure(fetch) << "\n";
     return 1;
   }
-  const std::string key = ModelKey(meter.device);
-  const auto offers = meter.given ? UpdateOffers(fetch.entries, key, meter.firmware) : std::vector<VersionEntry>{};
+  const std::string& key = check.modelKey;
+  const std::vector<VersionEntry>& offers = check.offers;
   if (o.Has("--json")) {
     out << "{\"models\":[";
     for (std::size_t i = 0; i < fetch.entries.size(); ++i) {
@@ -223,7 +227,7 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
     }
     out << "]";
     if (meter.given) {
-      out << ",\"meter\":{\"model\":" << JsonString(key) << ",\"model_index\":" << ModelIndex(meter.device)
+      out << ",\"meter\":{\"model\":" << JsonString(key) << ",\"model_index\":" << check.modelIndex
           << ",\"version\":" << JsonString(VersionText(int(meter.firmware.version), int(meter.firmware.build)))
           << "},\"update\":" << (offers.empty() ? "false" : "true");
     }
@@ -411,11 +415,9 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   TerminalUpdateView view(err, o.Has("--yes"), file);
   view.quietLog = true;  // the dialog's instructions are for the GUI
   DeviceBootWriter writer(rt.link());
-  std::unique_ptr<FirmwareUpdate> update;
-  auto timers = rt.MakeTimers([&](int id) { update->OnTimer(id); });
-  update = std::make_unique<FirmwareUpdate>(rt.link(), writer, *timers, view, KeyOf(o));
-  FirmwareLinkBridge bridge(*update, rt.link(), rt.session(), rt.router());
-  update->SetMeter(bridge.Current());
+  FirmwareSession session(FirmwareSession::Ports{rt.link(), writer, rt.TimerFactory(), view, KeyOf(o), {}});
+  session.Attach(rt.link(), rt.session(), rt.router());
+  FirmwareUpdate* update = &session.update();
   update->Shown();
   view.quietLog = false;
   update->OpenFile();  // in APP mode: restarts the meter into its bootloader first
@@ -437,7 +439,7 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (*view.outcome == UpdateOutcome::Programmed) {
     rt.RunUntil([&] { return update->meter().mode == kModeApplication; }, kSwitchWaitMs);
   } else {
-    update->Close();
+    session.Close();
     // What closing sent (the start of an application found current) goes out before the link closes.
     rt.RunUntil([&] { return !rt.link().writePending(); }, kWriteDrainMs);
   }
