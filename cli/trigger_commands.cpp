@@ -100,17 +100,13 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
 
   // A script cannot click again: its writes wait behind the live poll instead of being refused.
   QueuedSender sender(rt.link());
-  std::unique_ptr<trigger::TriggerJob> job;
-  auto timers = rt.MakeTimers([&](int id) {
-    if (job) job->OnTimer(id);
-  });
   auto vbus = [&]() -> std::optional<double> {
     const auto m = rt.liveStore().Snapshot();
     if (m.liveSerial == 0) return std::nullopt;
     return m.values.voltage;
   };
-  job = std::make_unique<trigger::TriggerJob>(sender, *timers, rt.router(), vbus,
-                                              [&](const std::string& line) { out << line << "\n" << std::flush; });
+  auto job = std::make_unique<trigger::TriggerJob>(sender, rt.TimerFactory(), rt.router(), vbus,
+                                                   [&](const std::string& line) { out << line << "\n" << std::flush; });
   job->Start(request);
   rt.RunUntil([&] { return job->done(); }, -1);
   rt.Stop();
