@@ -10,9 +10,11 @@
 #include "cli/commands.h"
 #include "core/text/core_texts.h"
 #include "core/maint/calibration_logic.h"
+#include "core/maint/maintenance_sessions.h"
 #include "core/maint/meter_settings_logic.h"
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
+#include "core/record/offline_readout_session.h"
 
 namespace voltarc::cli {
 
@@ -135,21 +137,21 @@ bool ParseArgs(const std::vector<std::string>& in, const std::vector<std::string
 
 // ---- calibrate ----
 
+TimerFactory TimersOf(MaintLink& link) {
+  return [&link](std::function<void(int)> fire) { return link.MakeTimers(std::move(fire)); };
+}
+
 struct CalSession {
   MaintLink& link;
   CalView view;
-  std::unique_ptr<TimerService> timers;
-  std::unique_ptr<m::Calibration> cal;
-  std::vector<ReplyRouter::Registration> regs;
-  CalSession(MaintLink& l, std::ostream& err, bool backup) : link(l), view(err) {
-    timers = link.MakeTimers([this](int id) { cal->OnTimer(id); });
-    cal = std::make_unique<m::Calibration>(m::Calibration::Deps{link.sender(), *timers, view, [this] { return link.Live(); }},
-                                           backup);
-    regs = cal->RegisterReplies(link.router());
-  }
-  ~CalSession() {
-    regs.clear();
-    for (int id : {m::kCalTimerRead, m::kCalTimerWrite, m::kCalTimerStore}) timers->Stop(id);
+  m::CalibrationSession session;
+  m::Calibration* cal;
+  CalSession(MaintLink& l, std::ostream& err, bool backup)
+      : link(l),
+        view(err),
+        session({link.sender(), TimersOf(link), view, [this] { return link.Live(); }, backup}),
+        cal(&session.calibration()) {
+    session.Attach(link.router());
   }
   bool Read() {
     cal->Open();
@@ -333,17 +335,11 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
 struct SetSession {
   MaintLink& link;
   SetView view;
-  std::unique_ptr<TimerService> timers;
-  std::unique_ptr<m::MeterSettings> settings;
-  std::vector<ReplyRouter::Registration> regs;
-  explicit SetSession(MaintLink& l) : link(l) {
-    timers = link.MakeTimers([this](int id) { settings->OnTimer(id); });
-    settings = std::make_unique<m::MeterSettings>(link.sender(), *timers, view);
-    regs = settings->RegisterReplies(link.router());
-  }
-  ~SetSession() {
-    regs.clear();
-    for (int id : {m::kSetTimerRead, m::kSetTimerWrite, m::kSetTimerStore, m::kSetTimerRecording}) timers->Stop(id);
+  m::MeterSettingsSession session;
+  m::MeterSettings* settings;
+  explicit SetSession(MaintLink& l)
+      : link(l), session({link.sender(), TimersOf(link), view}), settings(&session.settings()) {
+    session.Attach(link.router());
   }
   bool ReadAll(std::ostream& err) {
     settings->Open();
@@ -525,11 +521,9 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
   CurvePageBook pages;
   ReadoutView view(err, group);
   ReadoutHost host(link, absolute);
-  std::unique_ptr<OfflineReadout> readout;
-  auto timers = link.MakeTimers([&](int id) { readout->OnTimer(id); });
-  readout = std::make_unique<OfflineReadout>(
-      OfflineReadout::Deps{link.sender(), *timers, pages, view, host, link.log(), link.clock()});
-  auto reg = readout->RegisterReplies(link.router());
+  OfflineReadoutSession session({link.sender(), TimersOf(link), pages, view, host, link.log(), link.clock()});
+  session.Attach(link.router());
+  OfflineReadout* readout = &session.readout();
   if (!readout->Start(rq)) {
     for (const auto& t : view.messages) err << English(t) << "\n";
     return 1;
@@ -537,7 +531,7 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
   // The readout ends by itself: every packet in, or 2 s without one. A slow meter takes as
   // long as it needs per packet.
   link.RunUntil([&] { return view.done; }, (rq.packets + 1) * (kOfflineSilenceMs + 1000));
-  timers->Stop(kOfflineTimerPacing);
+  session.Stop();
   CurvePage* page = readout->page();
   if (!page || !page->store) return 1;
   const SeriesStore& store = *page->store;
