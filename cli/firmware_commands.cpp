@@ -25,7 +25,6 @@ namespace voltarc::cli {
 namespace {
 
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
-constexpr int kConnectWaitMs = 3000;
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kWriteDrainMs = 1000;
 
@@ -187,10 +186,8 @@ bool ParseMeterArgs(const CommandOptions& o, MeterArgs& m, std::string& error) {
 // The connected meter's identity (application mode only: the bootloader does not identify).
 bool IdentifyMeter(const GlobalOptions& g, MeterArgs& m) {
   Runtime rt(g);
-  rt.Start();
-  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
-  if (!rt.link().connected() || rt.session().bootloaderMode()) return false;
-  if (!rt.RunUntil([&] { return rt.session().meterIdentified() != 0; }, kConnectWaitMs)) return false;
+  std::ostream quiet(nullptr);  // the caller says once that there is no meter to compare
+  if (rt.Open(MeterReady::Identified, quiet) != 0) return false;
   m.given = true;
   m.device = rt.link().GetProductString();
   m.firmware = ClampMeterFirmware(rt.session().firmwareVersion(), rt.session().firmwareBuild());
@@ -402,16 +399,8 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (o.positional().size() != 1) return Usage(err, "flash needs one FILE.bin");
   const std::filesystem::path file = o.positional()[0];
   Runtime rt(g);
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  rt.Start();
-  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
-  if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
-  }
+  // In its application or already in its bootloader.
+  if (const int status = rt.Open(MeterReady::Connected, err)) return status;
   TerminalUpdateView view(err, o.Has("--yes"), file);
   view.quietLog = true;  // the dialog's instructions are for the GUI
   DeviceBootWriter writer(rt.link());

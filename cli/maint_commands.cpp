@@ -273,10 +273,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     return 2;
   }
 
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   // Temperature constants live in the backup area, written only with the backup option.
   CalSession s(link, err, backup || temperature);
   if (sub == "store") {
@@ -433,10 +430,7 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     err << Prefix() << "unknown settings command " << sub << " (show, set, store, factory-reset)\n";
     return 2;
   }
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   SetSession s(link);
   if (sub == "store") return s.Store(out, err);
   if (sub == "factory-reset") {
@@ -607,10 +601,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
     err << Prefix() << "--abs-current takes on or off\n";
     return 2;
   }
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   SetSession s(link);
   if (sub == "record") {
     const auto reg = std::uint16_t(m::kRegRecordGroup);
@@ -677,22 +668,14 @@ namespace {
 class RuntimeMaintLink final : public MaintLink {
  public:
   explicit RuntimeMaintLink(const GlobalOptions& g) : rt_(g) {}
-  bool Connect(std::string& error) override {
-    if (!rt_.OpenTrace(error)) return false;
-    rt_.Start();
-    if (!rt_.link().connected()) {
-      error = rt_.NoMeterMessage();
-      return false;
-    }
-    if (rt_.session().bootloaderMode()) {
-      error = "the meter is in its bootloader; update or restart it first";
-      return false;
-    }
+  int Connect(std::ostream& err) override {
+    if (const int status = rt_.Open(MeterReady::Identified, err)) return status;
+    // Identified up to the device information the maintenance blocks follow.
     if (!rt_.RunUntil([this] { return !rt_.session().deviceInfo().empty(); }, kIdentifyWaitMs)) {
-      error = "the meter did not identify itself";
-      return false;
+      err << Prefix() << "the meter did not identify itself\n";
+      return kExitFailure;
     }
-    return true;
+    return 0;
   }
   MeterSender& sender() override { return rt_.connection().sender(); }
   ReplyRouter& router() override { return rt_.router(); }

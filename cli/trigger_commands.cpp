@@ -81,22 +81,8 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
   if (auto why = ParseTriggerArgs(args, request); !why.empty()) return Usage(err, why);
 
   Runtime rt(g);
-  std::string error;
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  rt.Start();
-  if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
-  }
   // Identified and measuring: the bus voltage is known before anything changes it.
-  if (!rt.RunUntil([&] { return rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0; },
-                   kReadyTimeoutMs)) {
-    err << "the meter did not answer the identification\n";
-    return 1;
-  }
+  if (const int status = rt.Open(MeterReady::Online, err, {}, kReadyTimeoutMs)) return status;
 
   // A script cannot click again: its writes wait behind the live poll instead of being refused.
   QueuedSender sender(rt.link());
