@@ -206,7 +206,8 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
   auto http = MakeCurlHttpClient();
   CheckedMeter checked{meter.device, std::nullopt};
   if (meter.given) checked.firmware = meter.firmware;
-  const UpdateCheck check = CheckForUpdates(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()), checked);
+  const UpdateCheck check =
+      CheckForUpdates(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()), checked);
   const VersionListFetch& fetch = check.fetch;
   if (!fetch.ok()) {
     err << updtext::kCommError << "\n" << VersionListFailure(fetch) << "\n";
