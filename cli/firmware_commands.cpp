@@ -15,6 +15,7 @@
 #include "core/config/settings.h"
 #include "core/maint/bootloader_link.h"
 #include "core/maint/firmware_file.h"
+#include "core/maint/firmware_session.h"
 #include "core/maint/firmware_update.h"
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
@@ -25,7 +26,6 @@ namespace voltarc::cli {
 namespace {
 
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
-constexpr int kConnectWaitMs = 3000;
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kWriteDrainMs = 1000;
 
@@ -189,10 +189,8 @@ bool ParseMeterArgs(const CommandOptions& o, MeterArgs& m, std::string& error) {
 // The connected meter's identity (application mode only: the bootloader does not identify).
 bool IdentifyMeter(const GlobalOptions& g, MeterArgs& m) {
   Runtime rt(g);
-  rt.Start();
-  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
-  if (!rt.link().connected() || rt.session().bootloaderMode()) return false;
-  if (!rt.RunUntil([&] { return rt.session().meterIdentified() != 0; }, kConnectWaitMs)) return false;
+  std::ostream quiet(nullptr);  // the caller says once that there is no meter to compare
+  if (rt.Open(MeterReady::Identified, quiet) != 0) return false;
   m.given = true;
   m.device = rt.link().GetProductString();
   m.firmware = ClampMeterFirmware(rt.session().firmwareVersion(), rt.session().firmwareBuild());
@@ -209,13 +207,17 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (!meter.given && !o.Has("--no-meter") && !IdentifyMeter(g, meter))
     err << "no identified meter: the list is not compared with its firmware\n";
   auto http = MakeCurlHttpClient();
-  const auto fetch = FetchVersionList(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()));
+  CheckedMeter checked{meter.device, std::nullopt};
+  if (meter.given) checked.firmware = meter.firmware;
+  const UpdateCheck check =
+      CheckForUpdates(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()), checked);
+  const VersionListFetch& fetch = check.fetch;
   if (!fetch.ok()) {
     err << updtext::kCommError << "\n" << VersionListFailure(fetch) << "\n";
     return 1;
   }
-  const std::string key = ModelKey(meter.device);
-  const auto offers = meter.given ? UpdateOffers(fetch.entries, key, meter.firmware) : std::vector<VersionEntry>{};
+  const std::string& key = check.modelKey;
+  const std::vector<VersionEntry>& offers = check.offers;
   if (o.Has("--json")) {
     out << "{\"models\":[";
     for (std::size_t i = 0; i < fetch.entries.size(); ++i) {
@@ -226,7 +228,7 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
     }
     out << "]";
     if (meter.given) {
-      out << ",\"meter\":{\"model\":" << JsonString(key) << ",\"model_index\":" << ModelIndex(meter.device)
+      out << ",\"meter\":{\"model\":" << JsonString(key) << ",\"model_index\":" << check.modelIndex
           << ",\"version\":" << JsonString(VersionText(int(meter.firmware.version), int(meter.firmware.build)))
           << "},\"update\":" << (offers.empty() ? "false" : "true");
     }
@@ -401,24 +403,14 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (o.positional().size() != 1) return Usage(err, "flash needs one FILE.bin");
   const std::filesystem::path file = o.positional()[0];
   Runtime rt(g);
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  rt.Start();
-  rt.RunUntil([&] { return rt.link().connected(); }, kConnectWaitMs);
-  if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
-  }
+  // In its application or already in its bootloader.
+  if (const int status = rt.Open(MeterReady::Connected, err)) return status;
   TerminalUpdateView view(err, o.Has("--yes"), file);
   view.quietLog = true;  // the dialog's instructions are for the GUI
   DeviceBootWriter writer(rt.link());
-  std::unique_ptr<FirmwareUpdate> update;
-  auto timers = rt.MakeTimers([&](int id) { update->OnTimer(id); });
-  update = std::make_unique<FirmwareUpdate>(rt.link(), writer, *timers, view, KeyOf(o));
-  FirmwareLinkBridge bridge(*update, rt.link(), rt.session(), rt.router());
-  update->SetMeter(bridge.Current());
+  FirmwareSession session(FirmwareSession::Ports{rt.link(), writer, rt.TimerFactory(), view, KeyOf(o), {}});
+  session.Attach(rt.link(), rt.session(), rt.router());
+  FirmwareUpdate* update = &session.update();
   update->Shown();
   view.quietLog = false;
   update->OpenFile();  // in APP mode: restarts the meter into its bootloader first
@@ -440,7 +432,7 @@ int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::
   if (*view.outcome == UpdateOutcome::Programmed) {
     rt.RunUntil([&] { return update->meter().mode == kModeApplication; }, kSwitchWaitMs);
   } else {
-    update->Close();
+    session.Close();
     // What closing sent (the start of an application found current) goes out before the link closes.
     rt.RunUntil([&] { return !rt.link().writePending(); }, kWriteDrainMs);
   }

@@ -10,9 +10,11 @@
 #include "cli/commands.h"
 #include "core/text/core_texts.h"
 #include "core/maint/calibration_logic.h"
+#include "core/maint/maintenance_sessions.h"
 #include "core/maint/meter_settings_logic.h"
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
+#include "core/record/offline_readout_session.h"
 
 namespace voltarc::cli {
 
@@ -135,21 +137,21 @@ bool ParseArgs(const std::vector<std::string>& in, const std::vector<std::string
 
 // ---- calibrate ----
 
+TimerFactory TimersOf(MaintLink& link) {
+  return [&link](std::function<void(int)> fire) { return link.MakeTimers(std::move(fire)); };
+}
+
 struct CalSession {
   MaintLink& link;
   CalView view;
-  std::unique_ptr<TimerService> timers;
-  std::unique_ptr<m::Calibration> cal;
-  std::vector<ReplyRouter::Registration> regs;
-  CalSession(MaintLink& l, std::ostream& err, bool backup) : link(l), view(err) {
-    timers = link.MakeTimers([this](int id) { cal->OnTimer(id); });
-    cal = std::make_unique<m::Calibration>(m::Calibration::Deps{link.sender(), *timers, view, [this] { return link.Live(); }},
-                                           backup);
-    regs = cal->RegisterReplies(link.router());
-  }
-  ~CalSession() {
-    regs.clear();
-    for (int id : {m::kCalTimerRead, m::kCalTimerWrite, m::kCalTimerStore}) timers->Stop(id);
+  m::CalibrationSession session;
+  m::Calibration* cal;
+  CalSession(MaintLink& l, std::ostream& err, bool backup)
+      : link(l),
+        view(err),
+        session({link.sender(), TimersOf(link), view, [this] { return link.Live(); }, backup}),
+        cal(&session.calibration()) {
+    session.Attach(link.router());
   }
   bool Read() {
     cal->Open();
@@ -271,10 +273,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     return 2;
   }
 
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   // Temperature constants live in the backup area, written only with the backup option.
   CalSession s(link, err, backup || temperature);
   if (sub == "store") {
@@ -333,17 +332,11 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
 struct SetSession {
   MaintLink& link;
   SetView view;
-  std::unique_ptr<TimerService> timers;
-  std::unique_ptr<m::MeterSettings> settings;
-  std::vector<ReplyRouter::Registration> regs;
-  explicit SetSession(MaintLink& l) : link(l) {
-    timers = link.MakeTimers([this](int id) { settings->OnTimer(id); });
-    settings = std::make_unique<m::MeterSettings>(link.sender(), *timers, view);
-    regs = settings->RegisterReplies(link.router());
-  }
-  ~SetSession() {
-    regs.clear();
-    for (int id : {m::kSetTimerRead, m::kSetTimerWrite, m::kSetTimerStore, m::kSetTimerRecording}) timers->Stop(id);
+  m::MeterSettingsSession session;
+  m::MeterSettings* settings;
+  explicit SetSession(MaintLink& l)
+      : link(l), session({link.sender(), TimersOf(link), view}), settings(&session.settings()) {
+    session.Attach(link.router());
   }
   bool ReadAll(std::ostream& err) {
     settings->Open();
@@ -437,10 +430,7 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     err << Prefix() << "unknown settings command " << sub << " (show, set, store, factory-reset)\n";
     return 2;
   }
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   SetSession s(link);
   if (sub == "store") return s.Store(out, err);
   if (sub == "factory-reset") {
@@ -525,11 +515,9 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
   CurvePageBook pages;
   ReadoutView view(err, group);
   ReadoutHost host(link, absolute);
-  std::unique_ptr<OfflineReadout> readout;
-  auto timers = link.MakeTimers([&](int id) { readout->OnTimer(id); });
-  readout = std::make_unique<OfflineReadout>(
-      OfflineReadout::Deps{link.sender(), *timers, pages, view, host, link.log(), link.clock()});
-  auto reg = readout->RegisterReplies(link.router());
+  OfflineReadoutSession session({link.sender(), TimersOf(link), pages, view, host, link.log(), link.clock()});
+  session.Attach(link.router());
+  OfflineReadout* readout = &session.readout();
   if (!readout->Start(rq)) {
     for (const auto& t : view.messages) err << English(t) << "\n";
     return 1;
@@ -537,7 +525,7 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
   // The readout ends by itself: every packet in, or 2 s without one. A slow meter takes as
   // long as it needs per packet.
   link.RunUntil([&] { return view.done; }, (rq.packets + 1) * (kOfflineSilenceMs + 1000));
-  timers->Stop(kOfflineTimerPacing);
+  session.Stop();
   CurvePage* page = readout->page();
   if (!page || !page->store) return 1;
   const SeriesStore& store = *page->store;
@@ -613,10 +601,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
     err << Prefix() << "--abs-current takes on or off\n";
     return 2;
   }
-  if (!link.Connect(error)) {
-    err << Prefix() << error << "\n";
-    return 1;
-  }
+  if (const int status = link.Connect(err)) return status;
   SetSession s(link);
   if (sub == "record") {
     const auto reg = std::uint16_t(m::kRegRecordGroup);
@@ -683,22 +668,14 @@ namespace {
 class RuntimeMaintLink final : public MaintLink {
  public:
   explicit RuntimeMaintLink(const GlobalOptions& g) : rt_(g) {}
-  bool Connect(std::string& error) override {
-    if (!rt_.OpenTrace(error)) return false;
-    rt_.Start();
-    if (!rt_.link().connected()) {
-      error = rt_.NoMeterMessage();
-      return false;
-    }
-    if (rt_.session().bootloaderMode()) {
-      error = "the meter is in its bootloader; update or restart it first";
-      return false;
-    }
+  int Connect(std::ostream& err) override {
+    if (const int status = rt_.Open(MeterReady::Identified, err)) return status;
+    // Identified up to the device information the maintenance blocks follow.
     if (!rt_.RunUntil([this] { return !rt_.session().deviceInfo().empty(); }, kIdentifyWaitMs)) {
-      error = "the meter did not identify itself";
-      return false;
+      err << Prefix() << "the meter did not identify itself\n";
+      return kExitFailure;
     }
-    return true;
+    return 0;
   }
   MeterSender& sender() override { return rt_.connection().sender(); }
   ReplyRouter& router() override { return rt_.router(); }

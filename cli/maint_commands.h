@@ -20,8 +20,9 @@ namespace voltarc::cli {
 class MaintLink {
  public:
   virtual ~MaintLink() = default;
-  // Finds and identifies the meter; false with `error` when there is none to talk to.
-  virtual bool Connect(std::string& error) = 0;
+  // Finds and identifies the meter: 0, or the exit status once `err` has said why there is
+  // none to talk to.
+  virtual int Connect(std::ostream& err) = 0;
   virtual MeterSender& sender() = 0;
   virtual ReplyRouter& router() = 0;
   // Timers of one owner, fired on the control loop.

@@ -164,20 +164,12 @@ struct Session {
 
   // Opens the meter and waits for its identification; false with a message on failure.
   bool Open(std::ostream& err) {
-    std::string error;
-    if (!rt.OpenTrace(error)) {
-      err << "voltarc-cli: " << error << "\n";
-      return false;
-    }
+    // The session hears the identification from its start.
     queued.emplace(rt.link());
     pd.emplace(pd::PdSession::Ports{rt.connection().sender(), *queued, rt.TimerFactory(), view, controls, rt.log(),
                                     rt.clock(), SteadySeconds});
     pd->Attach(rt.router(), rt.session());
-    rt.Start();
-    if (!rt.link().connected()) {
-      err << rt.NoMeterMessage() << "\n";
-      return false;
-    }
+    if (rt.Open(MeterReady::Connected, err) != 0) return false;
     if (rt.session().bootloaderMode()) {
       err << "voltarc-cli pd: the meter is in its bootloader\n";
       return false;

@@ -134,7 +134,7 @@ void Runtime::Start() {
   started_ = true;
 }
 
-int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped) {
+int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped, int waitMs) {
   std::string error;
   if (!OpenTrace(error)) {
     err << "voltarc-cli: " << error << "\n";
@@ -155,18 +155,11 @@ int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool(
     if (ready == MeterReady::Identified) return session().meterIdentified() != 0;
     return session().mode() == LinkMode::Online && liveStore().Snapshot().liveSerial > 0;
   };
-  if (!RunUntil(isReady, kMeterWaitMs)) {
+  if (!RunUntil(isReady, waitMs)) {
     err << "the meter did not answer the identification\n";
     return kExitFailure;
   }
   return 0;
-}
-
-std::string Runtime::NoMeterMessage() {
-  if (link().connected()) return {};
-  const auto& e = session().openError();
-  if (e && e->kind != LinkErrorKind::NotFound) return e->Message();
-  return "no meter found";
 }
 
 bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {

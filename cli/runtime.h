@@ -122,8 +122,10 @@ class Runtime {
   // wait until the meter is as `ready` asks. Returns 0 when it is; otherwise says why in
   // one line on `err` (the no-meter advice, a trace that cannot be written, a meter in its
   // bootloader, no answer) and returns the exit status. `stopped` ends the wait early (a
-  // signal): Open then returns 0 and the caller looks at what stopped it.
-  int Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped = {});
+  // signal): Open then returns 0 and the caller looks at what stopped it. `waitMs` bounds the
+  // wait for the identification and the first reading.
+  int Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped = {},
+           int waitMs = kMeterWaitMs);
   // Timers of a command's own (the recorder's refresh, a feature's state machine).
   std::unique_ptr<SteadyTimers> MakeTimers(SteadyTimers::Handler handler) { return loop_.Make(std::move(handler)); }
   // The same, for the core's feature sessions.
@@ -135,8 +137,6 @@ class Runtime {
   LogSink& log() { return log_; }
   const WallClock& clock() const { return clock_; }
 
-  // Why no meter is connected, in one line with a hint; empty when one is.
-  std::string NoMeterMessage();
   // Runs the control loop until `done` returns true or `timeoutMs` passes; false on time-out.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs);
   void Stop();

@@ -82,36 +82,18 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
   if (auto why = ParseTriggerArgs(args, request); !why.empty()) return Usage(err, why);
 
   Runtime rt(g);
-  std::string error;
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  rt.Start();
-  if (!rt.link().connected()) {
-    err << rt.NoMeterMessage() << "\n";
-    return 1;
-  }
   // Identified and measuring: the bus voltage is known before anything changes it.
-  if (!rt.RunUntil([&] { return rt.session().mode() == LinkMode::Online && rt.liveStore().Snapshot().liveSerial > 0; },
-                   kReadyTimeoutMs)) {
-    err << "the meter did not answer the identification\n";
-    return 1;
-  }
+  if (const int status = rt.Open(MeterReady::Online, err, {}, kReadyTimeoutMs)) return status;
 
   // A script cannot click again: its writes wait behind the live poll instead of being refused.
   QueuedSender sender(rt.link());
-  std::unique_ptr<trigger::TriggerJob> job;
-  auto timers = rt.MakeTimers([&](int id) {
-    if (job) job->OnTimer(id);
-  });
   auto vbus = [&]() -> std::optional<double> {
     const auto m = rt.liveStore().Snapshot();
     if (m.liveSerial == 0) return std::nullopt;
     return m.values.voltage;
   };
-  job = std::make_unique<trigger::TriggerJob>(sender, *timers, rt.router(), vbus,
-                                              [&](const std::string& line) { out << line << "\n" << std::flush; });
+  auto job = std::make_unique<trigger::TriggerJob>(sender, rt.TimerFactory(), rt.router(), vbus,
+                                                   [&](const std::string& line) { out << line << "\n" << std::flush; });
   job->Start(request);
   rt.RunUntil([&] { return job->done(); }, -1);
   rt.Stop();

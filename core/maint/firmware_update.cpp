@@ -273,7 +273,6 @@ std::string FirmwareUpdate::Elapsed() const { return fwtext::kTimeUsed + Fixed(c
 void FirmwareUpdate::Close() {
   StopRetransmit();
   timers_.Stop(kTimerOpenFileBootWait);
-  timers_.Stop(kTimerNetworkBootWait);
   // An application this session erased and did not write and verify completely must not run.
   if (meter_.mode != kModeApplication && !applicationMayBeErased_) SendRunApplication();
 }

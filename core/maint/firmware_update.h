@@ -29,7 +29,8 @@
 
 namespace voltarc {
 
-// Timers of the update dialog.
+// Timers of the update procedure (retransmission, the wait after Open file) and of the
+// network group (the wait for the bootloader before a check), each on a service of its own.
 inline constexpr int kTimerRetransmit = 9;
 inline constexpr int kTimerNetworkBootWait = 10;
 inline constexpr int kTimerOpenFileBootWait = 11;

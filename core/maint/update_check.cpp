@@ -156,6 +156,16 @@ std::string VersionListUrl(std::string_view baseUrl) {
   return base + "/" + kVersionListName;
 }
 
+UpdateCheck CheckForUpdates(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
+                            const CheckedMeter& meter, const HttpProgress& progress) {
+  UpdateCheck c;
+  c.fetch = FetchVersionList(http, baseUrl, folders, {kVersionListMaxBytes}, progress);
+  c.modelKey = ModelKey(meter.deviceName);
+  c.modelIndex = ModelIndex(meter.deviceName);
+  if (c.fetch.ok() && meter.firmware) c.offers = UpdateOffers(c.fetch.entries, c.modelKey, *meter.firmware);
+  return c;
+}
+
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
                                   const HttpLimits& limits, const HttpProgress& progress) {
   VersionListFetch r;

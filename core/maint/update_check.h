@@ -109,6 +109,22 @@ struct VersionListFetch {
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
                                   const HttpLimits& limits = {kVersionListMaxBytes}, const HttpProgress& progress = {});
 
+// The update check: the server's list, and for a meter known by name (and, when identified in
+// its application, by firmware) the model it is and the entries that update it.
+struct CheckedMeter {
+  std::string deviceName;
+  std::optional<MeterFirmware> firmware;  // none: the list is not compared with it
+};
+struct UpdateCheck {
+  VersionListFetch fetch;
+  std::string modelKey;               // ModelKey of the meter's name
+  int modelIndex = -1;                // ModelIndex of the meter's name
+  std::vector<VersionEntry> offers;   // newer entries for the model (none without firmware)
+  bool ok() const { return fetch.ok(); }
+};
+UpdateCheck CheckForUpdates(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
+                            const CheckedMeter& meter, const HttpProgress& progress = {});
+
 struct FirmwareFetch {
   HttpResult http;
   std::filesystem::path file;  // in folders.download; the caller deletes it after loading

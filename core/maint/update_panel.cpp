@@ -23,6 +23,11 @@ void UpdatePanel::Init() {
   view_.SetAutoCheck(settings_.AutoUpdateCheckBox());
 }
 
+void UpdatePanel::Close() {
+  timers_.Stop(kTimerNetworkBootWait);
+  Cancel();
+}
+
 void UpdatePanel::OnAutoCheckClicked(bool on) { settings_.SetAutoUpdate(on); }
 
 void UpdatePanel::Check() {

@@ -41,7 +41,7 @@ class UpdatePanelView {
 
 class UpdatePanel {
  public:
-  // `update` and `updateView` are the dialog's; `timers` its timer service (the bootloader wait is ours).
+  // `update` and `updateView` are the dialog's; `timers` are the panel's own (the wait for the bootloader).
   UpdatePanel(FirmwareUpdate& update, FirmwareUpdateView& updateView, UpdatePanelView& view, MeterSender& sender,
               TimerService& timers, HttpClient& http, TaskRunner& runner, AppSettings& settings, std::string baseUrl,
               UpdateFolders folders);
@@ -57,6 +57,8 @@ class UpdatePanel {
   void OnTimer(int id);
   // The dialog closes: a running download stops at its next progress report.
   void Cancel() { cancelled_->store(true); }
+  // The dialog closes: the wait for the bootloader ends, and a running download stops.
+  void Close();
 
   const std::vector<VersionEntry>& entries() const { return entries_; }
 

@@ -85,9 +85,16 @@ Result<int, TriggerLevelError> ParseLevel(Protocol p, std::string_view text) {
   return TriggerLevelError{p};
 }
 
-TriggerJob::TriggerJob(MeterSender& sender, TimerService& timers, ReplyRouter& router, VbusProbe vbus, LineSink out)
-    : sender_(sender), timers_(timers), vbus_(std::move(vbus)), out_(std::move(out)), panel_(sender, timers, *this) {
-  panel_.RegisterReplies(router);
+TriggerJob::TriggerJob(MeterSender& sender, const TimerFactory& timers, ReplyRouter& router, VbusProbe vbus,
+                       LineSink out)
+    : sender_(sender),
+      ownTimers_(timers([this](int id) { OnTimer(id); })),
+      timers_(*ownTimers_),
+      vbus_(std::move(vbus)),
+      out_(std::move(out)),
+      session_(TriggerSession::Ports{sender, timers, *this}),
+      panel_(session_.panel()) {
+  session_.Attach(router);
   exitReply_ = router.Register(
       ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(TriggerReg::Exit), proto::kRegWrite, proto::kRegRead},
       "trigger job exit", [this](const ReplyView&) {
@@ -291,9 +298,8 @@ void TriggerJob::Finish(int code, std::string error) {
   phase_ = Phase::Done;
   exitCode_ = code;
   error_ = std::move(error);
-  for (int id : {int(kDetectPollTimer), int(kSelectPollTimer), int(kSliderHoldTimer), int(kAutoStepTimer), int(kJobDeadlineTimer),
-                 int(kJobSettleTimer), int(kJobPaceTimer)})
-    timers_.Stop(id);
+  session_.Stop();
+  for (int id : {int(kJobDeadlineTimer), int(kJobSettleTimer), int(kJobPaceTimer)}) timers_.Stop(id);
 }
 
 void TriggerJob::OnTimer(int id) {
@@ -345,7 +351,7 @@ void TriggerJob::OnTimer(int id) {
         }
       }
       break;
-    default: panel_.OnTimer(id); break;
+    default: break;
   }
 }
 

@@ -1,9 +1,10 @@
 // One fast-charge task from start to end, for the command line: detect what a charger
 // speaks, set a protocol's level, run an automatic test, or leave trigger mode. It drives
-// the same TriggerPanel as the GUI, waits for the meter between the steps, and reports
-// the bus voltage the meter measures.
+// the same trigger session as the GUI, waits for the meter between the steps, and reports
+// the bus voltage the meter measures. The job's timers and the session's are separate.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/trigger/trigger_panel.h"
+#include "core/trigger/trigger_session.h"
 
 namespace voltarc::trigger {
 
@@ -41,7 +43,7 @@ struct TriggerLevelError {
 // "down" or a signed number of steps; SCP 50-255.
 Result<int, TriggerLevelError> ParseLevel(Protocol p, std::string_view text);
 
-// Job timers (the panel's own are 1-4 on the same service).
+// The job's timers, on a service of its own.
 enum TriggerJobTimer : int {
   kJobDeadlineTimer = 10,  // the step in progress took too long
   kJobSettleTimer = 11,    // the bus had time to follow a level
@@ -59,8 +61,8 @@ class TriggerJob final : public TriggerView {
   using VbusProbe = std::function<std::optional<double>()>;  // last measured bus voltage
   using LineSink = std::function<void(const std::string&)>;
 
-  // Timers of `timers` call OnTimer; the job owns the panel, whose timers share them.
-  TriggerJob(MeterSender& sender, TimerService& timers, ReplyRouter& router, VbusProbe vbus, LineSink out);
+  // `timers` makes the job's timers and its trigger session's; the job is the session's view.
+  TriggerJob(MeterSender& sender, const TimerFactory& timers, ReplyRouter& router, VbusProbe vbus, LineSink out);
 
   void Start(const TriggerRequest& request);
   void OnTimer(int id);
@@ -70,6 +72,7 @@ class TriggerJob final : public TriggerView {
   // Why the job failed, one line in English; empty when it did not.
   const std::string& failure() const { return error_; }
   TriggerPanel& panel() { return panel_; }
+  TriggerSession& session() { return session_; }
 
   // TriggerView
   void ShowControls(const TriggerControls& c) override;
@@ -109,10 +112,12 @@ class TriggerJob final : public TriggerView {
   std::string VbusText() const;
 
   MeterSender& sender_;
+  std::unique_ptr<TimerService> ownTimers_;
   TimerService& timers_;
   VbusProbe vbus_;
   LineSink out_;
-  TriggerPanel panel_;
+  TriggerSession session_;
+  TriggerPanel& panel_;
   ReplyRouter::Registration exitReply_;
   ReplyRouter::Registration selectReply_;
   TriggerRequest req_;

@@ -385,6 +385,11 @@ void TriggerPanel::AutoStep() {
   WriteLevel(step.write);
 }
 
+void TriggerPanel::StopTimers() {
+  for (int id : {int(kDetectPollTimer), int(kSelectPollTimer), int(kSliderHoldTimer), int(kAutoStepTimer)})
+    timers_.Stop(id);
+}
+
 void TriggerPanel::OnTimer(int id) {
   switch (id) {
     case kDetectPollTimer:

@@ -134,6 +134,8 @@ class TriggerPanel {
   void Exit();
   IntervalEdit EditInterval(std::string_view text);  // the interval edit lost the focus
   void SetAutoTrigger(bool checked, TestPattern pattern);
+  // Stops the polls, the slider's hold and the automatic test's steps; the controls stay.
+  void StopTimers();
 
   Protocol protocol() const { return protocol_; }
   // The protocols of a QC-class charger are being tried, one after another.

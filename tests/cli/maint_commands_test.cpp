@@ -26,10 +26,10 @@ class SimMaintLink final : public MaintLink {
     mem = std::make_unique<sim::SimConfigMemory>(sc_, w, nv);
     loop = std::make_unique<maint::test::SimLoop>(*mem);
   }
-  bool Connect(std::string& error) override {
+  int Connect(std::ostream& err) override {
     ++connects;
-    if (!present) error = "no meter found";
-    return present;
+    if (!present) err << "no meter found\n";
+    return present ? 0 : 1;
   }
   MeterSender& sender() override { return *loop; }
   ReplyRouter& router() override { return loop->router; }

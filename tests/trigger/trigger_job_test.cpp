@@ -16,23 +16,31 @@ class JobTest : public ::testing::Test {
   void Make(unsigned protocols) {
     charger = std::make_unique<sim::SimFastCharger>(protocols, testing::BusWorld(vbus));
     link = std::make_unique<testing::PeerLink>(*charger);
-    job = std::make_unique<TriggerJob>(*link, timers, router, [this] { return std::optional<double>(vbus); },
+    // Each of the job's state machines has timers of its own, all on one manual clock; the
+    // meter answers after every tick.
+    auto factory = [this](std::function<void(int)> handler) -> std::unique_ptr<TimerService> {
+      auto t = std::make_unique<ManualTimers>();
+      t->SetHandler([this, handler = std::move(handler)](int id) {
+        handler(id);
+        link->Deliver(router);
+      });
+      services.push_back(t.get());
+      return t;
+    };
+    job = std::make_unique<TriggerJob>(*link, factory, router, [this] { return std::optional<double>(vbus); },
                                        [this](const std::string& l) { lines.push_back(l); });
-    timers.SetHandler([this](int id) {
-      job->OnTimer(id);
-      link->Deliver(router);
-    });
   }
   // Runs the job to its end (at most a minute of meter time).
   void Run(const TriggerRequest& r) {
     job->Start(r);
     link->Deliver(router);
-    for (int i = 0; i < 60000 && !job->done(); i += 10) timers.Advance(10);
+    for (int i = 0; i < 60000 && !job->done(); i += 10)
+      for (ManualTimers* t : services) t->Advance(10);
     ASSERT_TRUE(job->done());
   }
 
   double vbus = 5.0;
-  ManualTimers timers;
+  std::vector<ManualTimers*> services;  // owned by the job
   ReplyRouter router;
   std::unique_ptr<sim::SimFastCharger> charger;
   std::unique_ptr<testing::PeerLink> link;

@@ -400,8 +400,8 @@ void MainWindow::OpenUpdateDialog() {
   deps.folders = ResolveUpdateFolders(PathEnvironment::System());
   if (link().connected()) deps.meter = {link().GetProductString(), link().GetManufacturerString()};
   FirmwareUpdateDialog dlg(deps, this);
-  // While the dialog runs it hears the bootloader's replies and the link's events.
-  FirmwareLinkBridge bridge(dlg.update(), link(), session(), router());
+  // While the dialog runs its session hears the bootloader's replies and the link's events.
+  dlg.session().Attach(link(), session(), router());
   if (runUpdate_)
     runUpdate_(dlg);
   else

@@ -90,27 +90,21 @@ class MaxLengthValidator final : public QValidator {
 
 CalibrationDialog::CalibrationDialog(MeterSender& sender, ReplyRouter& router, std::function<LiveValues()> live,
                                  bool backupOption, QWidget* parent)
-    : QDialog(parent), timers_(std::make_unique<QtTimerService>(this)) {
+    : QDialog(parent) {
   BuildUi();
-  logic_ = std::make_unique<maint::Calibration>(
-      maint::Calibration::Deps{sender, *timers_, *this, std::move(live)}, backupOption);
-  timers_->SetHandler([this](int id) { logic_->OnTimer(id); });
-  registrations_ = logic_->RegisterReplies(router);
-  logic_->Open();
+  session_ = std::make_unique<maint::CalibrationSession>(maint::CalibrationSession::Ports{
+      sender, QtTimerService::Factory(this), *this, std::move(live), backupOption});
+  session_->Attach(router);
+  logic().Open();
 }
 
 CalibrationDialog::CalibrationDialog(MeterConnection& connection, int calbk, QWidget* parent)
     : CalibrationDialog(connection.sender(), connection.router(),
                       [&connection] { return connection.live().Snapshot().values; }, calbk != 0, parent) {
-  session_ = &connection.session();
-  session_->AddListener(this);
+  session_->Follow(connection.session());
 }
 
-CalibrationDialog::~CalibrationDialog() {
-  if (session_) session_->RemoveListener(this);
-  registrations_.clear();
-  timers_->StopAll();
-}
+CalibrationDialog::~CalibrationDialog() { session_.reset(); }
 
 QWidget* CalibrationDialog::control(int id) const {
   auto it = controls_.find(id);
@@ -167,14 +161,14 @@ void CalibrationDialog::BuildUi() {
         v->addWidget(down);
         spins_[row.spinId] = {up, down};
         const CalField f = row.field;
-        connect(up, &QToolButton::clicked, this, [this, f] { logic_->Spin(f, EditText(f), true); });
-        connect(down, &QToolButton::clicked, this, [this, f] { logic_->Spin(f, EditText(f), false); });
+        connect(up, &QToolButton::clicked, this, [this, f] { logic().Spin(f, EditText(f), true); });
+        connect(down, &QToolButton::clicked, this, [this, f] { logic().Spin(f, EditText(f), false); });
         grid->addWidget(holder, r, 2);
       }
       if (*rule.rangeLabel) grid->addWidget(new QLabel(Utf8(rule.rangeLabel), box), r, 3);
       const CalField f = row.field;
       connect(edit, &QLineEdit::editingFinished, this, [this, f] {
-        if (!closing_) logic_->CommitEdit(f, EditText(f));
+        if (!closing_) logic().CommitEdit(f, EditText(f));
       });
       ++r;
     }
@@ -222,17 +216,17 @@ void CalibrationDialog::BuildUi() {
   for (QPushButton* b : {calV, calI, zero, read}) b->setAutoDefault(false);
   root->addLayout(buttons);
 
-  connect(read, &QPushButton::clicked, this, [this] { logic_->Read(); });
+  connect(read, &QPushButton::clicked, this, [this] { logic().Read(); });
   connect(calV, &QPushButton::clicked, this, [this] {
-    logic_->CalibrateVoltage(EditText(CalField::TempReference), EditText(CalField::TempDrift));
+    logic().CalibrateVoltage(EditText(CalField::TempReference), EditText(CalField::TempDrift));
   });
   connect(calI, &QPushButton::clicked, this, [this] {
-    logic_->CalibrateCurrent(EditText(CalField::TempReference), EditText(CalField::TempDrift));
+    logic().CalibrateCurrent(EditText(CalField::TempReference), EditText(CalField::TempDrift));
   });
-  connect(zero, &QPushButton::clicked, this, [this] { logic_->ZeroCurrent(); });
-  connect(backup, &QCheckBox::toggled, this, [this](bool on) { logic_->SetBackupChecked(on); });
-  connect(apply, &QPushButton::clicked, this, [this] { logic_->Apply(); });
-  connect(ok, &QPushButton::clicked, this, [this] { logic_->Ok(); });
+  connect(zero, &QPushButton::clicked, this, [this] { logic().ZeroCurrent(); });
+  connect(backup, &QCheckBox::toggled, this, [this](bool on) { logic().SetBackupChecked(on); });
+  connect(apply, &QPushButton::clicked, this, [this] { logic().Apply(); });
+  connect(ok, &QPushButton::clicked, this, [this] { logic().Ok(); });
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -282,14 +276,14 @@ void CalibrationDialog::ShowBackupOption(bool available) {
 
 void CalibrationDialog::Close() {
   closing_ = true;
-  timers_->StopAll();
+  session_->Stop();
   QDialog::done(cancelled_ ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void CalibrationDialog::reject() {
   if (closing_) return;
   cancelled_ = true;
-  logic_->Cancel();
+  logic().Cancel();
 }
 
 }  // namespace voltarc::ui

@@ -13,6 +13,7 @@
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/maint/calibration_logic.h"
+#include "core/maint/maintenance_sessions.h"
 
 class QCheckBox;
 class QLabel;
@@ -29,7 +30,7 @@ namespace voltarc::ui {
 
 class QtTimerService;
 
-class CalibrationDialog : public QDialog, private maint::CalibrationView, private LinkListener {
+class CalibrationDialog : public QDialog, private maint::CalibrationView {
   Q_OBJECT
  public:
 
@@ -41,12 +42,13 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView, privat
   CalibrationDialog(MeterConnection& connection, int calbk, QWidget* parent = nullptr);
   ~CalibrationDialog() override;
 
-  maint::Calibration& logic() { return *logic_; }
+  maint::CalibrationSession& session() { return *session_; }
+  maint::Calibration& logic() { return session_->calibration(); }
   // Controls by id (1007 ... 1227, 1182, 1 and 2); spin buttons are "<id>.up" and "<id>.down".
   QWidget* control(int id) const;
   QToolButton* spinButton(int id, bool up) const;
   // The meter went away (code 170).
-  void OnMeterDisconnected() override { logic_->OnMeterDisconnected(); }
+  void OnMeterDisconnected() { logic().OnMeterDisconnected(); }
 
   void reject() override;  // Esc and the close box cancel, as button 2 does
 
@@ -65,14 +67,11 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView, privat
   QLineEdit* Edit(maint::CalField field) const;
   std::string EditText(maint::CalField field) const;
 
-  std::unique_ptr<QtTimerService> timers_;
-  std::unique_ptr<maint::Calibration> logic_;
-  std::vector<ReplyRouter::Registration> registrations_;
+  std::unique_ptr<maint::CalibrationSession> session_;
   std::map<int, QWidget*> controls_;
   std::map<int, std::pair<QToolButton*, QToolButton*>> spins_;
   bool closing_ = false;
   bool cancelled_ = false;
-  MeterSession* session_ = nullptr;  // listened to while open
 };
 
 }  // namespace voltarc::ui

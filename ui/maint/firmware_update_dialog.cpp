@@ -55,34 +55,32 @@ FirmwareUpdateDialog::Hooks FirmwareUpdateDialog::DefaultHooks() {
 
 FirmwareUpdateDialog::FirmwareUpdateDialog(const UpdateDialogDeps& deps, QWidget* parent) : QDialog(parent) {
   BuildControls();
-  timers_ = std::make_unique<QtTimerService>(this);
-  FirmwareUpdateView& updateView = *this;
-  UpdatePanelView& panelView = *this;
-  TaskRunner& runner = *this;
-  update_ = std::make_unique<FirmwareUpdate>(*deps.sender, *deps.writer, *timers_, updateView, deps.firmwareKey);
-  update_->SetMeter(deps.meter);
-  panel_ = std::make_unique<UpdatePanel>(*update_, updateView, panelView, *deps.sender, *timers_, *deps.http, runner,
-                                         *deps.settings, deps.serverUrl, deps.folders);
-  timers_->SetHandler([this](int id) {
-    update_->OnTimer(id);
-    panel_->OnTimer(id);
-  });
+  FirmwareSession::Network network;
+  network.view = this;
+  network.http = deps.http;
+  network.runner = this;
+  network.settings = deps.settings;
+  network.serverUrl = deps.serverUrl;
+  network.folders = deps.folders;
+  session_ = std::make_unique<FirmwareSession>(FirmwareSession::Ports{*deps.sender, *deps.writer,
+                                                                      QtTimerService::Factory(this), *this,
+                                                                      deps.firmwareKey, deps.meter, network});
   EnableDownload(false);
-  panel_->Init();
+  panel().Init();
 
-  connect(openFile_, &QPushButton::clicked, this, [this] { update_->OpenFile(); });
-  connect(download_, &QPushButton::clicked, this, [this] { update_->Download(); });
-  connect(check_, &QPushButton::clicked, this, [this] { panel_->Check(); });
-  connect(upgrade_, &QPushButton::clicked, this, [this] { panel_->Upgrade(models_->currentIndex()); });
-  connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { panel_->OnAutoCheckClicked(on); });
+  connect(openFile_, &QPushButton::clicked, this, [this] { update().OpenFile(); });
+  connect(download_, &QPushButton::clicked, this, [this] { update().Download(); });
+  connect(check_, &QPushButton::clicked, this, [this] { panel().Check(); });
+  connect(upgrade_, &QPushButton::clicked, this, [this] { panel().Upgrade(models_->currentIndex()); });
+  connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { panel().OnAutoCheckClicked(on); });
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() {
   SetBusy(false);
-  panel_->Cancel();
+  panel().Cancel();
   for (auto& t : workers_)
     if (t.joinable()) t.join();
-  timers_->StopAll();
+  session_.reset();
 }
 
 void FirmwareUpdateDialog::BuildControls() {
@@ -148,12 +146,11 @@ void FirmwareUpdateDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  update_->Shown();
+  update().Shown();
 }
 
 void FirmwareUpdateDialog::done(int result) {
-  update_->Close();
-  panel_->Cancel();
+  session_->Close();
   QDialog::done(result);
 }
 

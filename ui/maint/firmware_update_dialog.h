@@ -1,7 +1,7 @@
-// FirmwareUpdateDialog: the firmware update. It draws what FirmwareUpdate and UpdatePanel
-// say: the log, the status line, the progress bar, the device and bootloader lines, and the
-// network group. Bootloader replies and link events reach it through update() (see
-// FirmwareLinkBridge); closing it starts a meter left in its bootloader.
+// FirmwareUpdateDialog: the firmware update. It draws what its FirmwareSession says: the log,
+// the status line, the progress bar, the device and bootloader lines, and the network group.
+// Bootloader replies and link events reach the session once it is attached to the link;
+// closing the dialog closes the session, which starts a meter left in its bootloader.
 //
 // Whatever would block (message boxes, the file dialog) goes through the hooks, whose
 // defaults are the real thing; tests replace them.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config/settings.h"
+#include "core/maint/firmware_session.h"
 #include "core/maint/firmware_update.h"
 #include "core/maint/http_client.h"
 #include "core/maint/update_panel.h"
@@ -27,7 +28,6 @@ class QPushButton;
 namespace voltarc::ui {
 
 class TextProgressBar;
-class QtTimerService;
 
 namespace updatedlg {
 enum ControlId {
@@ -72,8 +72,9 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
   explicit FirmwareUpdateDialog(const UpdateDialogDeps& deps, QWidget* parent = nullptr);
   ~FirmwareUpdateDialog() override;
 
-  FirmwareUpdate& update() { return *update_; }
-  UpdatePanel& panel() { return *panel_; }
+  FirmwareSession& session() { return *session_; }
+  FirmwareUpdate& update() { return session_->update(); }
+  UpdatePanel& panel() { return *session_->panel(); }
   Hooks& hooks() { return hooks_; }
   // Controls by id (updatedlg::ControlId); null for unknown ids.
   QWidget* control(int id) const;
@@ -124,9 +125,7 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
   QComboBox* models_ = nullptr;
   QPushButton* upgrade_ = nullptr;
   QCheckBox* autoCheck_ = nullptr;
-  std::unique_ptr<QtTimerService> timers_;
-  std::unique_ptr<FirmwareUpdate> update_;
-  std::unique_ptr<UpdatePanel> panel_;
+  std::unique_ptr<FirmwareSession> session_;
   std::vector<std::thread> workers_;
   bool shown_ = false;
   bool busy_ = false;

@@ -141,21 +141,18 @@ MeterSettingsDialog::Hooks MeterSettingsDialog::DefaultHooks() {
 }
 
 MeterSettingsDialog::MeterSettingsDialog(MeterSender& sender, ReplyRouter& router, QWidget* parent)
-    : QDialog(parent), hooks_(DefaultHooks()), timers_(std::make_unique<QtTimerService>(this)) {
+    : QDialog(parent), hooks_(DefaultHooks()) {
   BuildUi();
-  logic_ = std::make_unique<maint::MeterSettings>(sender, *timers_, static_cast<maint::MeterSettingsView&>(*this));
-  timers_->SetHandler([this](int id) { logic_->OnTimer(id); });
-  registrations_ = logic_->RegisterReplies(router);
-  logic_->Open();
+  session_ = std::make_unique<maint::MeterSettingsSession>(maint::MeterSettingsSession::Ports{
+      sender, QtTimerService::Factory(this), static_cast<maint::MeterSettingsView&>(*this)});
+  session_->Attach(router);
+  logic().Open();
 }
 
 MeterSettingsDialog::MeterSettingsDialog(MeterConnection& connection, QWidget* parent)
     : MeterSettingsDialog(connection.sender(), connection.router(), parent) {}
 
-MeterSettingsDialog::~MeterSettingsDialog() {
-  registrations_.clear();
-  timers_->StopAll();
-}
+MeterSettingsDialog::~MeterSettingsDialog() { session_.reset(); }
 
 QWidget* MeterSettingsDialog::control(int id) const {
   auto it = controls_.find(id);
@@ -199,9 +196,9 @@ void MeterSettingsDialog::BuildUi() {
     w->setMinimumWidth(220);
     sliders_[s] = w;
     connect(w, &QSlider::valueChanged, this, [this, s, w](int v) {
-      if (!showing_) logic_->MoveSlider(s, v, w->isSliderDown());
+      if (!showing_) logic().MoveSlider(s, v, w->isSliderDown());
     });
-    connect(w, &QSlider::sliderReleased, this, [this, s] { logic_->ReleaseSlider(s); });
+    connect(w, &QSlider::sliderReleased, this, [this, s] { logic().ReleaseSlider(s); });
     return w;
   };
   auto label = [&](int id, QWidget* parent) {
@@ -213,7 +210,7 @@ void MeterSettingsDialog::BuildUi() {
     auto* b = static_cast<QCheckBox*>(reg(WidgetId(c), new QCheckBox(Tr(text), parent)));
     checks_[c] = b;
     connect(b, &QCheckBox::toggled, this, [this, c](bool on) {
-      if (!showing_) logic_->SetCheck(c, on);
+      if (!showing_) logic().SetCheck(c, on);
     });
     return b;
   };
@@ -222,7 +219,7 @@ void MeterSettingsDialog::BuildUi() {
     for (const char* item : maint::ListItems(l)) combo->addItem(Tr(item));
     lists_[l] = combo;
     connect(combo, &QComboBox::currentIndexChanged, this, [this, l](int i) {
-      if (!showing_ && i >= 0) logic_->SelectList(l, i);
+      if (!showing_ && i >= 0) logic().SelectList(l, i);
     });
     return combo;
   };
@@ -326,16 +323,16 @@ void MeterSettingsDialog::BuildUi() {
   resize(660, 640);
 
   connect(record, &QPushButton::clicked, this, [this] {
-    if (SelectedGroup() >= 0) logic_->ToggleRecording(SelectedGroup());
+    if (SelectedGroup() >= 0) logic().ToggleRecording(SelectedGroup());
   });
   connect(del, &QPushButton::clicked, this, [this] {
-    if (SelectedGroup() >= 0) logic_->DeleteGroup(SelectedGroup());
+    if (SelectedGroup() >= 0) logic().DeleteGroup(SelectedGroup());
   });
-  connect(delAll, &QPushButton::clicked, this, [this] { logic_->DeleteAll(); });
-  connect(reset, &QPushButton::clicked, this, [this] { logic_->FactoryReset(); });
+  connect(delAll, &QPushButton::clicked, this, [this] { logic().DeleteAll(); });
+  connect(reset, &QPushButton::clicked, this, [this] { logic().FactoryReset(); });
   connect(groups_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { logic_->ReadGroup(groups_->row(item)); });
-  connect(save, &QPushButton::clicked, this, [this] { logic_->Save(); });
+          [this](QListWidgetItem* item) { logic().ReadGroup(groups_->row(item)); });
+  connect(save, &QPushButton::clicked, this, [this] { logic().Save(); });
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -407,14 +404,14 @@ void MeterSettingsDialog::StartReadout(const maint::ReadoutRequest& request) {
 
 void MeterSettingsDialog::Close() {
   closing_ = true;
-  timers_->StopAll();
+  session_->Stop();
   QDialog::done(cancelled_ ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void MeterSettingsDialog::reject() {
   if (closing_) return;
   cancelled_ = true;
-  logic_->Cancel();
+  logic().Cancel();
 }
 
 }  // namespace voltarc::ui

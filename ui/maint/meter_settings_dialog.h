@@ -12,6 +12,7 @@
 
 #include "core/link/router.h"
 #include "core/link/sender.h"
+#include "core/maint/maintenance_sessions.h"
 #include "core/maint/meter_settings_logic.h"
 
 class QCheckBox;
@@ -47,7 +48,8 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
   ~MeterSettingsDialog() override;
 
   Hooks& hooks() { return hooks_; }
-  maint::MeterSettings& logic() { return *logic_; }
+  maint::MeterSettingsSession& session() { return *session_; }
+  maint::MeterSettings& logic() { return session_->settings(); }
   QWidget* control(int id) const;  // by control id; 1 and 2 are Save and Cancel
   QScrollArea* scrollArea() const { return scroll_; }
 
@@ -71,9 +73,7 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
   int SelectedGroup() const;
 
   Hooks hooks_;
-  std::unique_ptr<QtTimerService> timers_;
-  std::unique_ptr<maint::MeterSettings> logic_;
-  std::vector<ReplyRouter::Registration> registrations_;
+  std::unique_ptr<maint::MeterSettingsSession> session_;
   std::map<int, QWidget*> controls_;
   QScrollArea* scroll_ = nullptr;
   QListWidget* groups_ = nullptr;

@@ -12,23 +12,17 @@ OfflineReadoutController::OfflineReadoutController(RecordingController& recordin
                                                    const WallClock& clock, QObject* parent)
     : QObject(parent),
       recording_(recording),
-      session_(session),
-      timers_(std::make_unique<QtTimerService>(this)) {
-  readout_ = std::make_unique<OfflineReadout>(OfflineReadout::Deps{
-      sender, *timers_, recording_.pages(), static_cast<OfflineReadoutView&>(*this),
+      session_(session) {
+  readoutSession_ = std::make_unique<OfflineReadoutSession>(OfflineReadoutSession::Ports{
+      sender, QtTimerService::Factory(this), recording_.pages(), static_cast<OfflineReadoutView&>(*this),
       static_cast<OfflineReadoutHost&>(*this), log, clock});
-  timers_->SetHandler([this](int id) { readout_->OnTimer(id); });
-  route_ = readout_->RegisterReplies(router);
-  session_.AddListener(this);
+  readoutSession_->Attach(router);
+  readoutSession_->Follow(session_);
 }
 
-OfflineReadoutController::~OfflineReadoutController() {
-  session_.RemoveListener(this);
-  route_ = {};
-  timers_->StopAll();
-}
+OfflineReadoutController::~OfflineReadoutController() { readoutSession_.reset(); }
 
-bool OfflineReadoutController::start(const maint::ReadoutRequest& request) { return readout_->Start(request); }
+bool OfflineReadoutController::start(const maint::ReadoutRequest& request) { return readout().Start(request); }
 
 // ---------------------------------------------------------------- OfflineReadoutView
 
@@ -69,6 +63,5 @@ void OfflineReadoutController::ResumePolling() {
 
 bool OfflineReadoutController::AbsoluteCurrent() const { return recording_.recorder().AbsoluteCurrent(); }
 
-void OfflineReadoutController::OnMeterDisconnected() { readout_->OnMeterDisconnected(); }
 
 }  // namespace voltarc::ui

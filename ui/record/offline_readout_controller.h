@@ -1,7 +1,7 @@
 // The GUI side of the offline readout: reads a group that the meter recorded on its own into
 // a new curve page of the RecordingController, as the meter settings dialog's double-click
-// asks. It owns the OfflineReadout and the readout's own pacing timer, takes the record
-// packets from the connection's router, and ends a readout when the meter goes.
+// asks. It builds the core's OfflineReadoutSession (the readout, its own pacing timer, the
+// record packets from the connection's router, the end of a readout when the meter goes).
 //
 // While a readout runs the lifecycle's poll is held; it comes back with the recorder's
 // timing when the readout ends, unless the meter went meanwhile. The progress is the meter
@@ -17,16 +17,15 @@
 #include "core/link/sender.h"
 #include "core/link/session.h"
 #include "core/record/offline_readout.h"
+#include "core/record/offline_readout_session.h"
 
 namespace voltarc::ui {
 
-class QtTimerService;
 class RecordingController;
 
 class OfflineReadoutController : public QObject,
                                  private OfflineReadoutView,
-                                 private OfflineReadoutHost,
-                                 private LinkListener {
+                                 private OfflineReadoutHost {
   Q_OBJECT
  public:
   // All references must outlive the controller.
@@ -37,8 +36,8 @@ class OfflineReadoutController : public QObject,
   // Code 5 of the meter settings dialog. False when refused (recording, a readout running,
   // no page left; the last one says so in a message box).
   bool start(const maint::ReadoutRequest& request);
-  OfflineReadout& readout() { return *readout_; }
-  bool active() const { return readout_->active(); }
+  OfflineReadout& readout() { return readoutSession_->readout(); }
+  bool active() const { return readoutSession_->readout().active(); }
 
  signals:
   void progress(int packets, int total);
@@ -60,14 +59,10 @@ class OfflineReadoutController : public QObject,
   void SuspendPolling() override;
   void ResumePolling() override;
   bool AbsoluteCurrent() const override;
-  // LinkListener
-  void OnMeterDisconnected() override;
 
   RecordingController& recording_;
   MeterSession& session_;
-  std::unique_ptr<QtTimerService> timers_;
-  std::unique_ptr<OfflineReadout> readout_;
-  ReplyRouter::Registration route_;  // before the readout goes
+  std::unique_ptr<OfflineReadoutSession> readoutSession_;
 };
 
 }  // namespace voltarc::ui

@@ -49,10 +49,15 @@ QToolButton* ArrowButton(QWidget* parent, Qt::ArrowType arrow) {
 
 }  // namespace
 
-TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : QWidget(parent), timers_(this) {
+TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TriggerPanelWidget"));
-  panel_ = std::make_unique<trigger::TriggerPanel>(sender, timers_, *this);
-  timers_.SetHandler([this](int id) { panel_->OnTimer(id); });
+  const TimerFactory qtTimers = QtTimerService::Factory(this);
+  auto timers = [this, qtTimers](std::function<void(int)> handler) {
+    std::unique_ptr<TimerService> t = qtTimers(std::move(handler));
+    timers_ = static_cast<QtTimerService*>(t.get());
+    return t;
+  };
+  session_ = std::make_unique<trigger::TriggerSession>(trigger::TriggerSession::Ports{sender, timers, *this});
   message_ = [this](const QString& caption, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -61,7 +66,7 @@ TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : Q
   };
   buildUi();
   retranslateUi();
-  ShowControls(panel_->controls());
+  ShowControls(panel().controls());
 }
 
 TriggerPanelWidget::TriggerPanelWidget(MeterLink& device, QWidget* parent)
@@ -71,7 +76,7 @@ TriggerPanelWidget::TriggerPanelWidget(std::unique_ptr<MeterSender> owned, QWidg
   ownedSender_ = std::move(owned);
 }
 
-TriggerPanelWidget::~TriggerPanelWidget() { timers_.StopAll(); }
+TriggerPanelWidget::~TriggerPanelWidget() { session_.reset(); }
 
 void TriggerPanelWidget::buildUi() {
   // The side tab may be shorter than the panel: it scrolls rather than squeezing controls.
@@ -185,22 +190,22 @@ void TriggerPanelWidget::buildUi() {
   outer->addWidget(exit_);
   outer->addStretch(1);
 
-  connect(detect_, &QPushButton::clicked, this, [this] { panel_->Detect(); });
-  connect(detectSfcp_, &QPushButton::clicked, this, [this] { panel_->DetectSfcp(); });
+  connect(detect_, &QPushButton::clicked, this, [this] { panel().Detect(); });
+  connect(detectSfcp_, &QPushButton::clicked, this, [this] { panel().DetectSfcp(); });
   for (std::size_t i = 0; i < protocols_.size(); ++i)
-    connect(protocols_[i], &QRadioButton::clicked, this, [this, i] { panel_->SelectProtocol(kRadioProtocols[i]); });
+    connect(protocols_[i], &QRadioButton::clicked, this, [this, i] { panel().SelectProtocol(kRadioProtocols[i]); });
   for (std::size_t i = 0; i < levels_.size(); ++i)
-    connect(levels_[i], &QRadioButton::clicked, this, [this, i] { panel_->SetLevel(int(i)); });
-  connect(qc3Up_, &QToolButton::clicked, this, [this] { panel_->StepQc3(true); });
-  connect(qc3Down_, &QToolButton::clicked, this, [this] { panel_->StepQc3(false); });
+    connect(levels_[i], &QRadioButton::clicked, this, [this, i] { panel().SetLevel(int(i)); });
+  connect(qc3Up_, &QToolButton::clicked, this, [this] { panel().StepQc3(true); });
+  connect(qc3Down_, &QToolButton::clicked, this, [this] { panel().StepQc3(false); });
   connect(scp_, &QSlider::valueChanged, this, [this](int v) {
-    if (!updating_) panel_->MoveSlider(v);
+    if (!updating_) panel().MoveSlider(v);
   });
   connect(auto_, &QCheckBox::clicked, this, [this](bool on) {
-    panel_->SetAutoTrigger(on, trigger::TestPattern(std::max(0, pattern_->currentIndex())));
+    panel().SetAutoTrigger(on, trigger::TestPattern(std::max(0, pattern_->currentIndex())));
   });
-  connect(detectAll_, &QPushButton::clicked, this, [this] { panel_->DetectAll(); });
-  connect(exit_, &QPushButton::clicked, this, [this] { panel_->Exit(); });
+  connect(detectAll_, &QPushButton::clicked, this, [this] { panel().DetectAll(); });
+  connect(exit_, &QPushButton::clicked, this, [this] { panel().Exit(); });
 }
 
 void TriggerPanelWidget::retranslateUi() {
@@ -291,7 +296,7 @@ void TriggerPanelWidget::showMessage(const QString& caption, const QString& text
 
 void TriggerPanelWidget::commitInterval() {
   const QByteArray text = interval_->text().toUtf8();
-  const auto e = panel_->EditInterval(std::string_view(text.constData(), std::size_t(text.size())));
+  const auto e = panel().EditInterval(std::string_view(text.constData(), std::size_t(text.size())));
   interval_->setText(Utf8(e.shown));
   if (e.accepted) return;
   const QString warning = tr(trigger::kIntervalErrorText) + QStringLiteral("\r\n") +

@@ -1,6 +1,6 @@
 // TriggerPanelWidget: the fast-charge trigger panel in the main window's "测试工具"
-// tab. Every rule lives in trigger::TriggerPanel; this page shows its controls and hands
-// it the user's actions, its timers and the meter's replies.
+// tab. Every rule lives in the core's trigger session; this page shows its controls and
+// hands it the user's actions.
 #pragma once
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/trigger/trigger_panel.h"
+#include "core/trigger/trigger_session.h"
 #include "ui/app/qt_timers.h"
 
 namespace voltarc::ui {
@@ -39,10 +40,12 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   ~TriggerPanelWidget() override;
 
   // Takes the trigger registers' replies; register before the other 0x31 receivers.
-  void registerReplies(ReplyRouter& router) { panel_->RegisterReplies(router); }
+  void registerReplies(ReplyRouter& router) { session_->Attach(router); }
   void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
-  trigger::TriggerPanel& panel() { return *panel_; }
-  QtTimerService& timers() { return timers_; }
+  trigger::TriggerSession& session() { return *session_; }
+  trigger::TriggerPanel& panel() { return session_->panel(); }
+  // The session's timers, for tests.
+  QtTimerService& timers() { return *timers_; }
 
   // TriggerView
   void ShowControls(const trigger::TriggerControls& c) override;
@@ -80,8 +83,8 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   void showMessage(const QString& caption, const QString& text);
 
   std::unique_ptr<MeterSender> ownedSender_;
-  QtTimerService timers_;
-  std::unique_ptr<trigger::TriggerPanel> panel_;
+  QtTimerService* timers_ = nullptr;  // owned by the session
+  std::unique_ptr<trigger::TriggerSession> session_;
   MessageSink message_;
   bool updating_ = false;    // controls being set from the panel: no handlers
   bool committing_ = false;  // a warning box is up: its focus change is not an edit
