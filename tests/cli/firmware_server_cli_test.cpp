@@ -126,7 +126,7 @@ TEST_F(FirmwareServerCli, AnImageLargerThanTheFlashIsWarnedAtPackAndRefusedBefor
   EXPECT_NE(f.err.find("the image is larger than the meter's flash; nothing was written): 253953 > 253952 bytes"),
             std::string::npos)
       << f.err;
-  EXPECT_EQ(f.err.find("状态: 擦除FLASH"), std::string::npos) << f.err;
+  EXPECT_EQ(f.err.find("Status: Erasing FLASH"), std::string::npos) << f.err;
   EXPECT_NE(f.err.find("firmware update failed: NotLoaded"), std::string::npos) << f.err;
   const auto info = RunCli({sim, "info"});
   EXPECT_NE(info.out.find("FW:V1.2.5"), std::string::npos) << info.out << info.err;  // the old application runs on

@@ -111,7 +111,7 @@ TEST_F(HttpTest, DownloadThatDoesNotDecryptIsDeletedAndSendsNothing) {
   rig.Run();
   EXPECT_FALSE(std::filesystem::exists(r.file));
   EXPECT_TRUE(rig.sender.sent.empty());
-  EXPECT_EQ(rig.view.messages.back(), std::string(fwtext::kErrorCaption) + ": " + fwtext::kDecryptFailed);
+  EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kErrorCaption) + ": " + Zh(fwtext::kDecryptFailed));
 }
 
 TEST_F(HttpTest, ServerModelNameCannotLeaveTheDownloadFolder) {
