@@ -21,6 +21,7 @@
 #include "core/pd/pd_structured.h"
 #include "core/pd/pd_text.h"
 #include "core/record/recording_file.h"
+#include "core/text/catalogue.h"
 #include "core/text/core_texts.h"
 
 namespace voltarc::cli {
