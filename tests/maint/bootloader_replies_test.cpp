@@ -14,6 +14,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 using boot::BootCmd;
 using testing::MakeFirmwareFile;
 using testing::MakeImage;

@@ -10,6 +10,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 using boot::BootCmd;
 using testing::MakeFirmwareFile;
 using testing::MakeImage;
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderCase{"matching", "VOLTARC fw", "VOLTHOUND QX572 ", true, false, true, nullptr},
                       HeaderCase{"lower_case_product", "voltarc fw", "volthound qx572 ", true, false, true, nullptr},
                       HeaderCase{"other_product", "ACMEARC fw", "VOLTHOUND QX572 ", true, false, false,
-                                 Zh(fwtext::kInvalidFile)},
+                                 fwtext::kInvalidFile.source},
                       HeaderCase{"other_model_yes", "VOLTARC fw", "VOLTHOUND QX572C", true, true, true, nullptr},
                       HeaderCase{"other_model_no", "VOLTARC fw", "VOLTHOUND QX572C", false, true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

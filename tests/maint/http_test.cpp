@@ -13,6 +13,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 // One server for the suite (starting Python costs more than most cases); each test gets its
 // own served folder below it and its own cache.
 class HttpTest : public ::testing::Test {

@@ -11,6 +11,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 // Serves preset bodies by URL; anything else is a 404.
 class FakeHttp final : public HttpClient {
  public:
