@@ -123,7 +123,7 @@ TEST_F(FirmwareServerCli, AnImageLargerThanTheFlashIsWarnedAtPackAndRefusedBefor
   const std::string sim = "--simulate=state=" + (dir / "meter.state").string();
   const auto f = RunCli({sim, "firmware", "flash", file, "--yes", "--key", kKey});
   EXPECT_EQ(f.status, 1);
-  EXPECT_NE(f.err.find("the image is larger than the meter's flash; nothing was written): 253953 > 253952 bytes"),
+  EXPECT_NE(f.err.find("the image is larger than the meter's flash; nothing was written: 253953 > 253952 bytes"),
             std::string::npos)
       << f.err;
   EXPECT_EQ(f.err.find("Status: Erasing FLASH"), std::string::npos) << f.err;
