@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/base/number_format.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
 #include "core/base/atomic_file.h"
@@ -22,15 +23,7 @@ namespace {
 
 constexpr std::size_t kExportChunkPoints = 65536;
 
-void AppendFixed(std::string& line, double v, int decimals) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) {
-    line += "nan";
-    return;
-  }
-  line.append(buf, r.ptr);
-}
+void AppendFixed(std::string& line, double v, int decimals) { line += FormatFixed(v, decimals); }
 
 // Whether `folder` is `root` or lies inside it (both as written, made absolute).
 bool InsideFolder(const fs::path& folder, const fs::path& root) {

@@ -19,11 +19,14 @@
 #include "core/maint/firmware_update.h"
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
+#include "core/text/catalogue.h"
 #include "core/text/core_texts.h"
 
 namespace voltarc::cli {
 
 namespace {
+
+std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
 constexpr int kSwitchWaitMs = 5000;
@@ -213,7 +216,7 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
       CheckForUpdates(*http, ServerOf(o), ResolveUpdateFolders(PathEnvironment::System()), checked);
   const VersionListFetch& fetch = check.fetch;
   if (!fetch.ok()) {
-    err << updtext::kCommError << "\n" << VersionListFailure(fetch) << "\n";
+    err << English(updtext::kCommError) << "\n" << VersionListFailure(fetch) << "\n";
     return 1;
   }
   const std::string& key = check.modelKey;
@@ -236,7 +239,7 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
     return 0;
   }
   // The server's texts reach the terminal with their control characters escaped.
-  out << updtext::kLatestFound << "\n";
+  out << English(updtext::kLatestFound) << "\n";
   for (const auto& e : fetch.entries)
     out << EscapeDeviceText(ListLine(e)) << "  " << EscapeDeviceText(e.url) << "\n  " << EscapeDeviceText(e.log) << "\n";
   if (meter.given) {
@@ -257,7 +260,7 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   const UpdateFolders folders = ResolveUpdateFolders(PathEnvironment::System());
   const auto list = FetchVersionList(*http, ServerOf(o), folders);
   if (!list.ok()) {
-    err << updtext::kCommError << "\n" << VersionListFailure(list) << "\n";
+    err << English(updtext::kCommError) << "\n" << VersionListFailure(list) << "\n";
     return 1;
   }
   const VersionEntry* entry = nullptr;
@@ -282,12 +285,13 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   ScopedFileRemoval cleanup(fetch.file);
   const FileBytes file = ReadWholeFile(fetch.file, kFirmwareMaxFileSize);
   if (file.error || file.bytes.size() < kFirmwareMinFileSize || !ParseFirmwareHeader(file.bytes).productMatches()) {
-    err << kPrefix << fwtext::kInvalidFile << " (the server's file is not a firmware file)\n";
+    err << kPrefix << English(fwtext::kInvalidFile) << " (the server's file is not a firmware file)\n";
     return 1;
   }
   const auto payload = std::span<const std::uint8_t>(file.bytes).subspan(kFirmwareHeaderSize);
   if (const DecryptResult r = DecryptPayload(payload, KeyOf(o)); !r) {
-    err << kPrefix << fwtext::kDecryptFailed << " (" << r.error().Message(TextLanguage::English) << ")\n";
+    err << kPrefix << English(fwtext::kDecryptFailed) << " (" << r.error().Message(TextLanguage::English) << ")
+";
     return 1;
   }
   if (FileError e = WriteFileAtomically(o.Get("-o"), file.bytes)) {
@@ -304,35 +308,38 @@ class TerminalUpdateView final : public FirmwareUpdateView {
  public:
   TerminalUpdateView(std::ostream& err, bool yes, std::filesystem::path file)
       : err_(err), yes_(yes), file_(std::move(file)), tty_(::isatty(2) == 1) {}
-  void AppendLog(const std::string& text) override {
+  void AppendLog(const Text& line) override {
+    const std::string text = English(line);
     if (!quietLog) Line(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0 ? text.substr(0, text.size() - 2) : text);
     Touch();
   }
   void ClearLog() override {}
-  void SetStatus(const std::string& line) override {
+  void SetStatus(const Text& status) override {
+    const std::string line = English(status);
     status_ = line;
-    if (line != lastPrinted_ && line != fwtext::kStatus) {
+    if (line != lastPrinted_ && line != English(fwtext::kStatus)) {
       Line(line);
       lastPrinted_ = line;
     }
     Touch();
   }
-  void SetDeviceLine(const std::string&) override {}
-  void SetBootVersionLine(const std::string& line) override {
-    if (line.size() > std::string(fwtext::kBootVersion).size() && line != std::string(fwtext::kBootVersion) + "0")
-      Line(line);
+  void SetDeviceLine(const Text&) override {}
+  void SetBootVersionLine(const Text& text) override {
+    const std::string line = English(text), prefix = English(fwtext::kBootVersion);
+    if (line.size() > prefix.size() && line != prefix + "0") Line(line);
     Touch();
   }
   void EnableDownload(bool on) override { downloadEnabled = on; }
   void SetProgressRange(int max) override { max_ = max; Bar(); }
   void SetProgressPos(int pos) override { pos_ = pos; Bar(); }
   void StepProgress() override { ++pos_; Bar(); }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const Text& message, const Text& heading) override {
+    const std::string text = English(message), caption = English(heading);
     Line((caption.empty() ? std::string() : caption + ": ") + text);
     ++messages;
   }
-  bool AskYesNo(const std::string& text, const std::string& caption) override {
-    Line(caption + ": " + text);
+  bool AskYesNo(const Text& text, const Text& caption) override {
+    Line(English(caption) + ": " + English(text));
     if (yes_) {
       Line("(--yes: answered yes)");
       return true;

@@ -1,4 +1,5 @@
 #include "cli/maint_commands.h"
+#include "core/base/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,12 +37,6 @@ constexpr int kLiveWaitMs = 2000;
 std::string Num(double v) {
   char b[32];
   auto r = std::to_chars(b, b + sizeof b, v);
-  return std::string(b, r.ptr);
-}
-
-std::string Fixed(double v, int decimals) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, decimals);
   return std::string(b, r.ptr);
 }
 
@@ -204,8 +199,8 @@ void PrintCalibration(const m::Calibration& cal, bool json, std::ostream& out) {
       << "current zero: " << m::FormatCalValue(m::CalField::CurrentZero, c.currentZero) << " A\n";
   if (backup)
     out << "temperature offset: " << Num(c.tempOffset) << " C\n"
-        << "temperature reference: " << Fixed(c.tempReference, 1) << " C\n"
-        << "temperature drift: " << Fixed(c.tempDrift, 1) << "\n";
+        << "temperature reference: " << FormatFixed(c.tempReference, 1) << " C\n"
+        << "temperature drift: " << FormatFixed(c.tempDrift, 1) << "\n";
 }
 
 int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostream& out, std::ostream& err) {
@@ -298,7 +293,7 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
     }
     for (const auto& [field, v] : values) s.cal->SetConstant(field, v);
   } else {
-    for (const auto& [field, v] : values) s.cal->CommitEdit(field, Fixed(v, m::RuleOf(field).decimals + 2));
+    for (const auto& [field, v] : values) s.cal->CommitEdit(field, FormatFixed(v, m::RuleOf(field).decimals + 2));
     // A reading taken after the constants were read.
     const std::uint64_t serial = link.LiveSerial();
     if (!link.RunUntil([&] { return link.LiveSerial() > serial; }, kLiveWaitMs)) {
@@ -560,7 +555,7 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
     std::vector<RecordingPoint> pts(store.Count());
     store.Read(0, pts.size(), pts.data());
     std::string text;
-    for (const RecordingPoint& p : pts) text += Fixed(p.time * 86400.0, 1) + "," + Fixed(p.voltage, 3) + "," + Fixed(p.current, 3) + "\n";
+    for (const RecordingPoint& p : pts) text += FormatFixed(p.time * 86400.0, 1) + "," + FormatFixed(p.voltage, 3) + "," + FormatFixed(p.current, 3) + "\n";
     out << text;
   }
   for (const auto& slot : page->readouts)

@@ -1,6 +1,7 @@
 // voltarc-cli pd: decode records, list the rows of .data files, and (with a meter) set the
 // analyser mode and capture.
 #include "cli/pd_commands.h"
+#include "core/base/number_format.h"
 
 #include <chrono>
 #include <new>
@@ -20,6 +21,7 @@
 #include "core/pd/pd_structured.h"
 #include "core/pd/pd_text.h"
 #include "core/record/recording_file.h"
+#include "core/text/catalogue.h"
 #include "core/text/core_texts.h"
 
 namespace voltarc::cli {
@@ -32,7 +34,8 @@ int Usage(std::ostream& err, const std::string& what) {
 
 // Rows as the window lists them, seven columns separated by tabs.
 void PrintRow(const pd::RowTexts& t, std::ostream& out) {
-  for (int c = 0; c < pd::kColumnCount; ++c) out << (c ? "\t" : "") << t.text[std::size_t(c)];
+  for (int c = 0; c < pd::kColumnCount; ++c)
+    out << (c ? "\t" : "") << Render(t.text[std::size_t(c)], TextLanguage::English);
   out << "\n";
 }
 
@@ -400,7 +403,7 @@ bool ParseMillivolts(const std::string& text, int& mv) {
   return true;
 }
 
-std::string Volts3(double v) { return pd::Fixed(v, 3); }
+std::string Volts3(double v) { return FormatFixed(v, 3); }
 
 // pd request and pd sweep: one PDO, or a programmable one walked step by step.
 int RunRequest(const pd::PdRequestPlan& plan, bool json, const GlobalOptions& g, std::ostream& out, std::ostream& err) {

@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>状态:</source>
-        <translation>状态:</translation>
+        <translation>Status:</translation>
     </message>
     <message>
         <source>打开文件</source>

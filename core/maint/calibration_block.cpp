@@ -1,4 +1,5 @@
 #include "core/maint/calibration_block.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,12 +18,6 @@ std::int32_t Trunc32(double v) {
 std::uint8_t TruncByte(double v) {
   if (!std::isfinite(v)) return 0;
   return std::uint8_t(std::int64_t(std::clamp(std::trunc(v), -1e15, 1e15)) & 0xFF);
-}
-
-std::string Fixed(double v, int decimals) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
 constexpr double kStep4Single = 9.999999747378752e-05;  // 1e-4f
@@ -99,7 +94,7 @@ double LeadingDecimal(std::string_view text) {
   return neg ? -v : v;
 }
 
-std::string FormatCalValue(CalField field, double value) { return Fixed(value, RuleOf(field).decimals); }
+std::string FormatCalValue(CalField field, double value) { return FormatFixed(value, RuleOf(field).decimals); }
 
 CalEditCheck CheckCalEdit(CalField field, std::string_view text, const char* errorText) {
   const CalFieldRule& rule = RuleOf(field);
@@ -108,13 +103,13 @@ CalEditCheck CheckCalEdit(CalField field, std::string_view text, const char* err
   if (v >= rule.editMin && v <= rule.editMax) {
     out.accepted = true;
     out.value = v;
-    out.shown = Fixed(v, rule.decimals);
+    out.shown = FormatFixed(v, rule.decimals);
     return out;
   }
   const bool above = v > rule.editMax;
   out.warning = errorText ? errorText : rule.errorText;
-  out.warning += above ? "\r\n应小于" + Fixed(rule.editMax, 1) : "\r\n应大于" + Fixed(rule.editMin, 2);
-  out.shown = Fixed(above ? rule.editMax : rule.editMin, std::max(rule.decimals, 3));
+  out.warning += above ? "\r\n应小于" + FormatFixed(rule.editMax, 1) : "\r\n应大于" + FormatFixed(rule.editMin, 2);
+  out.shown = FormatFixed(above ? rule.editMax : rule.editMin, std::max(rule.decimals, 3));
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <random>
 
+#include "core/base/number_format.h"
+
 namespace voltarc {
 
 using boot::BootCmd;
@@ -14,18 +16,8 @@ using boot::BootStatus;
 
 namespace {
 
-// "%0.<digits>f" without the user's locale.
-std::string Fixed(double v, int digits) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits);
-  return std::string(b, r.ptr);
-}
-
-std::string FormatCode(const char* format, int code) {
-  char b[128];
-  std::snprintf(b, sizeof b, format, code);
-  return b;
-}
+// Two texts one after the other.
+Text Joined(Text a, Text b) { return Text::Verbatim("%1%2").Arg(std::move(a)).Arg(std::move(b)); }
 
 double SteadyMs() {
   using namespace std::chrono;
@@ -41,9 +33,11 @@ constexpr std::uint8_t S(BootStatus s) { return std::uint8_t(s); }
 
 }  // namespace
 
-std::string ImageTooLargeMessage(std::size_t imageBytes) {
-  return std::string(fwtext::kImageTooLarge) + ": " + std::to_string(imageBytes) + " > " +
-         std::to_string(boot::kAppAreaBytes) + " bytes";
+Text ImageTooLargeMessage(std::size_t imageBytes) {
+  return Text::Verbatim("%1: %2 > %3 bytes")
+      .Arg(fwtext::kImageTooLarge)
+      .Arg(std::to_string(imageBytes))
+      .Arg(std::to_string(boot::kAppAreaBytes));
 }
 
 const char* UpdateStateName(UpdateState s) {
@@ -77,7 +71,9 @@ FirmwareUpdate::FirmwareUpdate(MeterSender& sender, boot::BootReportWriter& writ
       random_(random ? std::move(random) : SystemRandom()),
       clock_(clock ? std::move(clock) : SteadyMs) {}
 
-void FirmwareUpdate::Log(const std::string& text, bool newline) { view_.AppendLog(newline ? text + "\r\n" : text); }
+void FirmwareUpdate::Log(const Text& text, bool newline) {
+  view_.AppendLog(newline ? Joined(text, Text::Verbatim("\r\n")) : text);
+}
 
 void FirmwareUpdate::ResetImage() {
   image_.size = image_.index = image_.retries = 0;
@@ -97,27 +93,28 @@ void FirmwareUpdate::Finish(UpdateOutcome o, UpdateState next) {
   view_.Finished(o);
 }
 
-std::string FirmwareUpdate::WithBootloaderNote(const std::string& status) const {
+Text FirmwareUpdate::WithBootloaderNote(const Text& status) const {
   if (!applicationMayBeErased_) return status;
-  return (status.empty() ? std::string(fwtext::kStatus) : status + " ") + fwtext::kStaysInBootloader;
+  if (status.empty()) return Joined(fwtext::kStatus, fwtext::kStaysInBootloader);
+  return Text::Verbatim("%1 %2").Arg(status).Arg(fwtext::kStaysInBootloader);
 }
 
-void FirmwareUpdate::Fail(UpdateOutcome o, const std::string& status) {
+void FirmwareUpdate::Fail(UpdateOutcome o, const Text& status) {
   StopRetransmit();
-  if (const std::string line = WithBootloaderNote(status); !line.empty()) Status(line);
+  if (const Text line = WithBootloaderNote(status); !line.empty()) Status(line);
   view_.EnableDownload(true);
   Finish(o);
 }
 
-void FirmwareUpdate::FailUnexpected(const char* errorCode) {
-  view_.ShowMessage(errorCode, "");
-  Fail(UpdateOutcome::UnexpectedReply, "");
+void FirmwareUpdate::FailUnexpected(const Text& errorCode) {
+  view_.ShowMessage(errorCode, {});
+  Fail(UpdateOutcome::UnexpectedReply, {});
 }
 
 void FirmwareUpdate::Shown() {
-  view_.SetDeviceLine(fwtext::kDeviceName + meter_.deviceName);
+  view_.SetDeviceLine(Joined(fwtext::kDeviceName, Text::Verbatim(meter_.deviceName)));
   Status(fwtext::kStatus);
-  for (const char* line : fwtext::kInstructions) Log(line);
+  for (const TextSource line : fwtext::kInstructions) Log(line);
   // As if the meter had just arrived: ask the bootloader for its version.
   if (meter_.mode == kModeBootloader) OnDeviceArrived(meter_);
 }
@@ -136,7 +133,7 @@ void FirmwareUpdate::OpenFile() {
 
 void FirmwareUpdate::FileChosen(const std::filesystem::path& path) {
   view_.ClearLog();
-  Log(fwtext::kFileName + path.filename().string());
+  Log(Joined(fwtext::kFileName, Text::Verbatim(path.filename().string())));
   CheckHeader(path);
   // Download is offered whatever the header check said; Download reports a refused file.
   image_.baseAddress = boot::kAppBaseAddress;
@@ -151,28 +148,28 @@ bool FirmwareUpdate::CheckHeader(const std::filesystem::path& path) {
   image_.baseAddress = 0;
   const FileBytes file = ReadWholeFile(path, kFirmwareMaxFileSize);
   if (!file.opened) {
-    view_.ShowMessage(fwtext::kFileNotFound, "");
+    view_.ShowMessage(fwtext::kFileNotFound, {});
     return false;
   }
   if (file.error == EFBIG || (!file.error && file.bytes.size() < kFirmwareMinFileSize)) {
-    view_.ShowMessage(fwtext::kInvalidFile, "");
+    view_.ShowMessage(fwtext::kInvalidFile, {});
     return false;
   }
   if (file.error) {
-    view_.ShowMessage(FormatCode(fwtext::kReadFailed, file.error), "");
+    view_.ShowMessage(Text(fwtext::kReadFailed).Arg(file.error), {});
     return false;
   }
-  Log(fwtext::kSizeLine + Fixed(double(file.bytes.size()) / 1024.0, 3) + " KB");
+  Log(Joined(fwtext::kSizeLine, Text::Verbatim(FormatFixed(double(file.bytes.size()) / 1024.0, 3) + " KB")));
   const FirmwareHeader h = ParseFirmwareHeader(file.bytes);
   if (!h.productMatches()) {
-    view_.ShowMessage(fwtext::kInvalidFile, "");
+    view_.ShowMessage(fwtext::kInvalidFile, {});
     return false;
   }
-  Log(WithCrLf(h.text1));
+  Log(Text::Verbatim(WithCrLf(h.text1)));
   bool accepted = EqualsIgnoringCase(h.deviceName, meter_.deviceName);
   if (!accepted)
-    accepted = view_.AskYesNo(fwtext::kWrongHardware + LastChars(h.deviceName, 6), fwtext::kReminderCaption);
-  Log(WithCrLf(h.text2));
+    accepted = view_.AskYesNo(Joined(fwtext::kWrongHardware, Text::Verbatim(LastChars(h.deviceName, 6))), fwtext::kReminderCaption);
+  Log(Text::Verbatim(WithCrLf(h.text2)));
   if (accepted) image_.path = path.string();
   return accepted;
 }
@@ -184,15 +181,15 @@ bool FirmwareUpdate::LoadImage() {
   const FileBytes file =
       image_.path == " " ? FileBytes{} : ReadWholeFile(image_.path, kFirmwareMaxFileSize);
   if (!file.opened) {
-    view_.ShowMessage(fwtext::kFileNotFound, "");
+    view_.ShowMessage(fwtext::kFileNotFound, {});
     return false;
   }
   if (file.error == EFBIG || (!file.error && file.bytes.size() < kFirmwareMinFileSize)) {
-    view_.ShowMessage(fwtext::kInvalidFile, "");
+    view_.ShowMessage(fwtext::kInvalidFile, {});
     return false;
   }
   if (file.error) {
-    view_.ShowMessage(FormatCode(fwtext::kReadFailed, file.error), "");
+    view_.ShowMessage(Text(fwtext::kReadFailed).Arg(file.error), {});
     return false;
   }
   const std::span<const std::uint8_t> payload(file.bytes.data() + kFirmwareHeaderSize,
@@ -268,7 +265,9 @@ void FirmwareUpdate::BeginProgramming() {
   Send(BootCmd::Start);
 }
 
-std::string FirmwareUpdate::Elapsed() const { return fwtext::kTimeUsed + Fixed(clock_() - startMs_, 1) + " ms"; }
+Text FirmwareUpdate::Elapsed() const {
+  return Joined(fwtext::kTimeUsed, Text::Verbatim(FormatFixed(clock_() - startMs_, 1) + " ms"));
+}
 
 void FirmwareUpdate::Close() {
   StopRetransmit();
@@ -362,9 +361,9 @@ void FirmwareUpdate::OnTimer(int id) {
     waitedMs_ += timerPeriodMs_;
     if (waitedMs_ > kReplyWaitLimitMs) {
       timers_.Stop(kTimerRetransmit);
-      view_.ShowMessage(fwtext::kTimeOut, "");
+      view_.ShowMessage(Text::Verbatim(fwtext::kTimeOut), {});
       if (InPhase()) {
-        Fail(UpdateOutcome::TimedOut, "");
+        Fail(UpdateOutcome::TimedOut, {});
       } else {
         view_.EnableDownload(true);
         retransmit_ = 0;
@@ -428,8 +427,8 @@ void FirmwareUpdate::OnBootReply(const boot::BootloaderReply& r) {
       if (!expected({UpdateState::Verifying, UpdateState::VerifyingAfterWrite})) return;
       break;
     default:
-      view_.ShowMessage(fwtext::kErrorCode4, "");
-      if (InPhase()) Fail(UpdateOutcome::UnexpectedReply, "");
+      view_.ShowMessage(fwtext::kErrorCode4, {});
+      if (InPhase()) Fail(UpdateOutcome::UnexpectedReply, {});
       return;
   }
   const bool writeEnd = r.type == std::uint8_t(BootCmd::WriteBlock) && r.status == S(BootStatus::PhaseDone);
@@ -458,7 +457,7 @@ void FirmwareUpdate::OnVerifyReply(std::uint8_t status) {
       view_.StepProgress();
     } else if (image_.index == image_.count) {
       StopRetransmit();
-      Status(fwtext::kVerifyOk + Elapsed());
+      Status(Joined(fwtext::kVerifyOk, Elapsed()));
       view_.SetProgressPos(int(image_.index));
       view_.EnableDownload(true);
       // Every block of the flash matches the image: the application is whole.
@@ -559,7 +558,7 @@ void FirmwareUpdate::OnWriteReply(std::uint8_t status) {
 
 void FirmwareUpdate::OnInfoReply(const boot::BootloaderReply& r, bool awaited) {
   const bool refused = r.status == S(BootStatus::Refused) || r.record > boot::kInfoLastRecord;
-  if (!refused && r.record == boot::kInfoBootVersion) view_.SetBootVersionLine(fwtext::kBootVersion + r.text);
+  if (!refused && r.record == boot::kInfoBootVersion) view_.SetBootVersionLine(Joined(fwtext::kBootVersion, Text::Verbatim(r.text)));
   // An answer that comes while a phase runs leaves the phase and its timer alone.
   if (!awaited || InPhase()) return;
   StopRetransmit();
@@ -592,8 +591,8 @@ void FirmwareUpdate::OnDeviceArrived(const MeterIdentity& meter) {
     Finish(UpdateOutcome::LinkInterrupted);
   }
   meter_ = meter;
-  view_.SetDeviceLine(fwtext::kDeviceName + meter_.deviceName);
-  if (!meter_.mode.empty()) view_.SetBootVersionLine(std::string(fwtext::kBootVersion) + "0");
+  view_.SetDeviceLine(Joined(fwtext::kDeviceName, Text::Verbatim(meter_.deviceName)));
+  if (!meter_.mode.empty()) view_.SetBootVersionLine(Joined(fwtext::kBootVersion, Text::Verbatim("0")));
   if (meter_.mode == kModeBootloader) {
     image_.index = 0;
     Send(BootCmd::Information);

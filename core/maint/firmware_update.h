@@ -27,6 +27,8 @@
 #include "core/maint/bootloader_protocol.h"
 #include "core/maint/firmware_file.h"
 
+#include "core/text/text.h"
+
 namespace voltarc {
 
 // Timers of the update procedure (retransmission, the wait after Open file) and of the
@@ -59,56 +61,54 @@ inline constexpr int kEventDeviceRemoved = 251;
 inline constexpr int kEventDeviceArrived = 253;
 
 namespace fwtext {
-inline constexpr char kDeviceName[] = "设备名称:";
-inline constexpr char kBootVersion[] = "BOOT版本:";
-inline constexpr char kStatus[] = "状态: ";
-inline constexpr char kFileName[] = "文件名:";
-inline constexpr char kFileNotFound[] = "未找到文件!";
-inline constexpr char kInvalidFile[] = "无效文件!";
-inline constexpr char kReadFailed[] = "读取数据失败的原因是:%d";
-inline constexpr char kWrongHardware[] = "固件刷错导致黑屏\r\n确认硬件是否为";
-inline constexpr char kReminderCaption[] = "温馨提示";
-inline constexpr char kSwitchFailed[] =
-    "自动切换BOOT模式失败,请断开HID连接后,再按住菜单键连接直接强制进入BOOT模式!";
-inline constexpr char kSwitchFailedCaption[] = "跳转失败";
-inline constexpr char kDecryptFailed[] = "固件解密失败,文件已损坏或密钥不符!";
+inline constexpr TextSource kDeviceName = VOLTARC_TEXT("FirmwareUpdate", "设备名称:");
+inline constexpr TextSource kBootVersion = VOLTARC_TEXT("FirmwareUpdate", "BOOT版本:");
+inline constexpr TextSource kStatus = VOLTARC_TEXT("FirmwareUpdate", "状态: ");
+inline constexpr TextSource kFileName = VOLTARC_TEXT("FirmwareUpdate", "文件名:");
+inline constexpr TextSource kFileNotFound = VOLTARC_TEXT("FirmwareUpdate", "未找到文件!");
+inline constexpr TextSource kInvalidFile = VOLTARC_TEXT("FirmwareUpdate", "无效文件!");
+inline constexpr TextSource kReadFailed = VOLTARC_TEXT("FirmwareUpdate", "读取数据失败的原因是:%1");
+inline constexpr TextSource kWrongHardware = VOLTARC_TEXT("FirmwareUpdate", "固件刷错导致黑屏\r\n确认硬件是否为");
+inline constexpr TextSource kReminderCaption = VOLTARC_TEXT("FirmwareUpdate", "温馨提示");
+inline constexpr TextSource kSwitchFailed = VOLTARC_TEXT("FirmwareUpdate", "自动切换BOOT模式失败,请断开HID连接后,再按住菜单键连接直接强制进入BOOT模式!");
+inline constexpr TextSource kSwitchFailedCaption = VOLTARC_TEXT("FirmwareUpdate", "跳转失败");
+inline constexpr TextSource kDecryptFailed = VOLTARC_TEXT("FirmwareUpdate", "固件解密失败,文件已损坏或密钥不符!");
 // Followed by ": <image bytes> > <flash bytes> bytes".
-inline constexpr char kImageTooLarge[] =
-    "固件大于仪表的FLASH,未写入任何数据 (the image is larger than the meter's flash; nothing was written)";
-inline constexpr char kErrorCaption[] = "错误提示";
-inline constexpr char kVerifying[] = "状态: 应用程序校验中 ...";
-inline constexpr char kVerifyOk[] = "状态: 应用程序校验成功.";
-inline constexpr char kTimeUsed[] = " 耗时：";
-inline constexpr char kAlreadyCurrent[] = "状态: 应用程序与文件校验相同,升级中断.";
-inline constexpr char kVerifyFailed[] = "状态: 应用程序校验失败.";
-inline constexpr char kReadingInfo[] = "状态: 读取设备信息";
-inline constexpr char kErasing[] = "状态: 擦除FLASH ...";
-inline constexpr char kEraseFailed[] = "状态: 擦除FLASH失败";
-inline constexpr char kEraseDone[] = "状态: 擦除FLASH完成";
-inline constexpr char kUpdating[] = "状态: 应用程序更新中 ...";
-inline constexpr char kUpdated[] = "状态: 应用程序更新成功.";
-inline constexpr char kDownloadFailed[] = "状态: 应用程序下载失败.";
+inline constexpr TextSource kImageTooLarge = VOLTARC_TEXT("FirmwareUpdate", "固件大于仪表的FLASH,未写入任何数据 (the image is larger than the meter's flash; nothing was written)");
+inline constexpr TextSource kErrorCaption = VOLTARC_TEXT("FirmwareUpdate", "错误提示");
+inline constexpr TextSource kVerifying = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序校验中 ...");
+inline constexpr TextSource kVerifyOk = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序校验成功.");
+inline constexpr TextSource kTimeUsed = VOLTARC_TEXT("FirmwareUpdate", " 耗时：");
+inline constexpr TextSource kAlreadyCurrent = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序与文件校验相同,升级中断.");
+inline constexpr TextSource kVerifyFailed = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序校验失败.");
+inline constexpr TextSource kReadingInfo = VOLTARC_TEXT("FirmwareUpdate", "状态: 读取设备信息");
+inline constexpr TextSource kErasing = VOLTARC_TEXT("FirmwareUpdate", "状态: 擦除FLASH ...");
+inline constexpr TextSource kEraseFailed = VOLTARC_TEXT("FirmwareUpdate", "状态: 擦除FLASH失败");
+inline constexpr TextSource kEraseDone = VOLTARC_TEXT("FirmwareUpdate", "状态: 擦除FLASH完成");
+inline constexpr TextSource kUpdating = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序更新中 ...");
+inline constexpr TextSource kUpdated = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序更新成功.");
+inline constexpr TextSource kDownloadFailed = VOLTARC_TEXT("FirmwareUpdate", "状态: 应用程序下载失败.");
 // Added to a failure's status once erasing has begun: nothing starts the broken application.
-inline constexpr char kStaysInBootloader[] = "应用程序可能已擦除,表停留在BOOT模式,请再次点击[升级固件]";
-inline constexpr char kLinkInterrupted[] = "状态: 通讯中断.";
+inline constexpr TextSource kStaysInBootloader = VOLTARC_TEXT("FirmwareUpdate", "应用程序可能已擦除,表停留在BOOT模式,请再次点击[升级固件]");
+inline constexpr TextSource kLinkInterrupted = VOLTARC_TEXT("FirmwareUpdate", "状态: 通讯中断.");
 inline constexpr char kTimeOut[] = "Time Out!";
-inline constexpr char kErrorCode1[] = "错误代码1!";
-inline constexpr char kErrorCode2[] = "错误代码2!";
-inline constexpr char kErrorCode3[] = "错误代码3!";
-inline constexpr char kErrorCode4[] = "错误代码4!";
-inline constexpr char kSizeLine[] = "大  小:";
-inline constexpr const char* kInstructions[] = {
-    "刷机有风险,请再次确认是否准备好!",
-    "1.使用一条MicroUSB线公头连接到电脑,另一端连接到USB表的HID位置,断开其他任何端口连接.",
-    "2.建议按住菜单键再连接电脑直接跳转到刷机模式,显示屏会变黑,当主界面底部显示蓝色字符表示已经进入BOOT模式.",
-    "3.点击[打开文件]加载bin文件,加载正确后会出现固件的版本信息.",
-    "4.点击[升级固件]把文件写设备.",
-    "5.当出现以下情况,如下载过程中中断了操作或校验失败后必然造成无法正常启动,此时要按住菜单键连接电脑则强制进入BOOT模式再重试.",
+inline constexpr TextSource kErrorCode1 = VOLTARC_TEXT("FirmwareUpdate", "错误代码1!");
+inline constexpr TextSource kErrorCode2 = VOLTARC_TEXT("FirmwareUpdate", "错误代码2!");
+inline constexpr TextSource kErrorCode3 = VOLTARC_TEXT("FirmwareUpdate", "错误代码3!");
+inline constexpr TextSource kErrorCode4 = VOLTARC_TEXT("FirmwareUpdate", "错误代码4!");
+inline constexpr TextSource kSizeLine = VOLTARC_TEXT("FirmwareUpdate", "大  小:");
+inline constexpr TextSource kInstructions[] = {
+    VOLTARC_TEXT("FirmwareUpdate", "刷机有风险,请再次确认是否准备好!"),
+    VOLTARC_TEXT("FirmwareUpdate", "1.使用一条MicroUSB线公头连接到电脑,另一端连接到USB表的HID位置,断开其他任何端口连接."),
+    VOLTARC_TEXT("FirmwareUpdate", "2.建议按住菜单键再连接电脑直接跳转到刷机模式,显示屏会变黑,当主界面底部显示蓝色字符表示已经进入BOOT模式."),
+    VOLTARC_TEXT("FirmwareUpdate", "3.点击[打开文件]加载bin文件,加载正确后会出现固件的版本信息."),
+    VOLTARC_TEXT("FirmwareUpdate", "4.点击[升级固件]把文件写设备."),
+    VOLTARC_TEXT("FirmwareUpdate", "5.当出现以下情况,如下载过程中中断了操作或校验失败后必然造成无法正常启动,此时要按住菜单键连接电脑则强制进入BOOT模式再重试."),
 };
 }  // namespace fwtext
 
 // kImageTooLarge with the two sizes.
-std::string ImageTooLargeMessage(std::size_t imageBytes);
+Text ImageTooLargeMessage(std::size_t imageBytes);
 
 // The image and the running transfer.
 struct FirmwareImage {
@@ -167,17 +167,17 @@ inline bool UpdateSucceeded(UpdateOutcome o) {
 class FirmwareUpdateView {
  public:
   virtual ~FirmwareUpdateView() = default;
-  virtual void AppendLog(const std::string& text) = 0;  // scrolled to the end
+  virtual void AppendLog(const Text& text) = 0;  // scrolled to the end
   virtual void ClearLog() = 0;
-  virtual void SetStatus(const std::string& line) = 0;
-  virtual void SetDeviceLine(const std::string& line) = 0;
-  virtual void SetBootVersionLine(const std::string& line) = 0;
+  virtual void SetStatus(const Text& line) = 0;
+  virtual void SetDeviceLine(const Text& line) = 0;
+  virtual void SetBootVersionLine(const Text& line) = 0;
   virtual void EnableDownload(bool on) = 0;
   virtual void SetProgressRange(int max) = 0;  // 0..max, step 1
   virtual void SetProgressPos(int pos) = 0;
   virtual void StepProgress() = 0;
-  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowMessage(const Text& text, const Text& caption) = 0;
+  virtual bool AskYesNo(const Text& text, const Text& caption) = 0;
   // The open-file dialog ("BIN文件(*.bin)|*.bin|"); nothing when cancelled.
   virtual std::optional<std::filesystem::path> ChooseFile() = 0;
   // The network group loses its list and upgrade button (device removed).
@@ -254,8 +254,8 @@ class FirmwareUpdate {
   void SetFirmwareKey(std::string key) { key_ = std::move(key); }
 
  private:
-  void Log(const std::string& text, bool newline = true);
-  void Status(const std::string& line) { view_.SetStatus(line); }
+  void Log(const Text& text, bool newline = true);
+  void Status(const Text& line) { view_.SetStatus(line); }
   void ResetImage();
   void Send(boot::BootCmd type);
   void SendNow(boot::BootCmd type);
@@ -265,10 +265,10 @@ class FirmwareUpdate {
   void Finish(UpdateOutcome o, UpdateState next = UpdateState::Ready);
   // Ends the running phase: status (with the bootloader note once erasing began), Download
   // offered again.
-  void Fail(UpdateOutcome o, const std::string& status);
-  void FailUnexpected(const char* errorCode);
+  void Fail(UpdateOutcome o, const Text& status);
+  void FailUnexpected(const Text& errorCode);
   // `status` with what to do added while the application is erased.
-  std::string WithBootloaderNote(const std::string& status) const;
+  Text WithBootloaderNote(const Text& status) const;
   void TakeRoundTrip(double ms);
   // Which request a reply answers: true when it answers the request now awaited.
   enum class Match { Current, Stale, None };
@@ -281,7 +281,7 @@ class FirmwareUpdate {
   void OnWriteReply(std::uint8_t status);
   void OnInfoReply(const boot::BootloaderReply& r, bool awaited);
   void SetPlan(std::uint32_t blockSize);
-  std::string Elapsed() const;
+  Text Elapsed() const;
 
   MeterSender& sender_;
   boot::BootReportWriter& writer_;

@@ -1,4 +1,5 @@
 #include "core/maint/meter_settings_record.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,12 +9,6 @@
 namespace voltarc::maint {
 
 namespace {
-
-std::string Fixed(double v, int decimals) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("nan");
-}
 
 // Write layout: report offset of each record span (record offset, length, write offset).
 struct Span {
@@ -45,9 +40,9 @@ constexpr std::array<SettingsList, 4> kLists{SettingsList::Refresh, SettingsList
                                              SettingsList::Sleep};
 
 std::string TotalText(double milli, const char* big, const char* small) {
-  if (milli > 9999) return Fixed(milli / 1000, 4) + " " + big;
-  if (milli > 999) return Fixed(milli, 3) + " " + small;
-  return Fixed(milli, 4) + " " + small;
+  if (milli > 9999) return FormatFixed(milli / 1000, 4) + " " + big;
+  if (milli > 999) return FormatFixed(milli, 3) + " " + small;
+  return FormatFixed(milli, 4) + " " + small;
 }
 
 }  // namespace
@@ -120,10 +115,10 @@ std::array<std::uint8_t, kPacketRequestSize> RecordPacketRequest(int group, std:
   return p;
 }
 
-std::string IntervalLabel(int interval) { return Fixed(interval / 10.0, 1) + "Sec"; }
+std::string IntervalLabel(int interval) { return FormatFixed(interval / 10.0, 1) + "Sec"; }
 
 std::string MaxRecordLabel(int interval, bool merged) {
-  return "最大可记录" + Fixed(interval * (merged ? 0.36 : 0.072), 1) + "小时";
+  return "最大可记录" + FormatFixed(interval * (merged ? 0.36 : 0.072), 1) + "小时";
 }
 
 std::string CurrentLabel(int milliamps) { return std::to_string(milliamps) + "mA"; }
@@ -384,7 +379,7 @@ std::string SettingsFieldValue(const SettingsRecord& r, std::string_view name) {
   const FieldDef* f = FindField(name);
   if (!f) return {};
   switch (f->kind) {
-    case FieldKind::Interval: return Fixed(r.interval() / 10.0, 1);
+    case FieldKind::Interval: return FormatFixed(r.interval() / 10.0, 1);
     case FieldKind::Slider: return std::to_string(SliderPosition(r, f->slider) * f->scale);
     case FieldKind::Flag: return CheckState(r, f->check) ? "1" : "0";
     case FieldKind::List: return std::to_string(ListSelection(r, f->list));

@@ -1,4 +1,5 @@
 #include "core/maint/update_check.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,12 +28,6 @@ constexpr std::size_t kModelChars = 6;
 // read by the same rules.
 constexpr std::size_t kVersionListReadMaxBytes = 16u << 20;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string Fixed(double v, int digits) {
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, digits);
-  return std::string(b, r.ptr);
-}
 
 }  // namespace
 
@@ -219,7 +214,7 @@ std::string FormatByteSize(std::uint64_t bytes) {
   int u = 0;
   while (v >= 1000.0 && u < 5) v /= 1024.0, ++u;
   const int digits = v < 10 ? 2 : v < 100 ? 1 : 0;
-  return Fixed(v, digits) + " " + kUnits[u];
+  return FormatFixed(v, digits) + " " + kUnits[u];
 }
 
 std::string DownloadProgressText(std::uint64_t done, std::uint64_t total) {

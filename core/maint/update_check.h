@@ -12,6 +12,8 @@
 #include "core/config/paths.h"
 #include "core/maint/http_client.h"
 
+#include "core/text/text.h"
+
 namespace voltarc {
 
 inline constexpr char kVersionListName[] = "version.ini";
@@ -24,8 +26,8 @@ inline constexpr int kMaxVersionEntries = 64;
 inline constexpr std::size_t kMaxDownloadNameBytes = 120;
 
 namespace updtext {
-inline constexpr char kCommError[] = "状态:通讯异常.";
-inline constexpr char kLatestFound[] = "状态:检测到最新固件.";
+inline constexpr TextSource kCommError = VOLTARC_TEXT("FirmwareUpdate", "状态:通讯异常.");
+inline constexpr TextSource kLatestFound = VOLTARC_TEXT("FirmwareUpdate", "状态:检测到最新固件.");
 inline constexpr char kPleaseCheck[] = "Please Check for update.";
 inline constexpr char kNoWorker[] = "Couldn't create worker thread!";
 inline constexpr char kNotAList[] = "the server's version.ini is not a version list (no [PRODUCT] PRODUCT= entry)";

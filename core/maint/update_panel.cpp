@@ -58,7 +58,7 @@ void UpdatePanel::Check() {
   });
   if (!started) {
     view_.SetBusy(false);
-    updateView_.ShowMessage(updtext::kNoWorker, "");
+    updateView_.ShowMessage(Text::Verbatim(updtext::kNoWorker), {});
   }
 }
 
@@ -67,7 +67,7 @@ void UpdatePanel::Fetched(const VersionListFetch& r) {
   if (!r.ok()) {
     updateView_.SetStatus(updtext::kCommError);
     // The server answered, but not with a list: say so rather than list nothing.
-    if (r.http.ok()) updateView_.AppendLog(VersionListFailure(r) + "\r\n");
+    if (r.http.ok()) updateView_.AppendLog(Text::Verbatim(VersionListFailure(r) + "\r\n"));
     return;
   }
   updateView_.SetStatus(updtext::kLatestFound);
@@ -78,7 +78,7 @@ void UpdatePanel::Fetched(const VersionListFetch& r) {
   view_.SetModels(lines, index < int(entries_.size()) ? index : -1);
   updateView_.ClearLog();
   const bool known = index >= 0 && index < int(entries_.size());
-  updateView_.AppendLog((known ? entries_[std::size_t(index)].log : std::string("0")) + "\r\n");
+  updateView_.AppendLog(Text::Verbatim((known ? entries_[std::size_t(index)].log : std::string("0")) + "\r\n"));
   view_.EnableUpgrade(true);
 }
 
@@ -96,16 +96,16 @@ void UpdatePanel::OnTimer(int id) {
 
 void UpdatePanel::Upgrade(int selection) {
   if (selection < 0 || selection >= int(entries_.size())) {
-    updateView_.ShowMessage(updtext::kPleaseCheck, "");
+    updateView_.ShowMessage(Text::Verbatim(updtext::kPleaseCheck), {});
     return;
   }
   const VersionEntry entry = entries_[std::size_t(selection)];
   if (entry.name != ModelKey(update_.meter().deviceName) &&
-      !updateView_.AskYesNo(fwtext::kWrongHardware + entry.name, fwtext::kReminderCaption))
+      !updateView_.AskYesNo(Text::Verbatim("%1%2").Arg(fwtext::kWrongHardware).Arg(entry.name), fwtext::kReminderCaption))
     return;
   updateView_.ClearLog();
   if (entry.url.empty()) {
-    updateView_.ShowMessage(updtext::kPleaseCheck, "");
+    updateView_.ShowMessage(Text::Verbatim(updtext::kPleaseCheck), {});
     return;
   }
   const auto cancelled = cancelled_;
@@ -117,7 +117,7 @@ void UpdatePanel::Upgrade(int selection) {
       if (cancelled->load()) return false;
       runner.Post([this, cancelled, done, total] {
         if (cancelled->load()) return;
-        updateView_.SetStatus(DownloadProgressText(done, total));
+        updateView_.SetStatus(Text::Verbatim(DownloadProgressText(done, total)));
         updateView_.SetProgressPos(DownloadProgressPercent(done, total));
       });
       return true;
@@ -132,7 +132,7 @@ void UpdatePanel::Upgrade(int selection) {
     });
   });
   if (!started) {
-    updateView_.ShowMessage(updtext::kNoWorker, "");
+    updateView_.ShowMessage(Text::Verbatim(updtext::kNoWorker), {});
     return;
   }
   view_.EnableOpenFile(false);
@@ -144,7 +144,7 @@ void UpdatePanel::Upgrade(int selection) {
 void UpdatePanel::Downloaded(const FirmwareFetch& r) {
   view_.SetBusy(false);
   if (!r.http.ok())
-    updateView_.ShowMessage(DownloadFailedMessage(r.http), "");
+    updateView_.ShowMessage(Text::Verbatim(DownloadFailedMessage(r.http)), {});
   else
     update_.InstallDownloaded(r.file);
   view_.EnableOpenFile(true);

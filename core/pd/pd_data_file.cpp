@@ -1,4 +1,5 @@
 #include "core/pd/pd_data_file.h"
+#include "core/base/number_format.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,7 +111,7 @@ ImportedData ImportData(const std::filesystem::path& path) {
     d.result = OutOfMemoryResult();
     return d;
   }
-  d.logText = "文件名:" + path.string() + "\r\n大  小:" + Fixed(double(file.bytes.size()) / 1024.0, 3) + " KB";
+  d.logText = "文件名:" + path.string() + "\r\n大  小:" + FormatFixed(double(file.bytes.size()) / 1024.0, 3) + " KB";
   return d;
 }
 

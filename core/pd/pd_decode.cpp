@@ -1,4 +1,5 @@
 #include "core/pd/pd_decode.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
   switch (PdoKind(kPdoKind.Of(p))) {
     case PdoKind::Fixed: {
       const double v = fixed_pdo::kVoltage.Of(p) * 0.05, a = fixed_pdo::kCurrent.Of(p) * 0.01;
-      t = Fixed(v, 3) + "V/" + Fixed(a, 3) + "A";
+      t = FormatFixed(v, 3) + "V/" + FormatFixed(a, 3) + "A";
       shows("voltage_v", v, 3);
       shows(sink ? "operational_current_a" : "max_current_a", a, 3);
       if (entry) *entry = t;
@@ -74,7 +75,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
     case PdoKind::Battery: {
       const double lo = battery_pdo::kMinVoltage.Of(p) * 0.05, hi = battery_pdo::kMaxVoltage.Of(p) * 0.05;
       const double w = battery_pdo::kPower.Of(p) * 0.25;
-      t = Fixed(lo, 2) + " - " + Fixed(hi, 2) + "V , " + Fixed(w, 2) + "W";
+      t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(w, 2) + "W";
       shows("min_voltage_v", lo, 2);
       shows("max_voltage_v", hi, 2);
       shows(sink ? "operational_power_w" : "max_power_w", w, 2);
@@ -83,7 +84,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
     case PdoKind::Variable: {
       const double lo = variable_pdo::kMinVoltage.Of(p) * 0.05, hi = variable_pdo::kMaxVoltage.Of(p) * 0.05;
       const double a = variable_pdo::kCurrent.Of(p) * 0.01;
-      t = Fixed(lo, 2) + " - " + Fixed(hi, 2) + "V , " + Fixed(a, 3) + "A";
+      t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(a, 3) + "A";
       shows("min_voltage_v", lo, 2);
       shows("max_voltage_v", hi, 2);
       shows(sink ? "operational_current_a" : "max_current_a", a, 3);
@@ -94,7 +95,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
         case ApdoKind::SprPps: {
           const double lo = pps_apdo::kMinVoltage.Of(p) * 0.1, hi = pps_apdo::kMaxVoltage.Of(p) * 0.1;
           const double a = pps_apdo::kCurrent.Of(p) * 0.05;
-          t = Fixed(lo, 2) + " - " + Fixed(hi, 2) + "V , " + Fixed(a, 3) + "A";
+          t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(a, 3) + "A";
           shows("min_voltage_v", lo, 2);
           shows("max_voltage_v", hi, 2);
           shows("max_current_a", a, 3);
@@ -104,7 +105,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
         case ApdoKind::EprAvs: {
           const double lo = avs_apdo::kMinVoltage.Of(p) * 0.1, hi = avs_apdo::kMaxVoltage.Of(p) * 0.1;
           const auto w = avs_apdo::kPdp.Of(p);
-          t = Fixed(lo, 2) + " - " + Fixed(hi, 2) + "V , " + Dec(w) + "W";
+          t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + Dec(w) + "W";
           shows("min_voltage_v", lo, 2);
           shows("max_voltage_v", hi, 2);
           Shows(item, path + "/pdp_w", w);
@@ -112,7 +113,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
         }
         case ApdoKind::SprAvs: {
           const double a15 = spr_avs_apdo::kMaxCurrent15V.Of(p) * 0.01, a20 = spr_avs_apdo::kMaxCurrent20V.Of(p) * 0.01;
-          t = "9-15V " + Fixed(a15, 3) + "A , 15-20V " + Fixed(a20, 3) + "A";
+          t = "9-15V " + FormatFixed(a15, 3) + "A , 15-20V " + FormatFixed(a20, 3) + "A";
           shows("max_current_15v_a", a15, 3);
           shows("max_current_20v_a", a20, 3);
           break;
@@ -172,31 +173,31 @@ TreeItem RequestItem(int k, std::uint32_t r, const std::optional<std::uint32_t>&
   const double iop = rdo::kFixedOperating.Of(r) * 0.01, imax = rdo::kFixedMax.Of(r) * 0.01;
   if (supply == "pps" || supply == "avs") {
     const double v = rdo::kPpsVoltage.Of(r) * (supply == "pps" ? 0.02 : 0.025), a = rdo::kPpsCurrent.Of(r) * 0.05;
-    text += " " + Fixed(v, 3) + "V/" + Fixed(a, 3) + "A";
+    text += " " + FormatFixed(v, 3) + "V/" + FormatFixed(a, 3) + "A";
     shows(item, "output_voltage_v", v, 3);
     shows(item, "operating_current_a", a, 3);
   } else if (supply == "fixed") {
     const double v = fixed_pdo::kVoltage.Of(*pdo) * 0.05;
-    text += " " + Fixed(v, 3) + "V/" + Fixed(iop, 3) + "A";
+    text += " " + FormatFixed(v, 3) + "V/" + FormatFixed(iop, 3) + "A";
     shows(item, "voltage_v", v, 3);
     shows(item, "operating_current_a", iop, 3);
   } else if (supply == "variable" || supply == "battery") {
     const bool battery = supply == "battery";
     const double lo = (battery ? battery_pdo::kMinVoltage : variable_pdo::kMinVoltage).Of(*pdo) * 0.05;
     const double hi = (battery ? battery_pdo::kMaxVoltage : variable_pdo::kMaxVoltage).Of(*pdo) * 0.05;
-    text += " " + Fixed(lo, 2) + " - " + Fixed(hi, 2) + "V/";
+    text += " " + FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V/";
     if (battery) {
       const double w = rdo::kFixedOperating.Of(r) * 0.25;
-      text += Fixed(w, 2) + "W";
+      text += FormatFixed(w, 2) + "W";
       shows(item, "operating_power_w", w, 2);
     } else {
-      text += Fixed(iop, 3) + "A";
+      text += FormatFixed(iop, 3) + "A";
       shows(item, "operating_current_a", iop, 3);
     }
     shows(item, "requested_pdo/min_voltage_v", lo, 2);
     shows(item, "requested_pdo/max_voltage_v", hi, 2);
   } else {
-    text += " " + Fixed(iop, 3) + "A";
+    text += " " + FormatFixed(iop, 3) + "A";
     shows(item, "operating_current_a", iop, 3);
   }
   item.text = std::move(text);
@@ -205,11 +206,11 @@ TreeItem RequestItem(int k, std::uint32_t r, const std::optional<std::uint32_t>&
   Shows(AddLine(item, "Index:[ " + Dec(rdo::kPosition.Of(r)) + " ]"), path + "/position", rdo::kPosition.Of(r));
   if (supply == "battery") {
     const double w = rdo::kFixedOperating.Of(r) * 0.25, wmax = rdo::kFixedMax.Of(r) * 0.25;
-    TreeItem& line = AddLine(item, "Opt Power:" + Fixed(w, 2) + "W Max Power:" + Fixed(wmax, 2) + "W");
+    TreeItem& line = AddLine(item, "Opt Power:" + FormatFixed(w, 2) + "W Max Power:" + FormatFixed(wmax, 2) + "W");
     shows(line, "operating_power_w", w, 2);
     shows(line, "max_power_w", wmax, 2);
   } else if (supply != "pps" && supply != "avs") {
-    TreeItem& line = AddLine(item, "Opt Current:" + Fixed(iop, 2) + "A Max Current:" + Fixed(imax, 3) + "A");
+    TreeItem& line = AddLine(item, "Opt Current:" + FormatFixed(iop, 2) + "A Max Current:" + FormatFixed(imax, 3) + "A");
     shows(line, "operating_current_a", iop, 2);
     shows(line, "max_current_a", imax, 3);
   }
@@ -531,7 +532,7 @@ DecodedRecord DecodeRecord(const PdCaptureRecord& rec, const RequestContext& ctx
   AddLine(root1, HexDump(rec, 1, 2 + 4 * n));
   out.roots.push_back(std::move(root1));
 
-  const std::string name = n > 0 ? DataName(type) : ControlName(type);
+  const std::string name = (n > 0 ? DataName(type) : ControlName(type)).Chinese();
   TreeItem root2 = Item("Header -> " + (rec.extended() ? std::string("Msg Type: [ N/A ]") : "Msg Type: [ " + name + " ]"));
   Shows(root2, "header/type", type);
   Shows(AddLine(root2, "Hex: [ " + Hex0x(h, 4) + " ]"), "header/raw", Hex0x(h, 4));

@@ -1,4 +1,5 @@
 #include "core/pd/pd_fields.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ FieldValue ReadField(const FieldDesc& f, std::span<const std::uint8_t> block) {
     case FieldKind::Scaled: {
       const double x = Milli(count, f.milli);
       v.json = x;
-      v.text = Fixed(x, f.decimals) + f.unit;
+      v.text = FormatFixed(x, f.decimals) + f.unit;
       v.decimals = f.decimals;
       break;
     }

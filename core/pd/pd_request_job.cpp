@@ -1,4 +1,5 @@
 #include "core/pd/pd_request_job.h"
+#include "core/base/number_format.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 namespace voltarc::pd {
 namespace {
 
-std::string Fixed2(double v) { return Fixed(v, 2); }
+std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
 bool IsPps(std::uint32_t pdo) { return PdoKindOf(pdo) == kPdoAugmented && ((pdo >> 28) & 3) == 0; }
 int PpsMinMv(std::uint32_t pdo) { return int(pps_apdo::kMinVoltage.Of(pdo)) * 100; }

@@ -4,39 +4,40 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/number_format.h"
 #include "core/pd/pd_text.h"
 
 namespace voltarc::pd {
 namespace {
 
 struct Direction {
-  const char* text;
+  TextSource text;
   Rgb colour;
 };
-constexpr Direction kSourceToSink{"SRC|电源→SNK|终端", {200, 200, 230}};
-constexpr Direction kSinkToSource{"SRC|电源←SNK|终端", {230, 200, 200}};
-constexpr Direction kFromCable{"线缆插头→SRC|SNK", {80, 180, 200}};
-constexpr Direction kToCable{"线缆插头←SRC|SNK", {180, 180, 200}};
+constexpr Direction kSourceToSink{VOLTARC_TEXT("PdRows", "SRC|电源→SNK|终端"), {200, 200, 230}};
+constexpr Direction kSinkToSource{VOLTARC_TEXT("PdRows", "SRC|电源←SNK|终端"), {230, 200, 200}};
+constexpr Direction kFromCable{VOLTARC_TEXT("PdRows", "线缆插头→SRC|SNK"), {80, 180, 200}};
+constexpr Direction kToCable{VOLTARC_TEXT("PdRows", "线缆插头←SRC|SNK"), {180, 180, 200}};
 
 constexpr Rgb kHardResetColour{200, 55, 0};
 constexpr const char* kHardResetPort = " N/A";
 constexpr const char* kHardResetName = "Hard Reset";
-constexpr const char* kHardResetReceivedText = "收到一个硬件复位信息";
-constexpr const char* kHardResetSentText = "发送一个硬件复位信息";
+constexpr TextSource kHardResetReceivedText = VOLTARC_TEXT("PdRows", "收到一个硬件复位信息");
+constexpr TextSource kHardResetSentText = VOLTARC_TEXT("PdRows", "发送一个硬件复位信息");
 
 struct Description {
   int type;
-  const char* text;
+  TextSource text;
   std::optional<Rgb> colour;
 };
 // Control messages with a description or colour of their own.
 constexpr Description kControlDescriptions[] = {
-    {int(ControlMsg::GoodCRC), "接收端收到正确的数据并返回Good CRC", Rgb{220, 255, 150}},
-    {int(ControlMsg::Accept), "供电端接受请求", Rgb{255, 200, 150}},
-    {int(ControlMsg::Reject), "被拒绝", Rgb{220, 255, 100}},
-    {int(ControlMsg::PS_RDY), "供电端已调整到请求的供电能力规格上", Rgb{255, 200, 100}},
-    {int(ControlMsg::Get_Source_Cap), "获取SRC供电数据", std::nullopt},
-    {int(ControlMsg::Get_Sink_Cap), "获取SNK供电数据", std::nullopt},
+    {int(ControlMsg::GoodCRC), VOLTARC_TEXT("PdRows", "接收端收到正确的数据并返回Good CRC"), Rgb{220, 255, 150}},
+    {int(ControlMsg::Accept), VOLTARC_TEXT("PdRows", "供电端接受请求"), Rgb{255, 200, 150}},
+    {int(ControlMsg::Reject), VOLTARC_TEXT("PdRows", "被拒绝"), Rgb{220, 255, 100}},
+    {int(ControlMsg::PS_RDY), VOLTARC_TEXT("PdRows", "供电端已调整到请求的供电能力规格上"), Rgb{255, 200, 100}},
+    {int(ControlMsg::Get_Source_Cap), VOLTARC_TEXT("PdRows", "获取SRC供电数据"), std::nullopt},
+    {int(ControlMsg::Get_Sink_Cap), VOLTARC_TEXT("PdRows", "获取SNK供电数据"), std::nullopt},
 };
 constexpr Rgb kSourceCapColour{150, 255, 50};
 constexpr Rgb kRequestColour{255, 200, 200};
@@ -47,17 +48,20 @@ constexpr Rgb kVdmToCableColour{80, 160, 20};
 
 struct VoocRowText {
   std::uint8_t command;
-  const char* name;
-  const char* description;
+  TextSource name;
+  TextSource description;
   Rgb colour;
 };
 constexpr VoocRowText kVoocRows[] = {
-    {0xA2, "询问当前终端电池电压", "VOOC询问当前终端电池电压", {255, 200, 100}},
-    {0xAC, "询问当前终端电池电压", "VOOC询问当前终端电池电压", {255, 200, 100}},
-    {0xA4, "询问适配器输出电压是否合适", "VOOC询问适配器输出电压是否合适", {220, 255, 150}},
-    {0xA6, "询问终端当前支持的最大充电电流", "VOOC询问终端当前支持的最大充电电流", {255, 200, 150}},
-    {0xA8, "请求快充", "VOOC请求终端快充标志", {200, 55, 0}},
-    {0xB2, "通知终端USB 接触不良，快充复位", "VOOC通知终端USB 接触不良，快充复位", {255, 50, 50}},
+    {0xA2, VOLTARC_TEXT("PdRows", "询问当前终端电池电压"), VOLTARC_TEXT("PdRows", "VOOC询问当前终端电池电压"), {255, 200, 100}},
+    {0xAC, VOLTARC_TEXT("PdRows", "询问当前终端电池电压"), VOLTARC_TEXT("PdRows", "VOOC询问当前终端电池电压"), {255, 200, 100}},
+    {0xA4, VOLTARC_TEXT("PdRows", "询问适配器输出电压是否合适"), VOLTARC_TEXT("PdRows", "VOOC询问适配器输出电压是否合适"),
+     {220, 255, 150}},
+    {0xA6, VOLTARC_TEXT("PdRows", "询问终端当前支持的最大充电电流"), VOLTARC_TEXT("PdRows", "VOOC询问终端当前支持的最大充电电流"),
+     {255, 200, 150}},
+    {0xA8, VOLTARC_TEXT("PdRows", "请求快充"), VOLTARC_TEXT("PdRows", "VOOC请求终端快充标志"), {200, 55, 0}},
+    {0xB2, VOLTARC_TEXT("PdRows", "通知终端USB 接触不良，快充复位"), VOLTARC_TEXT("PdRows", "VOOC通知终端USB 接触不良，快充复位"),
+     {255, 50, 50}},
 };
 constexpr Rgb kVoocPortColour{200, 200, 230};
 
@@ -72,53 +76,73 @@ const Direction* DirectionOf(const PdCaptureRecord& r) {
 std::string Reserved(int type) { return "Reserved (" + Dec(type) + ")"; }
 
 void SetColour(RowTexts& t, Column c, std::optional<Rgb> colour) { t.colour[std::size_t(c)] = colour; }
-std::string& Text(RowTexts& t, Column c) { return t.text[std::size_t(c)]; }
+Text& Cell(RowTexts& t, Column c) { return t.text[std::size_t(c)]; }
 
-std::string VdmDescription(const PdCaptureRecord& r, std::optional<Rgb>& colour) {
+// The packet names of Apple's information messages.
+Text ApplePacketName(std::uint32_t selector) {
+  switch (selector) {
+    case 0x30: return VOLTARC_TEXT("PdRows", "SN数据包");
+    case 0x50: return VOLTARC_TEXT("PdRows", "厂商名称数据包");
+    case 0x70: return VOLTARC_TEXT("PdRows", "产品名称数据包");
+    case 0x90: return VOLTARC_TEXT("PdRows", "适配器ID数据包");
+    case 0xA0: return VOLTARC_TEXT("PdRows", "厂商VID数据包");
+    case 0xB0: return VOLTARC_TEXT("PdRows", "固件版本数据包");
+    case 0xC0: return VOLTARC_TEXT("PdRows", "硬件版本数据包");
+    default: return {};
+  }
+}
+
+Text VdmDescription(const PdCaptureRecord& r, std::optional<Rgb>& colour) {
   const int n = r.objectCount();
   const bool bit8 = header::kPowerRole.Flag(r.header());
   if (r.kind() != std::uint8_t(RecordKind::Sop)) {
     colour = bit8 ? kVdmFromCableColour : kVdmToCableColour;
-    return (bit8 ? "E-Marker数据线发来" : "向E-Marker数据线发送请求") + Dec(n) + (bit8 ? "个自定义数据包" : "个数据包");
+    return Text(bit8 ? VOLTARC_TEXT("PdRows", "E-Marker数据线发来%1个自定义数据包")
+                     : VOLTARC_TEXT("PdRows", "向E-Marker数据线发送请求%1个数据包"))
+        .Arg(Dec(n));
   }
   colour = kVdmSopColour;
   const std::uint32_t v = r.object(0);
-  if (vdm::kStructured.Flag(v) || vdm::kSvid.Of(v) != kAppleVid) return "厂商自定义数据包";
-  std::string s = "Apple Inc ";
+  if (vdm::kStructured.Flag(v) || vdm::kSvid.Of(v) != kAppleVid) return VOLTARC_TEXT("PdRows", "厂商自定义数据包");
+  Text packet;
   if (vdm::kVendorUse.Of(v) == kAppleInfoVendorUse)
     for (const auto& p : kAppleInfoPackets)
-      if (r.object(1) == p.selector) s += p.name;
-  return s;
+      if (r.object(1) == p.selector) packet = ApplePacketName(p.selector);
+  return Text::Verbatim("Apple Inc %1").Arg(std::move(packet));
 }
 
-std::string RequestDescription(const PdCaptureRecord& r, const RequestContext& ctx) {
+Text RequestDescription(const PdCaptureRecord& r, const RequestContext& ctx) {
   const std::uint32_t rdo = r.object(0);
   const int pos = int(rdo::kPositionList.Of(rdo));
-  if (!ctx.pdo) return "请求第" + Dec(pos) + "个供电能力数据包";
+  if (!ctx.pdo) return Text(VOLTARC_TEXT("PdRows", "请求第%1个供电能力数据包")).Arg(Dec(pos));
   const std::uint32_t p = *ctx.pdo;
   const auto kind = PdoKind(kPdoKind.Of(p));
   if (kind == PdoKind::Fixed)
-    return "请求 " + Fixed(fixed_pdo::kVoltage.Of(p) * 0.05, 3) + "V/" + Fixed(rdo::kFixedOperating.Of(rdo) * 0.01, 3) +
-           "A";
+    return Text(VOLTARC_TEXT("PdRows", "请求 %1V/%2A"))
+        .Arg(FormatFixed(fixed_pdo::kVoltage.Of(p) * 0.05, 3))
+        .Arg(FormatFixed(rdo::kFixedOperating.Of(rdo) * 0.01, 3));
   if (kind == PdoKind::Augmented) {
     // An adjustable supply's request counts its voltage in 25 mV, a programmable one's in 20 mV.
     const auto apdo = ApdoKind(kApdoKind.Of(p));
     const double step = apdo == ApdoKind::EprAvs || apdo == ApdoKind::SprAvs ? 0.025 : 0.02;
-    return "请求 " + Fixed(rdo::kPpsVoltage.Of(rdo) * step, 3) + "V " + Fixed(rdo::kPpsCurrent.Of(rdo) * 0.05, 3) + "A";
+    return Text(VOLTARC_TEXT("PdRows", "请求 %1V %2A"))
+        .Arg(FormatFixed(rdo::kPpsVoltage.Of(rdo) * step, 3))
+        .Arg(FormatFixed(rdo::kPpsCurrent.Of(rdo) * 0.05, 3));
   }
   return {};
 }
 
 }  // namespace
 
-std::string ControlName(int type) {
+Text ControlName(int type) {
   const char* d = type >= 0 && type < kMessageTypes ? kControlNames[std::size_t(type)].display : nullptr;
-  return d ? std::string(d) : Reserved(type);
+  return Text::Verbatim(d ? std::string(d) : Reserved(type));
 }
 
-std::string DataName(int type) {
+Text DataName(int type) {
+  if (type == int(DataMsg::Vendor_Defined)) return VOLTARC_TEXT("PdRows", "厂商定义 VDM");
   const char* d = type >= 0 && type < kMessageTypes ? kDataNames[std::size_t(type)].display : nullptr;
-  return d ? std::string(d) : Reserved(type);
+  return Text::Verbatim(d ? std::string(d) : Reserved(type));
 }
 
 std::string FormatElapsed(double s) {
@@ -129,62 +153,64 @@ std::string FormatElapsed(double s) {
   return Dec((whole / 3600) % 60, 2) + ":" + Dec((whole / 60) % 60, 2) + ":" + Dec(whole % 60, 2) + "." + Dec(ms, 3);
 }
 
-std::string FormatVbus(const PdCaptureRecord& r) { return Fixed(r.vbusVolts(), 2) + "V/" + Fixed(r.vbusAmps(), 2) + "A"; }
+std::string FormatVbus(const PdCaptureRecord& r) {
+  return FormatFixed(r.vbusVolts(), 2) + "V/" + FormatFixed(r.vbusAmps(), 2) + "A";
+}
 
 RowTexts MakeRowTexts(const PdCaptureRecord& r, const RequestContext& ctx, std::uint32_t repeat) {
   RowTexts t;
   if (r.isVooc()) {
-    Text(t, Column::Port) = "VOOC(" + Dec(repeat) + ")";
+    Cell(t, Column::Port) = Text::Verbatim("VOOC(" + Dec(repeat) + ")");
     SetColour(t, Column::Port, kVoocPortColour);
     for (const auto& v : kVoocRows)
       if (v.command == r.voocCommand()) {
-        Text(t, Column::Type) = v.name;
-        Text(t, Column::Description) = v.description;
+        Cell(t, Column::Type) = v.name;
+        Cell(t, Column::Description) = v.description;
         SetColour(t, Column::Type, v.colour);
         SetColour(t, Column::Description, v.colour);
       }
     return t;
   }
-  Text(t, Column::Power) = FormatVbus(r);
-  Text(t, Column::Time) = FormatElapsed(r.seconds());
-  Text(t, Column::MsgId) = Dec(r.messageId());
+  Cell(t, Column::Power) = Text::Verbatim(FormatVbus(r));
+  Cell(t, Column::Time) = Text::Verbatim(FormatElapsed(r.seconds()));
+  Cell(t, Column::MsgId) = Text::Verbatim(Dec(r.messageId()));
   if (const Direction* d = DirectionOf(r)) {
-    Text(t, Column::Port) = d->text;
+    Cell(t, Column::Port) = d->text;
     SetColour(t, Column::Port, d->colour);
   }
   const int n = r.objectCount(), type = r.type();
   std::optional<Rgb> colour;
   if (r.isHardReset()) {
     if (type == kHardResetReceived || type == kHardResetSent) {
-      Text(t, Column::Port) = kHardResetPort;
-      Text(t, Column::Type) = kHardResetName;
-      Text(t, Column::Description) = type == kHardResetSent ? kHardResetSentText : kHardResetReceivedText;
+      Cell(t, Column::Port) = Text::Verbatim(kHardResetPort);
+      Cell(t, Column::Type) = Text::Verbatim(kHardResetName);
+      Cell(t, Column::Description) = type == kHardResetSent ? kHardResetSentText : kHardResetReceivedText;
       colour = kHardResetColour;
     }
   } else if (n == 0) {
-    Text(t, Column::Type) = ControlName(type);
+    Cell(t, Column::Type) = ControlName(type);
     for (const auto& d : kControlDescriptions)
       if (d.type == type) {
-        Text(t, Column::Description) = d.text;
+        Cell(t, Column::Description) = d.text;
         colour = d.colour;
       }
   } else {
-    Text(t, Column::Type) = DataName(type);
+    Cell(t, Column::Type) = DataName(type);
     switch (DataMsg(type)) {
       case DataMsg::Source_Capabilities:
-        Text(t, Column::Description) = "收到" + Dec(n) + "个SOURCE_CAP供电能力数据包";
+        Cell(t, Column::Description) = Text(VOLTARC_TEXT("PdRows", "收到%1个SOURCE_CAP供电能力数据包")).Arg(Dec(n));
         colour = kSourceCapColour;
         break;
       case DataMsg::Request:
-        Text(t, Column::Description) = RequestDescription(r, ctx);
+        Cell(t, Column::Description) = RequestDescription(r, ctx);
         colour = kRequestColour;
         break;
       case DataMsg::Sink_Capabilities:
-        Text(t, Column::Description) = Dec(n) + "个SINK_CAP供电能力数据包";
+        Cell(t, Column::Description) = Text(VOLTARC_TEXT("PdRows", "%1个SINK_CAP供电能力数据包")).Arg(Dec(n));
         colour = kSinkCapColour;
         break;
       case DataMsg::Vendor_Defined:
-        Text(t, Column::Description) = VdmDescription(r, colour);
+        Cell(t, Column::Description) = VdmDescription(r, colour);
         break;
       default:
         break;
@@ -193,7 +219,11 @@ RowTexts MakeRowTexts(const PdCaptureRecord& r, const RequestContext& ctx, std::
   SetColour(t, Column::Type, colour);
   SetColour(t, Column::Description, colour);
   // Folded GoodCRCs: the row keeps its own direction; each acknowledgement adds a mark.
-  for (std::uint32_t i = 0; i < repeat; ++i) Text(t, Column::Type) += kGoodCrcFoldMark;
+  if (repeat > 0 && !r.isVooc()) {
+    std::string marks;
+    for (std::uint32_t i = 0; i < repeat; ++i) marks += kGoodCrcFoldMark;
+    Cell(t, Column::Type) = Text::Verbatim("%1%2").Arg(std::move(Cell(t, Column::Type))).Arg(std::move(marks));
+  }
   return t;
 }
 
@@ -214,7 +244,7 @@ std::vector<PdCaptureRecord> PdCaptureStore::RowRecords(std::size_t first, std::
 RowTexts PdCaptureStore::Row(std::size_t row) const {
   const RowRef& ref = rows_.at(row);
   RowTexts t = MakeRowTexts(records_[ref.record], ContextOf(ref.record), ref.repeat);
-  t.text[0] = Dec(static_cast<long long>(row) + 1, 2);
+  t.text[0] = Text::Verbatim(Dec(static_cast<long long>(row) + 1, 2));
   return t;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/pd/pd_record.h"
+#include "core/text/text.h"
 
 namespace voltarc::pd {
 
@@ -47,7 +48,7 @@ inline constexpr const char* kGoodCrcFoldMark = " √";
 
 // The texts and cell colours of one list row (no colour: the list background).
 struct RowTexts {
-  std::array<std::string, kColumnCount> text;
+  std::array<Text, kColumnCount> text;
   std::array<std::optional<Rgb>, kColumnCount> colour;
 };
 
@@ -138,7 +139,7 @@ RowTexts MakeRowTexts(const PdCaptureRecord& record, const RequestContext& conte
 std::string FormatElapsed(double seconds);
 std::string FormatVbus(const PdCaptureRecord& record);
 // The control and data message names of the list (neutral text for unnamed codes).
-std::string ControlName(int type);
-std::string DataName(int type);
+Text ControlName(int type);
+Text DataName(int type);
 
 }  // namespace voltarc::pd

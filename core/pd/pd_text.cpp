@@ -1,17 +1,10 @@
 #include "core/pd/pd_text.h"
+#include "core/base/number_format.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace voltarc::pd {
-
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-  char b[64];
-  auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return "?";
-  return std::string(b, r.ptr);
-}
 
 namespace {
 std::string Padded(const char* digits, std::size_t n, int width, bool negative) {

@@ -6,8 +6,6 @@
 
 namespace voltarc::pd {
 
-// printf "%0.<decimals>f" with a '.' decimal point.
-std::string Fixed(double value, int decimals);
 // printf "%0<width>d".
 std::string Dec(long long value, int width = 0);
 // printf "%0<width>x" (lower case) and "%0<width>X" (upper case).

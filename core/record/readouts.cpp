@@ -17,7 +17,6 @@ void AccumulateSample(RecordingTotals& totals, double voltage, double current, d
 
 void ResetTotals(RecordingTotals& totals) { totals = {}; }
 
-std::string FormatFixed(double v, int decimals) { return FormatFixedDigits(v, decimals); }
 
 // The same clock text as the files and the imported pages: one millisecond count, clamped.
 std::string FormatElapsed(double days) { return FormatClock(SplitDays(days)); }

@@ -9,6 +9,8 @@
 
 #include "core/record/recording_point.h"
 
+#include "core/base/number_format.h"
+
 namespace voltarc {
 
 // Ten UTF-8 slot texts (column k: upper slot 2k, lower slot 2k+1). Slots 6 and 7 stay empty.
@@ -27,8 +29,6 @@ struct RecordingTotals {
 void AccumulateSample(RecordingTotals& totals, double voltage, double current, double intervalS);
 void ResetTotals(RecordingTotals& totals);
 
-// Fixed-point text of `v` with `decimals` digits, independent of the C locale ("%0.Nf").
-std::string FormatFixed(double v, int decimals);
 // "%02d:%02d:%02d.%03d" of a time stamp in days: hours wrap at 60 (61 h shows as 01).
 std::string FormatElapsed(double days);
 // Slot 3: "%0.4f Ah" above 9999 mAh, "%0.3f mAh" above 999, else "%0.4f mAh".

@@ -1,5 +1,7 @@
 #include "core/record/record_text_format.h"
 
+#include "core/base/number_format.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -97,12 +99,6 @@ std::string FormatFixed4(double value) {
 
 std::string FormatFixed3(double value) { return FormatFixedDigits(value, 3); }
 
-std::string FormatFixedDigits(double value, int decimals) {
-    char buf[kMaxFixed4Chars + 32];
-    if (!std::isfinite(value)) return std::string(buf, WriteNonFinite(buf, value));
-    decimals = decimals < 0 ? 0 : decimals > 30 ? 30 : decimals;
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
+std::string FormatFixedDigits(double value, int decimals) { return FormatFixed(value, decimals); }
 
 }  // namespace voltarc

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace voltarc {
+#include "core/text/text.h"
 
-enum class TextLanguage { SimplifiedChinese, TraditionalChinese, English };
+namespace voltarc {
 
 struct CorePhrase {
   std::string_view zhCN;  // as the core writes it

@@ -54,12 +54,6 @@ double ParseLeadingNumber(std::string_view text) {
   return v;
 }
 
-std::string FormatFixed(double value, int decimals) {
-  char b[64];
-  const auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed, decimals);
-  return std::string(b, r.ptr);
-}
-
 TriggerPanel::TriggerPanel(MeterSender& sender, TimerService& timers, TriggerView& view)
     : sender_(sender), timers_(timers), view_(view) {
   controls_[C::DetectQcClass].enabled = true;

@@ -15,6 +15,8 @@
 #include "core/link/sender.h"
 #include "core/trigger/trigger_protocol.h"
 
+#include "core/base/number_format.h"
+
 namespace voltarc::trigger {
 
 // The panel's controls that change state.
@@ -188,7 +190,5 @@ class TriggerPanel {
 // Parses the step interval's text as the box reads it: the leading decimal number, 0 when
 // there is none.
 double ParseLeadingNumber(std::string_view text);
-// "%0.<decimals>f" without the user's locale.
-std::string FormatFixed(double value, int decimals);
 
 }  // namespace voltarc::trigger

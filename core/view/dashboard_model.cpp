@@ -1,4 +1,5 @@
 #include "core/view/dashboard_model.h"
+#include "core/base/number_format.h"
 
 #include "core/link/layouts.h"
 
@@ -9,13 +10,6 @@ namespace voltarc {
 
 namespace {
 
-// printf's "%0.Nf" digits without the user's locale (the GUI runs under setlocale(LC_ALL, "")).
-std::string Fixed(double value, int decimals) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
-}
-
 bool Between(double low, double x, double high) { return low < x && x < high; }
 
 constexpr const char* kNotAvailable = "[ N/A ]";
@@ -24,22 +18,22 @@ constexpr const char* kPdRevisionTexts[4] = {"[ PD 1.0 ]", "[ PD 2.0 ]", "[ PD 3
 
 }  // namespace
 
-std::string FormatDashboardVoltage(double volts) { return Fixed(volts, 4) + "V"; }
+std::string FormatDashboardVoltage(double volts) { return FormatFixed(volts, 4) + "V"; }
 
 std::string FormatDashboardCurrent(double amps) {
-  if (amps > kCurrentArrowThresholdA) return "→" + Fixed(amps, 4) + "A";
-  if (amps < -kCurrentArrowThresholdA) return "←" + Fixed(std::fabs(amps), 4) + "A";
-  return " " + Fixed(std::fabs(amps), 4) + "A";
+  if (amps > kCurrentArrowThresholdA) return "→" + FormatFixed(amps, 4) + "A";
+  if (amps < -kCurrentArrowThresholdA) return "←" + FormatFixed(std::fabs(amps), 4) + "A";
+  return " " + FormatFixed(std::fabs(amps), 4) + "A";
 }
 
 std::string FormatDashboardPower(double watts) {
-  return Fixed(watts, watts > kPowerThreeDecimalsAboveW ? 3 : 4) + "W";
+  return FormatFixed(watts, watts > kPowerThreeDecimalsAboveW ? 3 : 4) + "W";
 }
 
-std::string FormatDashboardTemperature(double celsius) { return Fixed(celsius, 1) + " ℃"; }
+std::string FormatDashboardTemperature(double celsius) { return FormatFixed(celsius, 1) + " ℃"; }
 
 std::string FormatDashboardDataLines(double dPlus, double dMinus) {
-  return Fixed(dPlus, 2) + "/" + Fixed(dMinus, 2) + "V";
+  return FormatFixed(dPlus, 2) + "/" + FormatFixed(dMinus, 2) + "V";
 }
 
 std::string GuessProtocol(double v, double dp, double dm, bool pdPresent, int pdRevision, bool& qc3Seen) {

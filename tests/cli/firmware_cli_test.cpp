@@ -83,7 +83,7 @@ TEST_F(FirmwareCli, CheckAndDownloadAgainstAServedList) {
   EXPECT_NE(missing.err.find("Please Check for update."), std::string::npos);
   const auto down = RunCli({"firmware", "check", "--server", "file:///etc", "--no-meter"});
   EXPECT_EQ(down.status, 1);
-  EXPECT_NE(down.err.find("状态:通讯异常."), std::string::npos);
+  EXPECT_NE(down.err.find("Status: Communication error."), std::string::npos);
   unsetenv("XDG_CACHE_HOME");
 }
 
@@ -105,15 +105,15 @@ TEST_F(FlashCli, FlashesTheSimulatedMeterThenFindsItCurrent) {
   ASSERT_EQ(Pack(file).status, 0);
   const auto f = RunCli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
   ASSERT_EQ(f.status, 0) << f.err;
-  EXPECT_NE(f.err.find("状态: 擦除FLASH完成"), std::string::npos) << f.err;
-  EXPECT_NE(f.err.find("状态: 应用程序校验成功."), std::string::npos);
+  EXPECT_NE(f.err.find("Status: FLASH erase finished"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("Status: Application verified."), std::string::npos);
   EXPECT_EQ(f.out, "firmware Programmed\n");
   const auto info = RunCli({Sim(), "info"});
   EXPECT_NE(info.out.find("FW:V1.2.7 build 190101"), std::string::npos) << info.out << info.err;
   const auto again = RunCli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("状态: 应用程序与文件校验相同,升级中断."), std::string::npos);
-  EXPECT_EQ(again.err.find("状态: 擦除FLASH"), std::string::npos);
+  EXPECT_NE(again.err.find("Status: The application already matches the file, update stopped."), std::string::npos);
+  EXPECT_EQ(again.err.find("Status: Erasing FLASH"), std::string::npos);
 }
 
 TEST_F(FlashCli, UnplugWhileWritingFailsAndTheNextRunCompletes) {
@@ -121,7 +121,7 @@ TEST_F(FlashCli, UnplugWhileWritingFailsAndTheNextRunCompletes) {
   ASSERT_EQ(Pack(file).status, 0);
   const auto cut = RunCli({Sim(",boot-unplug=write:40"), "firmware", "flash", file, "--yes", "--key", kKey});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("状态: 通讯中断."), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("Status: Communication interrupted."), std::string::npos) << cut.err;
   EXPECT_NE(RunCli({Sim(), "info"}).out.find("Firmware mode: BOOT"), std::string::npos);
   const auto next = RunCli({Sim(), "firmware", "flash", file, "--yes", "--key", kKey});
   EXPECT_EQ(next.status, 0) << next.err;
@@ -132,7 +132,7 @@ TEST_F(FlashCli, UndecryptableFileSendsNothingAndFails) {
   ASSERT_EQ(Pack(file).status, 0);
   const auto f = RunCli({Sim(), "firmware", "flash", file, "--yes", "--key", "fedcba9876543210"});
   EXPECT_EQ(f.status, 1);
-  EXPECT_NE(f.err.find("固件解密失败"), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("Firmware decryption failed"), std::string::npos) << f.err;
   EXPECT_NE(RunCli({Sim(), "info"}).out.find("FW:V1.2.5"), std::string::npos);  // untouched
 }
 

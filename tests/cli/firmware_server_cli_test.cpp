@@ -123,10 +123,10 @@ TEST_F(FirmwareServerCli, AnImageLargerThanTheFlashIsWarnedAtPackAndRefusedBefor
   const std::string sim = "--simulate=state=" + (dir / "meter.state").string();
   const auto f = RunCli({sim, "firmware", "flash", file, "--yes", "--key", kKey});
   EXPECT_EQ(f.status, 1);
-  EXPECT_NE(f.err.find("the image is larger than the meter's flash; nothing was written): 253953 > 253952 bytes"),
+  EXPECT_NE(f.err.find("the image is larger than the meter's flash; nothing was written: 253953 > 253952 bytes"),
             std::string::npos)
       << f.err;
-  EXPECT_EQ(f.err.find("状态: 擦除FLASH"), std::string::npos) << f.err;
+  EXPECT_EQ(f.err.find("Status: Erasing FLASH"), std::string::npos) << f.err;
   EXPECT_NE(f.err.find("firmware update failed: NotLoaded"), std::string::npos) << f.err;
   const auto info = RunCli({sim, "info"});
   EXPECT_NE(info.out.find("FW:V1.2.5"), std::string::npos) << info.out << info.err;  // the old application runs on

@@ -48,9 +48,9 @@ TEST(PdCli, RowsAndRowDecodeOfADataFile) {
   auto r = RunCli({"pd", "rows", file.string(), "--hide-goodcrc"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "01\tSRC|电源→SNK|终端\tSource Cap √\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:00.000\t0\n"
-            "02\tSRC|电源→SNK|终端\tSource Cap √\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:01.000\t2\n"
-            "03\tSRC|电源→SNK|终端\tSource Cap\t收到1个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:02.000\t4\n");
+            "01\tSRC|Source→SNK|Sink\tSource Cap √\tReceived 1 SOURCE_CAP power data objects\t5.00V/1.00A\t00:00:00.000\t0\n"
+            "02\tSRC|Source→SNK|Sink\tSource Cap √\tReceived 1 SOURCE_CAP power data objects\t5.00V/1.00A\t00:00:01.000\t2\n"
+            "03\tSRC|Source→SNK|Sink\tSource Cap\tReceived 1 SOURCE_CAP power data objects\t5.00V/1.00A\t00:00:02.000\t4\n");
   r = RunCli({"pd", "decode", "--data", file.string(), "--row", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Msg Type: [ GoodCRC ]"), std::string::npos) << r.out;
@@ -110,8 +110,8 @@ TEST(PdCli, CaptureFromTheSimulatedChargerListsItsOffer) {
   auto r = RunCli({"--simulate=pd=charger", "pd", "capture", "--count", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "01\tSRC|电源→SNK|终端\tSource Cap\t收到6个SOURCE_CAP供电能力数据包\t5.00V/1.00A\t00:00:00.000\t0\n"
-            "02\tSRC|电源←SNK|终端\tGoodCRC\t接收端收到正确的数据并返回Good CRC\t5.00V/1.00A\t00:00:00.000\t0\n");
+            "01\tSRC|Source→SNK|Sink\tSource Cap\tReceived 6 SOURCE_CAP power data objects\t5.00V/1.00A\t00:00:00.000\t0\n"
+            "02\tSRC|Source←SNK|Sink\tGoodCRC\tThe receiver got the message intact and returned Good CRC\t5.00V/1.00A\t00:00:00.000\t0\n");
   r = RunCli({"--simulate=pd=charger", "pd", "capture", "--json", "--count", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (int v : {5, 9, 12, 15, 20})

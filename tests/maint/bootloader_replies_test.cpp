@@ -14,6 +14,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 using boot::BootCmd;
 using testing::MakeFirmwareFile;
 using testing::MakeImage;
@@ -130,7 +132,7 @@ TEST_P(FailedFlash, LeavesTheMeterInItsBootloaderAndTheNextFlashCompletes) {
   rig.Run();
   ASSERT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{c.outcome});
   const std::string line = c.statusLine;
-  EXPECT_EQ(rig.view.status(), (line == fwtext::kStatus ? line : line + " ") + fwtext::kStaysInBootloader);
+  EXPECT_EQ(rig.view.status(), (line == Zh(fwtext::kStatus) ? line : line + " ") + Zh(fwtext::kStaysInBootloader));
   EXPECT_TRUE(rig.update.applicationMayBeErased());
   EXPECT_TRUE(rig.view.downloadEnabled);
   rig.update.Close();  // closing the dialog, as the CLI does after a failure
@@ -151,13 +153,13 @@ TEST_P(FailedFlash, LeavesTheMeterInItsBootloaderAndTheNextFlashCompletes) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedFlash,
     ::testing::Values(FailCase{"erase_refused", RefuseErase(1, 7), BootCmd::ErasePage, 0, 0, UpdateOutcome::EraseFailed,
-                               fwtext::kEraseFailed},
+                               fwtext::kEraseFailed.source},
                       FailCase{"write_refused", {}, BootCmd::WriteBlock, 20, 0x15, UpdateOutcome::WriteFailed,
-                               fwtext::kDownloadFailed},
+                               fwtext::kDownloadFailed.source},
                       FailCase{"verify_refused", {}, BootCmd::VerifyBlock, 2, 0x15, UpdateOutcome::VerifyFailed,
-                               fwtext::kVerifyFailed},
+                               fwtext::kVerifyFailed.source},
                       FailCase{"unknown_write_status", {}, BootCmd::WriteBlock, 3, 0x33,
-                               UpdateOutcome::UnexpectedReply, fwtext::kStatus}),
+                               UpdateOutcome::UnexpectedReply, fwtext::kStatus.source}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One write block answered later than its repetition: the bootloader wrote the copy too.

@@ -58,22 +58,26 @@ class BootSender final : public MeterSender, public boot::BootReportWriter {
   }
 };
 
+// What the core writes for a marked text, in Simplified Chinese.
+inline std::string Zh(TextSource text) { return text.source; }
+
 class FakeUpdateView final : public FirmwareUpdateView {
  public:
-  void AppendLog(const std::string& text) override { log += text; }
+  void AppendLog(const Text& text) override { log += text.Chinese(); }
   void ClearLog() override { log.clear(); }
-  void SetStatus(const std::string& line) override { statuses.push_back(line); }
-  void SetDeviceLine(const std::string& line) override { deviceLine = line; }
-  void SetBootVersionLine(const std::string& line) override { bootLine = line; }
+  void SetStatus(const Text& line) override { statuses.push_back(line.Chinese()); }
+  void SetDeviceLine(const Text& line) override { deviceLine = line.Chinese(); }
+  void SetBootVersionLine(const Text& line) override { bootLine = line.Chinese(); }
   void EnableDownload(bool on) override { downloadEnabled = on; }
   void SetProgressRange(int max) override { progressMax = max; }
   void SetProgressPos(int pos) override { progress = pos; }
   void StepProgress() override { ++progress; }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const Text& message, const Text& heading) override {
+    const std::string text = message.Chinese(), caption = heading.Chinese();
     messages.push_back(caption.empty() ? text : caption + ": " + text);
   }
-  bool AskYesNo(const std::string& text, const std::string&) override {
-    questions.push_back(text);
+  bool AskYesNo(const Text& text, const Text&) override {
+    questions.push_back(text.Chinese());
     return answerYes;
   }
   std::optional<std::filesystem::path> ChooseFile() override { return file; }

@@ -10,6 +10,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 using boot::BootCmd;
 using testing::MakeFirmwareFile;
 using testing::MakeImage;
@@ -53,7 +55,7 @@ TEST_F(UpdateTest, LengthLimitIs272Bytes) {
   file.pop_back();
   rig.update.FileChosen(File(file));
   ASSERT_EQ(rig.view.messages.size(), 1u);
-  EXPECT_EQ(rig.view.messages[0], fwtext::kInvalidFile);
+  EXPECT_EQ(rig.view.messages[0], Zh(fwtext::kInvalidFile));
   EXPECT_EQ(rig.update.image().path, " ");
 }
 
@@ -76,7 +78,7 @@ TEST_P(HeaderCheck, AcceptsOrAsks) {
   rig.update.FileChosen(File(MakeFirmwareFile(MakeImage(100), c.device, c.title)));
   EXPECT_EQ(!rig.view.questions.empty(), c.asked);
   if (c.asked) {
-    EXPECT_EQ(rig.view.questions[0], std::string(fwtext::kWrongHardware) + c.device.substr(10, 6));
+    EXPECT_EQ(rig.view.questions[0], Zh(fwtext::kWrongHardware) + c.device.substr(10, 6));
   }
   EXPECT_EQ(rig.update.image().path != " ", c.accepted);
   if (c.message)
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderCase{"matching", "VOLTARC fw", "VOLTHOUND QX572 ", true, false, true, nullptr},
                       HeaderCase{"lower_case_product", "voltarc fw", "volthound qx572 ", true, false, true, nullptr},
                       HeaderCase{"other_product", "ACMEARC fw", "VOLTHOUND QX572 ", true, false, false,
-                                 fwtext::kInvalidFile},
+                                 fwtext::kInvalidFile.source},
                       HeaderCase{"other_model_yes", "VOLTARC fw", "VOLTHOUND QX572C", true, true, true, nullptr},
                       HeaderCase{"other_model_no", "VOLTARC fw", "VOLTHOUND QX572C", false, true, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,7 +105,7 @@ TEST_F(UpdateTest, RefusedModelMakesDownloadSayFileNotFoundAndSendNothing) {
   rig.view.answerYes = false;
   rig.update.FileChosen(File(MakeFirmwareFile(MakeImage(100), "VOLTHOUND QX999 ")));
   rig.update.Download();
-  EXPECT_EQ(rig.view.messages.back(), fwtext::kFileNotFound);
+  EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kFileNotFound));
   EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::NotLoaded});
   EXPECT_TRUE(rig.sender.sent.empty());
 }
@@ -121,7 +123,7 @@ TEST_F(UpdateTest, UndecryptableFilesAreRefusedBeforeAnyCommand) {
     rig.update.FileChosen(File(*bytes));
     rig.update.Download();
     rig.Run();
-    EXPECT_EQ(rig.view.messages.back(), std::string(fwtext::kErrorCaption) + ": " + fwtext::kDecryptFailed);
+    EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kErrorCaption) + ": " + Zh(fwtext::kDecryptFailed));
     EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::NotLoaded});
     EXPECT_EQ(rig.update.image().size, 0u);
     EXPECT_TRUE(rig.sender.sent.empty());
@@ -164,7 +166,7 @@ TEST_F(UpdateTest, AnImageLargerThanTheFlashIsRefusedBeforeAnyCommand) {
     if (c.outcome == UpdateOutcome::NotLoaded) {
       EXPECT_TRUE(rig.sender.sent.empty()) << c.name;
       EXPECT_EQ(rig.view.messages.back(),
-                std::string(fwtext::kErrorCaption) + ": " + ImageTooLargeMessage(c.size)) << c.name;
+                Zh(fwtext::kErrorCaption) + ": " + ImageTooLargeMessage(c.size).Chinese()) << c.name;
       EXPECT_EQ(rig.boot->eraseRequests(), 0) << c.name;
     }
   }
@@ -199,7 +201,7 @@ TEST_P(FullUpdate, WritesVerifiesAndStarts) {
   EXPECT_EQ(rig.sender.Count(BootCmd::RunApplication), 1);
   EXPECT_EQ(rig.sender.sent.back()[2], std::uint8_t(BootCmd::RunApplication));
   const std::vector<std::string> statuses(rig.view.statuses.end() - 2, rig.view.statuses.end());
-  EXPECT_EQ(statuses[1].rfind(fwtext::kVerifyOk, 0), 0u) << statuses[1];
+  EXPECT_EQ(statuses[1].rfind(Zh(fwtext::kVerifyOk), 0), 0u) << statuses[1];
   EXPECT_NE(statuses[1].find(" 耗时："), std::string::npos);
   EXPECT_EQ(rig.view.progress, rig.view.progressMax);
   // The meter left its bootloader and came back running the new application.
@@ -228,7 +230,7 @@ TEST_F(UpdateTest, FlashAlreadyHoldingTheImageEndsAfterVerifying) {
   rig.update.Download();
   rig.Run();
   EXPECT_EQ(rig.view.outcomes.back(), UpdateOutcome::AlreadyCurrent);
-  EXPECT_EQ(rig.view.status(), fwtext::kAlreadyCurrent);
+  EXPECT_EQ(rig.view.status(), Zh(fwtext::kAlreadyCurrent));
   EXPECT_EQ(rig.sender.Count(BootCmd::VerifyBlock), 5);
   EXPECT_EQ(int(rig.sender.sent.size()), 5);  // nothing else
   EXPECT_TRUE(rig.view.downloadEnabled);
@@ -247,7 +249,7 @@ TEST_F(UpdateTest, SixEraseRefusalsAreRetriedTheSeventhEndsTheErase) {
       EXPECT_EQ(rig.view.outcomes.back(), UpdateOutcome::Programmed);
     } else {
       EXPECT_EQ(rig.view.outcomes.back(), UpdateOutcome::EraseFailed);
-      EXPECT_EQ(rig.view.status(), std::string(fwtext::kEraseFailed) + " " + fwtext::kStaysInBootloader);
+      EXPECT_EQ(rig.view.status(), Zh(fwtext::kEraseFailed) + " " + Zh(fwtext::kStaysInBootloader));
       EXPECT_TRUE(rig.view.downloadEnabled);
       EXPECT_EQ(rig.sender.Count(BootCmd::WriteBlock), 0);
     }
@@ -308,7 +310,7 @@ TEST_F(UpdateTest, ZeroLengthReadInterruptsThePhase) {
   Choose(rig, MakeImage(3000));
   rig.update.Download();
   rig.Run();
-  EXPECT_EQ(rig.view.status(), std::string(fwtext::kLinkInterrupted) + " " + fwtext::kStaysInBootloader);
+  EXPECT_EQ(rig.view.status(), Zh(fwtext::kLinkInterrupted) + " " + Zh(fwtext::kStaysInBootloader));
   EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::LinkInterrupted});
   EXPECT_TRUE(rig.view.downloadEnabled);
   EXPECT_FALSE(rig.timers.IsRunning(kTimerRetransmit));
@@ -330,12 +332,12 @@ TEST_F(UpdateTest, UnexpectedStatusesAndTypesShowTheirErrorCode) {
   rig.sender.onSend = nullptr;
   rig.update.Download();
   rig.update.OnBootReport(Reply(BootCmd::VerifyBlock, 0x33), 65);
-  EXPECT_EQ(rig.view.messages.back(), fwtext::kErrorCode3);
+  EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kErrorCode3));
   EXPECT_FALSE(rig.timers.IsRunning(kTimerRetransmit));
   proto::InReport odd = Reply(BootCmd::VerifyBlock, 0x06);
   odd[1] = 6;
   rig.update.OnBootReport(odd, 65);
-  EXPECT_EQ(rig.view.messages.back(), fwtext::kErrorCode4);
+  EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kErrorCode4));
 }
 
 TEST_F(UpdateTest, UnplugWhileWritingFailsClearlyAndTheNextRunCompletes) {
@@ -354,7 +356,7 @@ TEST_F(UpdateTest, UnplugWhileWritingFailsClearlyAndTheNextRunCompletes) {
     rig.update.Download();
     rig.Run();
     EXPECT_EQ(rig.view.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::LinkInterrupted});
-    EXPECT_EQ(rig.view.status(), std::string(fwtext::kLinkInterrupted) + " " + fwtext::kStaysInBootloader);
+    EXPECT_EQ(rig.view.status(), Zh(fwtext::kLinkInterrupted) + " " + Zh(fwtext::kStaysInBootloader));
     EXPECT_FALSE(rig.view.downloadEnabled);
     EXPECT_FALSE(rig.boot->applicationValid());
   }
@@ -376,7 +378,7 @@ TEST_F(UpdateTest, OpenFileInApplicationModeSwitchesToTheBootloaderFirst) {
   rig.view.file = File(MakeFirmwareFile(MakeImage(2000)));
   rig.update.Shown();
   EXPECT_EQ(rig.view.deviceLine, "设备名称:VOLTHOUND QX572 ");
-  EXPECT_NE(rig.view.log.find(fwtext::kInstructions[5]), std::string::npos);
+  EXPECT_NE(rig.view.log.find(Zh(fwtext::kInstructions[5])), std::string::npos);
   rig.update.OpenFile();
   ASSERT_EQ(rig.sender.sent.size(), 1u);
   EXPECT_EQ(rig.sender.sent[0][0], proto::kAppRequest);
@@ -398,7 +400,7 @@ TEST_F(UpdateTest, OpenFileWithTheMeterGoneSaysTheSwitchFailed) {
   rig.sender.isConnected = false;
   rig.timers.Advance(1000);
   EXPECT_EQ(rig.view.messages,
-            std::vector<std::string>{std::string(fwtext::kSwitchFailedCaption) + ": " + fwtext::kSwitchFailed});
+            std::vector<std::string>{Zh(fwtext::kSwitchFailedCaption) + ": " + Zh(fwtext::kSwitchFailed)});
 }
 
 TEST_F(UpdateTest, ClosingSendsRunApplicationOnlyInBootMode) {

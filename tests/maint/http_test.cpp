@@ -13,6 +13,8 @@
 namespace voltarc {
 namespace {
 
+using testing::Zh;
+
 // One server for the suite (starting Python costs more than most cases); each test gets its
 // own served folder below it and its own cache.
 class HttpTest : public ::testing::Test {
@@ -111,7 +113,7 @@ TEST_F(HttpTest, DownloadThatDoesNotDecryptIsDeletedAndSendsNothing) {
   rig.Run();
   EXPECT_FALSE(std::filesystem::exists(r.file));
   EXPECT_TRUE(rig.sender.sent.empty());
-  EXPECT_EQ(rig.view.messages.back(), std::string(fwtext::kErrorCaption) + ": " + fwtext::kDecryptFailed);
+  EXPECT_EQ(rig.view.messages.back(), Zh(fwtext::kErrorCaption) + ": " + Zh(fwtext::kDecryptFailed));
 }
 
 TEST_F(HttpTest, ServerModelNameCannotLeaveTheDownloadFolder) {

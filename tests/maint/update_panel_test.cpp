@@ -15,6 +15,7 @@ namespace {
 using testing::FakeHttp;
 using testing::FakePanelView;
 using testing::InlineRunner;
+using testing::Zh;
 
 constexpr char kServer[] = "http://updates.test";
 
@@ -121,7 +122,7 @@ TEST_F(PanelTest, NoBootloaderAfterElevenTicksIsTheSwitchFailure) {
   EXPECT_TRUE(rig.view.messages.empty());
   rig.timers.Advance(200);
   EXPECT_EQ(rig.view.messages,
-            std::vector<std::string>{std::string(fwtext::kSwitchFailedCaption) + ": " + fwtext::kSwitchFailed});
+            std::vector<std::string>{Zh(fwtext::kSwitchFailedCaption) + ": " + Zh(fwtext::kSwitchFailed)});
   EXPECT_TRUE(rig.view.downloadEnabled);
   EXPECT_FALSE(rig.timers.IsRunning(kTimerNetworkBootWait));
 }
@@ -155,7 +156,7 @@ TEST_F(PanelTest, UpgradeOfAnotherModelAsksAndAnEntryWithoutUrlIsRefused) {
   runner.Drain();
   rig.view.answerYes = false;
   panel.Upgrade(1);
-  EXPECT_EQ(rig.view.questions.back(), std::string(fwtext::kWrongHardware) + "QX572C");
+  EXPECT_EQ(rig.view.questions.back(), Zh(fwtext::kWrongHardware) + "QX572C");
   EXPECT_EQ(http.urls.size(), 1u);  // the list only
   panel.Upgrade(0);
   EXPECT_EQ(rig.view.messages.back(), "Please Check for update.");

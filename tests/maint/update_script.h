@@ -87,7 +87,7 @@ class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, pu
     if (outcomes_ != 1) return "the Download ended " + std::to_string(outcomes_) + " times";
     if (runs_ != programmed_) return "the application was started without a complete, verified write";
     const bool failed = !UpdateSucceeded(last_);
-    if (failed && update_.applicationMayBeErased() && status_.find(fwtext::kStaysInBootloader) == std::string::npos)
+    if (failed && update_.applicationMayBeErased() && status_.find(fwtext::kStaysInBootloader.source) == std::string::npos)
       return "a failure after erasing does not say the meter stays in its bootloader: " + status_;
     const int before = runs_;
     update_.Close();
@@ -116,17 +116,17 @@ class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, pu
   }
 
   // FirmwareUpdateView: only what the rules need.
-  void AppendLog(const std::string&) override {}
+  void AppendLog(const Text&) override {}
   void ClearLog() override {}
-  void SetStatus(const std::string& line) override { status_ = line; }
-  void SetDeviceLine(const std::string&) override {}
-  void SetBootVersionLine(const std::string&) override {}
+  void SetStatus(const Text& line) override { status_ = line.Chinese(); }
+  void SetDeviceLine(const Text&) override {}
+  void SetBootVersionLine(const Text&) override {}
   void EnableDownload(bool) override {}
   void SetProgressRange(int) override {}
   void SetProgressPos(int) override {}
   void StepProgress() override {}
-  void ShowMessage(const std::string&, const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return true; }
+  void ShowMessage(const Text&, const Text&) override {}
+  bool AskYesNo(const Text&, const Text&) override { return true; }
   std::optional<std::filesystem::path> ChooseFile() override { return firmware_; }
   void Finished(UpdateOutcome o) override {
     ++outcomes_;

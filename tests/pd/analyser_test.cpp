@@ -1,3 +1,4 @@
+#include <array>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -267,14 +268,16 @@ TEST(DataFile, ImportLogsNameAndSize) {
 std::vector<std::string> RowTextsOf(const PdCaptureStore& s) {
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < s.rowCount(); ++i) {
-    RowTexts t = s.Row(i);
-    std::string& type = t.text[std::size_t(Column::Type)];
+    const RowTexts row = s.Row(i);
+    std::array<std::string, kColumnCount> t;
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = row.text[c].Chinese();
+    std::string& type = t[std::size_t(Column::Type)];
     for (auto at = type.find(kGoodCrcFoldMark); at != std::string::npos; at = type.find(kGoodCrcFoldMark))
       type.erase(at, std::string(kGoodCrcFoldMark).size());
-    std::string& port = t.text[std::size_t(Column::Port)];
+    std::string& port = t[std::size_t(Column::Port)];
     if (port.rfind("VOOC(", 0) == 0) port = "VOOC";
     std::string line;
-    for (const auto& c : t.text) line += c + "\t";
+    for (const auto& c : t) line += c + "\t";
     rows.push_back(line);
   }
   return rows;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace testing;
 
-std::string Col(const RowTexts& t, Column c) { return t.text[std::size_t(c)]; }
+std::string Col(const RowTexts& t, Column c) { return t.text[std::size_t(c)].Chinese(); }
 std::optional<Rgb> Colour(const RowTexts& t, Column c) { return t.colour[std::size_t(c)]; }
 
 // ---- capture frames ----

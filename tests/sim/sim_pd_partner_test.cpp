@@ -60,7 +60,7 @@ struct Bench {
     pd::PdCaptureStore store;
     for (const auto& r : Records()) store.AddCaptured(r, 0);
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < store.rowCount(); ++i) names.push_back(store.Row(i).text[2]);
+    for (std::size_t i = 0; i < store.rowCount(); ++i) names.push_back(store.Row(i).text[2].Chinese());
     return names;
   }
 };

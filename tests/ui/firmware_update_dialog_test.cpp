@@ -216,14 +216,17 @@ class UpdateDlgTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QString, download);
     QFETCH(QString, device);
-    QTranslator t;
+    QTranslator t, core;  // the dialog's own texts and the core's (the device name line)
     QVERIFY(t.load(QStringLiteral(":/i18n/update_%1.qm").arg(suffix)));
+    QVERIFY(core.load(QStringLiteral(":/i18n/core_%1.qm").arg(suffix)));
     QCoreApplication::installTranslator(&t);
+    QCoreApplication::installTranslator(&core);
     Fixture f;
     f.dlg->show();
     QCOMPARE(f.dlg->windowTitle(), title);
     QCOMPARE(f.Control<QPushButton>(updatedlg::kDownload)->text(), download);
     QCOMPARE(f.Control<QLabel>(updatedlg::kDeviceName)->text(), device);
+    QCoreApplication::removeTranslator(&core);
     QCoreApplication::removeTranslator(&t);
   }
 

@@ -1,10 +1,24 @@
 #include "ui/app/core_text.h"
 
 #include <QCoreApplication>
-
-#include "core/text/core_texts.h"
+#include <string>
+#include <vector>
 
 namespace voltarc::ui {
+namespace {
+
+std::string RenderedUtf8(const Text& text) {
+  std::string pattern = text.source();
+  if (text.translatable())
+    pattern = QCoreApplication::translate(text.context(), text.source().c_str()).toStdString();
+  if (text.args().empty()) return pattern;
+  std::vector<std::string> args;
+  args.reserve(text.args().size());
+  for (const Text& a : text.args()) args.push_back(RenderedUtf8(a));
+  return FillArgs(pattern, args);
+}
+
+}  // namespace
 
 // The installed translation names its own language, so the texts follow whatever
 // translators are installed (tests install and remove them).
@@ -19,6 +33,8 @@ QString CoreText(std::string_view utf8) {
   const std::string shown = TranslateCoreText(utf8, InterfaceLanguage());
   return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
 }
+
+QString Rendered(const Text& text) { return QString::fromStdString(RenderedUtf8(text)); }
 
 QString NoticeCaption() { return QCoreApplication::translate("Messages", "提示"); }
 QString ErrorCaption() { return QCoreApplication::translate("Messages", "错误提示"); }

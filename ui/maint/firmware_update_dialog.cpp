@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/app/core_text.h"
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/text_progress_bar.h"
 #include "ui/widgets/qt_text.h"
@@ -25,20 +26,6 @@ namespace {
 
 
 QString Tr(const char* text) { return QCoreApplication::translate("FirmwareUpdateDialog", text); }
-
-// The dialog's own label prefixes are resource texts: shown in the dialog's language.
-QString LocalLine(const std::string& line) {
-  for (const char* prefix : {fwtext::kDeviceName, fwtext::kBootVersion}) {
-    const std::string p = prefix;
-    if (line.rfind(p, 0) == 0) return Tr(prefix) + Utf8(line.substr(p.size()));
-  }
-  return Utf8(line);
-}
-
-// Marks the texts for lupdate; they are translated where they are shown.
-[[maybe_unused]] const char* const kResourceTexts[] = {
-    QT_TRANSLATE_NOOP("FirmwareUpdateDialog", "设备名称:"), QT_TRANSLATE_NOOP("FirmwareUpdateDialog", "BOOT版本:"),
-};
 
 }  // namespace
 
@@ -156,8 +143,8 @@ void FirmwareUpdateDialog::done(int result) {
 
 // ---- FirmwareUpdateView ----
 
-void FirmwareUpdateDialog::AppendLog(const std::string& text) {
-  QString t = Utf8(text);
+void FirmwareUpdateDialog::AppendLog(const Text& text) {
+  QString t = Rendered(text);
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   log_->moveCursor(QTextCursor::End);
   log_->insertPlainText(t);
@@ -165,20 +152,20 @@ void FirmwareUpdateDialog::AppendLog(const std::string& text) {
 }
 
 void FirmwareUpdateDialog::ClearLog() { log_->clear(); }
-void FirmwareUpdateDialog::SetStatus(const std::string& line) { status_->setText(Utf8(line)); }
-void FirmwareUpdateDialog::SetDeviceLine(const std::string& line) { deviceLine_->setText(LocalLine(line)); }
-void FirmwareUpdateDialog::SetBootVersionLine(const std::string& line) { bootLine_->setText(LocalLine(line)); }
+void FirmwareUpdateDialog::SetStatus(const Text& line) { status_->setText(Rendered(line)); }
+void FirmwareUpdateDialog::SetDeviceLine(const Text& line) { deviceLine_->setText(Rendered(line)); }
+void FirmwareUpdateDialog::SetBootVersionLine(const Text& line) { bootLine_->setText(Rendered(line)); }
 void FirmwareUpdateDialog::EnableDownload(bool on) { download_->setEnabled(on); }
 void FirmwareUpdateDialog::SetProgressRange(int max) { progress_->setRange(0, std::max(0, max)); }
 void FirmwareUpdateDialog::SetProgressPos(int pos) { progress_->setValue(std::clamp(pos, 0, progress_->maximum())); }
 void FirmwareUpdateDialog::StepProgress() { progress_->stepIt(); }
 
-void FirmwareUpdateDialog::ShowMessage(const std::string& text, const std::string& caption) {
-  ShowNotice(this, Utf8(caption), Utf8(text));
+void FirmwareUpdateDialog::ShowMessage(const Text& text, const Text& caption) {
+  ShowNotice(this, Rendered(caption), Rendered(text));
 }
 
-bool FirmwareUpdateDialog::AskYesNo(const std::string& text, const std::string& caption) {
-  return hooks_.askYesNo(this, Utf8(caption), Utf8(text));
+bool FirmwareUpdateDialog::AskYesNo(const Text& text, const Text& caption) {
+  return hooks_.askYesNo(this, Rendered(caption), Rendered(text));
 }
 
 std::optional<std::filesystem::path> FirmwareUpdateDialog::ChooseFile() {

@@ -87,17 +87,17 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
 
  private:
   // FirmwareUpdateView
-  void AppendLog(const std::string& text) override;
+  void AppendLog(const Text& text) override;
   void ClearLog() override;
-  void SetStatus(const std::string& line) override;
-  void SetDeviceLine(const std::string& line) override;
-  void SetBootVersionLine(const std::string& line) override;
+  void SetStatus(const Text& line) override;
+  void SetDeviceLine(const Text& line) override;
+  void SetBootVersionLine(const Text& line) override;
   void EnableDownload(bool on) override;
   void SetProgressRange(int max) override;
   void SetProgressPos(int pos) override;
   void StepProgress() override;
-  void ShowMessage(const std::string& text, const std::string& caption) override;
-  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const Text& text, const Text& caption) override;
+  bool AskYesNo(const Text& text, const Text& caption) override;
   std::optional<std::filesystem::path> ChooseFile() override;
   void ResetNetworkGroup() override;
   // UpdatePanelView

@@ -29,7 +29,7 @@ int PdMessageModel::columnCount(const QModelIndex& parent) const { return parent
 const pd::RowTexts& PdMessageModel::Texts(int row) const {
   if (row != cachedRow_) {
     cached_ = store_.Row(std::size_t(row));
-    for (std::size_t c = 0; c < shown_.size(); ++c) shown_[c] = CoreText(cached_.text[c]);
+    for (std::size_t c = 0; c < shown_.size(); ++c) shown_[c] = Rendered(cached_.text[c]);
     cachedRow_ = row;
   }
   return cached_;

@@ -1,0 +1,68 @@
+// The command line speaks English: commands run against the simulated meter print no
+// Chinese character (texts of the program; a file's own texts are the user's data).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/run_cli.h"
+#include "tests/config/temp_dir.h"
+
+namespace voltarc::cli {
+namespace {
+
+bool HasCjk(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    if ((cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF)) return true;
+    i += n;
+  }
+  return false;
+}
+
+class EnglishOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string image = "firmware V1.2.7 build 190101 ";
+    for (int i = 0; i < 5000; ++i) image += char(i * 7);
+    test::WriteBytes(dir / "img.raw", image);
+    test::WriteBytes(dir / "config.ini", "");
+  }
+  void ExpectEnglish(const std::vector<std::string>& args) {
+    const CliOutcome r = RunCli(args);
+    std::string command;
+    for (const auto& a : args) command += a + " ";
+    EXPECT_FALSE(HasCjk(r.out)) << command << "\n" << r.out;
+    EXPECT_FALSE(HasCjk(r.err)) << command << "\n" << r.err;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(EnglishOutput, PdCommands) {
+  const std::string data = (dir / "c.data").string();
+  ExpectEnglish({"--simulate=pd=charger", "pd", "capture", "--count", "8", "--data", data});
+  ExpectEnglish({"pd", "rows", data});
+  ExpectEnglish({"pd", "rows", data, "--hide-goodcrc"});
+  ExpectEnglish({"--simulate=pd=charger", "pd", "capture", "--count", "4", "--json"});
+}
+
+TEST_F(EnglishOutput, FirmwareFlashAndItsFailures) {
+  const std::string file = (dir / "fw.bin").string(), key = "0123456789abcdef";
+  ASSERT_EQ(RunCli({"firmware", "pack", (dir / "img.raw").string(), "--device", "VOLTHOUND QX572 ", "--title", "VOLTARC",
+                    "--version", "V1.2.7 build 190101", "--key", key, "--config", (dir / "config.ini").string(), "-o", file})
+                .status,
+            0);
+  const std::string sim = "--simulate=state=" + (dir / "meter.state").string();
+  ExpectEnglish({sim, "firmware", "flash", file, "--yes", "--key", key});
+  ExpectEnglish({sim, "firmware", "flash", file, "--yes", "--key", key});  // already current
+  ExpectEnglish({sim, "firmware", "flash", file, "--yes", "--key", "fedcba9876543210"});
+  ExpectEnglish({sim + ",boot-unplug=write:40", "firmware", "flash", file, "--yes", "--key", key});
+  ExpectEnglish({"firmware", "check", "--server", "file:///etc", "--no-meter"});
+}
+
+}  // namespace
+}  // namespace voltarc::cli
