@@ -59,17 +59,17 @@ class WallTimers final : public TimerService {
 
 class NullView final : public FirmwareUpdateView {
  public:
-  void AppendLog(const std::string&) override {}
+  void AppendLog(const Text&) override {}
   void ClearLog() override {}
-  void SetStatus(const std::string&) override {}
-  void SetDeviceLine(const std::string&) override {}
-  void SetBootVersionLine(const std::string&) override {}
+  void SetStatus(const Text&) override {}
+  void SetDeviceLine(const Text&) override {}
+  void SetBootVersionLine(const Text&) override {}
   void EnableDownload(bool) override {}
   void SetProgressRange(int) override {}
   void SetProgressPos(int) override {}
   void StepProgress() override {}
-  void ShowMessage(const std::string&, const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return true; }
+  void ShowMessage(const Text&, const Text&) override {}
+  bool AskYesNo(const Text&, const Text&) override { return true; }
   std::optional<std::filesystem::path> ChooseFile() override { return std::nullopt; }
   void Finished(UpdateOutcome o) override { outcome = o; }
   std::optional<UpdateOutcome> outcome;

@@ -73,7 +73,7 @@ void BM_ImportUntilRowsReady(benchmark::State& state) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < store.rowCount(); ++i) {
       const RowTexts t = store.Row(i);
-      for (const auto& s : t.text) chars += s.size();
+      for (const auto& s : t.text) chars += s.source().size();
     }
     benchmark::DoNotOptimize(chars);
   }

@@ -290,8 +290,7 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const auto payload = std::span<const std::uint8_t>(file.bytes).subspan(kFirmwareHeaderSize);
   if (const DecryptResult r = DecryptPayload(payload, KeyOf(o)); !r) {
-    err << kPrefix << English(fwtext::kDecryptFailed) << " (" << r.error().Message(TextLanguage::English) << ")
-";
+    err << kPrefix << English(fwtext::kDecryptFailed) << " (" << r.error().Message(TextLanguage::English) << ")\n";
     return 1;
   }
   if (FileError e = WriteFileAtomically(o.Get("-o"), file.bytes)) {

@@ -72,7 +72,7 @@ TEST(FirmwareSession, OneMachinesTimerNeverStopsOrFiresTheOthers) {
   ASSERT_TRUE(rig.services[1]->IsRunning(kTimerNetworkBootWait));
   EXPECT_FALSE(rig.services[0]->IsRunning(kTimerNetworkBootWait));
   EXPECT_FALSE(rig.services[1]->IsRunning(kTimerOpenFileBootWait));
-  const std::string switchFailed = std::string(fwtext::kSwitchFailedCaption) + ": " + fwtext::kSwitchFailed;
+  const std::string switchFailed = testing::Zh(fwtext::kSwitchFailedCaption) + ": " + testing::Zh(fwtext::kSwitchFailed);
 
   rig.sender.isConnected = false;  // the meter went to restart and stays away
   rig.Advance(kOpenFileBootWaitMs);

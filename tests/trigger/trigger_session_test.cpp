@@ -93,7 +93,7 @@ TEST(TriggerSession, TheJobsTimersAndItsPanelsAreSeparateAndAllEndWithTheJob) {
       ASSERT_FALSE(jobTimers.IsRunning(id));
   }
   ASSERT_TRUE(job.done());
-  EXPECT_EQ(job.exitCode(), 0) << job.error();
+  EXPECT_EQ(job.exitCode(), 0) << job.failure();
   EXPECT_TRUE(sawBoth) << "the automatic steps and the job's measurement ran side by side";
   for (ManualTimers* s : rig.clock.services)
     for (int id = 0; id < 16; ++id) EXPECT_FALSE(s->IsRunning(id)) << "timer " << id << " after the job";
