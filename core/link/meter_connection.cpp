@@ -38,8 +38,14 @@ void MeterConnection::Start() {
   if (running_) return;
   running_ = true;
   device_.SetReportSink([this](const proto::InReport& r, int n) {
+    const std::int64_t arrivalUs = SteadyMicrosNow();
     live_.OnReport(r);  // the sampling thread reads live values without the control thread
-    Post(QueuedReport{r, n});
+    QueuedReport q;
+    if (r[0] == proto::kBootReply)
+      q.boot = BootReply{r[1], std::uint8_t(n == 0 ? 255 : r[2]), r, n, arrivalUs};
+    else
+      q.reply = ReplyView::Parse(r, arrivalUs);
+    if (q.boot || q.reply) Post(std::move(q));
   });
   device_.SetCompletionSink([this](std::function<void()> done) { Post(std::move(done)); });
   device_.StartThreads();
@@ -60,11 +66,10 @@ void MeterConnection::Stop() {
 }
 
 void MeterConnection::Route(const QueuedReport& q) {
-  if (q.report[0] == proto::kBootReply) {
-    router_.RouteBoot(BootReply{q.report[1], std::uint8_t(q.bytes == 0 ? 255 : q.report[2]), q.report, q.bytes});
-  } else if (auto view = ReplyView::Parse(q.report)) {
-    router_.Route(*view);
-  }
+  if (q.boot)
+    router_.RouteBoot(*q.boot);
+  else if (q.reply)
+    router_.Route(*q.reply);
 }
 
 int MeterConnection::Drain() {

@@ -3,10 +3,10 @@
 // router, the lifecycle, hot-plug and the optional wire trace. A front end supplies only
 // its timers, its log sink, its main view and a wake-up for its control thread.
 //
-// The data path of one live report: the reader thread reads it (MeterLink), decodes its
-// live content into the LiveStore (for the sampling thread) and queues a copy here; the
-// front end's wake-up makes the control thread call Drain(), which parses it once into a
-// ReplyView and routes it: the lifecycle decodes and resets the watchdog, then the
+// The data path of one live report: the reader thread reads it (MeterLink), stamps its
+// arrival, decodes its live content into the LiveStore (for the sampling thread), parses it
+// once into a ReplyView carrying that stamp and queues the view here; the front end's
+// wake-up makes the control thread call Drain(), which routes it: the lifecycle decodes and resets the watchdog, then the
 // control page, the dashboard and every other registered feature take it in turn.
 #pragma once
 #include <deque>
@@ -67,9 +67,10 @@ class MeterConnection {
   HotplugWatcher& hotplug() { return hotplug_; }
 
  private:
+  // A report as the reader thread parsed it: an application reply or a bootloader one.
   struct QueuedReport {
-    proto::InReport report;
-    int bytes;
+    std::optional<ReplyView> reply;
+    std::optional<BootReply> boot;
   };
   using Item = std::variant<QueuedReport, std::function<void()>>;
   void Post(Item item);

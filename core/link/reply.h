@@ -10,6 +10,10 @@
 
 namespace voltarc {
 
+// Microseconds on the steady clock: the time base of report arrivals (the reader thread
+// stamps each report as it reads it).
+std::int64_t SteadyMicrosNow();
+
 // A bootloader reply (marker 0x02): reply code and status; status 255 when the read
 // delivered no bytes.
 struct BootReply {
@@ -17,12 +21,14 @@ struct BootReply {
   std::uint8_t status = 0;
   proto::InReport raw{};  // the whole report (the bootloader's texts follow the status)
   int bytes = 0;          // as read; 0 for a read that delivered nothing
+  std::int64_t arrivalUs = 0;  // when it was read (SteadyMicrosNow); 0 if unknown
 };
 
 class ReplyView {
  public:
-  // An application reply (marker 0xAA); nothing for any other report.
-  static std::optional<ReplyView> Parse(const proto::InReport& report);
+  // An application reply (marker 0xAA); nothing for any other report. `arrivalUs` is when
+  // the reader read it (SteadyMicrosNow), 0 when not known.
+  static std::optional<ReplyView> Parse(const proto::InReport& report, std::int64_t arrivalUs = 0);
 
   std::uint8_t len() const { return r_[1]; }
   std::uint8_t cmd() const { return std::uint8_t(r_[proto::kReplyCmdOffset] & proto::kReplyCmdMask); }
@@ -49,10 +55,18 @@ class ReplyView {
   std::span<const std::uint8_t> Bytes(int offset, int count) const;
 
   const proto::InReport& raw() const { return r_; }
+  // When the reader read it (SteadyMicrosNow); 0 when not known.
+  std::int64_t arrivalUs() const { return arrivalUs_; }
+  // The same, in seconds on the steady clock; nothing when not known.
+  std::optional<double> arrivalSeconds() const {
+    if (arrivalUs_ == 0) return std::nullopt;
+    return double(arrivalUs_) / 1e6;
+  }
 
  private:
-  explicit ReplyView(const proto::InReport& r) : r_(r) {}
+  ReplyView(const proto::InReport& r, std::int64_t arrivalUs) : r_(r), arrivalUs_(arrivalUs) {}
   proto::InReport r_;  // a copy: a view outlives the reader's buffer
+  std::int64_t arrivalUs_ = 0;
 };
 
 }  // namespace voltarc

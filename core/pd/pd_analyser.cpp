@@ -40,7 +40,7 @@ std::vector<ReplyRouter::Registration> PdAnalyser::RegisterReplies(ReplyRouter& 
   std::vector<ReplyRouter::Registration> r;
   const auto capture = std::uint8_t(proto::LiveIndex::PdCapture);
   r.push_back(router.Register(ReplyKey{proto::Cmd::BlockRead, proto::kAddrLive, capture, capture}, "pd.capture",
-                              [this](const ReplyView& v) { OnCaptureFrame(v.raw()); }));
+                              [this](const ReplyView& v) { OnCaptureFrame(v.raw(), v.arrivalSeconds()); }));
   r.push_back(router.Register(
       ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(proto::Reg::AnalyserMode), proto::kRegRead, proto::kRegRead},
       "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(proto::kReplyIndexOffset)); }));
@@ -124,11 +124,11 @@ void PdAnalyser::OnModeReport(std::uint32_t value) {
   view_.EnableControl(PdControl::EMarker, mode == PdMode::EMarker);
 }
 
-void PdAnalyser::OnCaptureFrame(std::span<const std::uint8_t> frame) {
+void PdAnalyser::OnCaptureFrame(std::span<const std::uint8_t> frame, std::optional<double> arrivalSeconds) {
   if (!captureEnabled_) return;
   const CaptureFrame f = ParseCaptureFrame(frame);
   if (!f.records.empty()) {
-    const double now = monotonic_ ? monotonic_() : 0.0;
+    const double now = arrivalSeconds ? *arrivalSeconds : monotonic_ ? monotonic_() : 0.0;
     const std::size_t first = store_.recordCount();
     for (const auto& r : f.records) store_.AddCaptured(r, now);
     view_.RowsChanged();

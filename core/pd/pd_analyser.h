@@ -105,7 +105,9 @@ class PdAnalyser final : public LinkListener {
   void OnTimer(int id);
 
   // Replies.
-  void OnCaptureFrame(std::span<const std::uint8_t> frame);
+  // `arrivalSeconds`: when the report was read, on the steady clock the monotonic clock also
+  // counts; without it the rows take the time of the call.
+  void OnCaptureFrame(std::span<const std::uint8_t> frame, std::optional<double> arrivalSeconds = std::nullopt);
   void OnModeReport(std::uint32_t value);  // reply bytes 5-8, little-endian
 
   // User actions. The mode write and the query are sent once; a refused send (link busy

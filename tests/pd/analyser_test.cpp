@@ -1,15 +1,18 @@
 #include <array>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 #include "core/link/router.h"
 #include "core/pd/pd_analyser.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_session.h"
+#include "tests/link/connection_rig.h"
 #include "tests/pd/pd_fixtures.h"
 #include "tests/support/recording_sender.h"
 #include "tests/support/stopped_clock.h"
@@ -496,6 +499,44 @@ TEST(PdSession, TheMetersModeReportMovesTheCommandsToo) {
   const std::size_t before = rig.sender.sent.size();
   commands.RequestSelectedPdo();
   EXPECT_EQ(rig.sender.sent.size(), before) << "no request in Monitor mode";
+}
+
+
+// Rows keep the times their reports arrived at, however late the control thread gets to
+// them: three capture reports 60 ms apart reach a control thread that is busy for 200 ms
+// after the last, and the rows are still 60 ms apart, not bunched at the moment of the drain.
+TEST(PdAnalyser, RowsKeepTheSpacingTheirReportsArrivedWithWhenTheControlThreadStalls) {
+  using Clock = std::chrono::steady_clock;
+  auto t = std::make_unique<voltarc::testing::ScriptedTransport>();
+  voltarc::testing::ScriptedTransport* bus = t.get();
+  voltarc::testing::Host host;
+  MeterConnection connection(std::move(t), host.Make());
+  ManualTimers timers;
+  FakeView view;
+  FakeLog log;
+  voltarc::testing::StoppedClock clock{1900, 1, 0, 9, 30, 5};
+  auto seconds = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
+  PdAnalyser analyser{connection.sender(), timers, view, log, clock, seconds};
+  auto routes = analyser.RegisterReplies(connection.router());
+  analyser.OnMeterIdentified(true);
+  connection.Start();
+
+  std::vector<double> pushed;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pushed.push_back(seconds());
+    bus->Push(CaptureReport({SrcMsg(int(ControlMsg::Accept), {}, i)}), proto::kInReportSize);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stalled control thread
+  ASSERT_TRUE(voltarc::testing::DrainUntil(connection, [&] { return analyser.store().recordCount() == 3; }));
+  connection.Stop();
+
+  const auto& records = analyser.store().records();
+  for (std::size_t i = 1; i < 3; ++i) {
+    const double arrived = pushed[i] - pushed[0];
+    const double shown = records[i].seconds() - records[0].seconds();
+    EXPECT_NEAR(shown, arrived, 0.025) << "row " << i;
+  }
 }
 
 }  // namespace
