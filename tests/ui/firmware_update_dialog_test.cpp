@@ -62,7 +62,7 @@ class ServedHttp final : public HttpClient {
   HttpResult Download(const std::string& url, const std::filesystem::path& target, const HttpLimits&,
                       const HttpProgress& progress) override {
     auto it = bodies.find(url);
-    if (it == bodies.end()) return {HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
+    if (it == bodies.end()) return HttpError{HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
     if (progress) progress(it->second.size(), it->second.size());
     std::ofstream(target, std::ios::binary) << it->second;
     return {};

@@ -14,6 +14,7 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
+#include "ui/app/notices.h"
 #include "ui/app/main_window.h"
 #include "ui/record/progress_dialog.h"
 #include "ui/record/recording_control_panel.h"
@@ -301,12 +302,15 @@ class IntegrationTest : public QObject {
 
     p.Open();
     QStringList asked;
-    JournalOfferHooks hooks;
-    hooks.ask = [&](QWidget*, const QString&, const QString& text) {
-      asked << text;
+    ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+      if (!n.question) {
+        p.messages.emplace_back(n.caption, n.text);
+        return false;
+      }
+      asked << n.text;
       return true;
-    };
-    QVERIFY(OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    });
+    QVERIFY(OfferLeftJournals(p.files(), *p.settings, nullptr));
     QVERIFY(p.WaitForFiles());
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].contains(QString::number(left[0].points)));
@@ -317,7 +321,7 @@ class IntegrationTest : public QObject {
     QVERIFY(ListJournals(data).empty());
     QVERIFY(fs::exists(data / (left[0].path.stem().string() + ".osc")));
     // Nothing left to offer.
-    QVERIFY(!OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    QVERIFY(!OfferLeftJournals(p.files(), *p.settings, nullptr));
     QCOMPARE(asked.size(), 1);
   }
 };

@@ -137,7 +137,9 @@ QString RecordingController::takeSnapshot() {
   CurvePageView* page = activePage();
   if (!page) return {};
   const fs::path dir = settings_.WritableDataFolder();
-  EnsureFolder(dir);  // the default data folder: every missing level
+  // The default data folder, every missing level; a folder that cannot be made shows as
+  // the failed write of the snapshot.
+  (void)EnsureFolder(dir);
   const std::tm t = clock_->LocalNow();
   char name[40];
   std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
