@@ -106,10 +106,10 @@ struct Fixture {
     link.dialog = dlg.get();
     if (!notices)
       notices = std::make_unique<ScopedNoticeHook>([this](QWidget*, const Notice& n) {
+        if (n.question) return true;  // every question is answered Yes
         messages << n.caption + "|" + n.text;
         return false;
       });
-    dlg->hooks().askYesNo = [](QWidget*, const QString&, const QString&) { return true; };
   }
   template <class T>
   T* Control(int id) {
@@ -242,10 +242,10 @@ class UpdateDlgTest : public QObject {
     QStringList asked;
     int opened = 0;
     bool answer = false;
-    check.hooks().askOffer = [&](QWidget*, const QString& caption, const QString& text) {
-      asked << caption + "|" + text;
+    ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+      asked << n.caption + "|" + n.text;
       return answer;
-    };
+    });
     check.hooks().openUpdateDialog = [&] { ++opened; };
     QSignalSpy done(&check, &StartupUpdateCheck::finished);
     check.Run("VOLTHOUND QX572 ", 125, 180101);

@@ -40,8 +40,12 @@ using Messages = std::vector<std::pair<QString, QString>>;
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<MainWindow> window;
   Messages messages;
+  ScopedNoticeHook notices{[this](QWidget*, const Notice& n) {
+    messages.emplace_back(n.caption, n.text);
+    return false;
+  }};
+  std::unique_ptr<MainWindow> window;
 
   explicit Program(const QString& folder = {}) {
     const fs::path root = (folder.isEmpty() ? dir.path() : folder).toStdString();
@@ -53,9 +57,6 @@ struct Program {
     o.simulate = true;
     o.scenario.ripple = 0.3;
     window = std::make_unique<MainWindow>(*settings, o);
-    auto sink = [this](const QString& caption, const QString& text) { messages.emplace_back(caption, text); };
-    window->recording()->setMessageSink(sink);
-    window->files()->setMessageSink(sink);
   }
   RecordingController& rec() { return *window->recording(); }
   RecordingControlPanel& panel() { return *rec().controlPage(); }

@@ -44,8 +44,12 @@ constexpr int kReadoutBar = 1069;
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<MainWindow> window;
   QStringList messages;
+  ScopedNoticeHook notices{[this](QWidget*, const Notice& n) {
+    messages << n.caption + "|" + n.text;
+    return false;
+  }};
+  std::unique_ptr<MainWindow> window;
   voltarc::testing::StoppedClock clock{2024, 5, 1, 13, 45, 7};
   bool finished = false, complete = false;
 
@@ -57,9 +61,6 @@ struct Program {
     o.simulate = true;
     o.scenario.lateMs = lateMs;
     window = std::make_unique<MainWindow>(*settings, o);
-    auto sink = [this](const QString& caption, const QString& text) { messages << caption + "|" + text; };
-    window->recording()->setMessageSink(sink);
-    window->files()->setMessageSink(sink);
     window->files()->setClock(&clock);
     QObject::connect(window->offlineReadout(), &OfflineReadoutController::finished, [this](bool c) {
       finished = true;

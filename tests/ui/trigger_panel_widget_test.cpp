@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "tests/support/recording_sender.h"
+#include "ui/app/notices.h"
 #include "ui/trigger/trigger_panel_widget.h"
 
 using namespace voltarc;
@@ -35,6 +36,10 @@ class TrigerDlgTest : public QObject {
   ReplyRouter router_;
   std::unique_ptr<TriggerPanelWidget> dlg_;
   std::vector<Box> boxes_;
+  ui::ScopedNoticeHook notices_{[this](QWidget*, const ui::Notice& n) {
+    boxes_.push_back({n.caption, n.text});
+    return false;
+  }};
 
   // Register, operation and value of the last frame sent.
   std::tuple<int, int, int> last() const {
@@ -68,7 +73,6 @@ class TrigerDlgTest : public QObject {
     boxes_.clear();
     dlg_ = std::make_unique<TriggerPanelWidget>(sender_);
     dlg_->registerReplies(router_);
-    dlg_->setMessageSink([this](const QString& c, const QString& t) { boxes_.push_back({c, t}); });
   }
   void cleanup() { dlg_.reset(); }
 

@@ -31,9 +31,6 @@ QString Tr(const char* text) { return QCoreApplication::translate("FirmwareUpdat
 
 FirmwareUpdateDialog::Hooks FirmwareUpdateDialog::DefaultHooks() {
   Hooks h;
-  h.askYesNo = [](QWidget* parent, const QString& caption, const QString& text) {
-    return ui::AskYesNo(parent, caption, text, NoticeIcon::Warning);
-  };
   h.chooseFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("BIN文件(*.bin)"));
   };
@@ -165,7 +162,7 @@ void FirmwareUpdateDialog::ShowMessage(const Text& text, const Text& caption) {
 }
 
 bool FirmwareUpdateDialog::AskYesNo(const Text& text, const Text& caption) {
-  return hooks_.askYesNo(this, Rendered(caption), Rendered(text));
+  return ui::AskYesNo(this, Rendered(caption), Rendered(text), NoticeIcon::Warning);
 }
 
 std::optional<std::filesystem::path> FirmwareUpdateDialog::ChooseFile() {

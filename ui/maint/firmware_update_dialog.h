@@ -63,7 +63,6 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
   
 
   struct Hooks {
-    std::function<bool(QWidget* parent, const QString& caption, const QString& text)> askYesNo;
     // A .bin file chosen; empty when cancelled.
     std::function<QString(QWidget* parent)> chooseFile;
   };

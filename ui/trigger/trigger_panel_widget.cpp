@@ -58,12 +58,6 @@ TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : Q
     return t;
   };
   session_ = std::make_unique<trigger::TriggerSession>(trigger::TriggerSession::Ports{sender, timers, *this});
-  message_ = [this](const QString& caption, const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // Not modal: the panel's timers and the meter's replies keep running behind it.
-    ShowNoticeWithoutWaiting(this, caption, shown);
-  };
   buildUi();
   retranslateUi();
   ShowControls(panel().controls());
@@ -291,7 +285,10 @@ void TriggerPanelWidget::ProtocolRefused(trigger::Protocol protocol) {
 }
 
 void TriggerPanelWidget::showMessage(const QString& caption, const QString& text) {
-  if (message_) message_(caption, text);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // Not modal: the panel's timers and the meter's replies keep running behind it.
+  ShowNoticeWithoutWaiting(this, caption, shown);
 }
 
 void TriggerPanelWidget::commitInterval() {

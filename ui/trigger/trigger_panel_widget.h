@@ -29,9 +29,6 @@ namespace voltarc::ui {
 class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   Q_OBJECT
  public:
-  static constexpr int kDialogId = 164;
-  // Shows a box; replaced in tests so nothing blocks.
-  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
 
   // Over the meter link: the page's writes wait behind an outstanding one, so no click is lost.
   explicit TriggerPanelWidget(MeterLink& device, QWidget* parent = nullptr);
@@ -41,7 +38,6 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
 
   // Takes the trigger registers' replies; register before the other 0x31 receivers.
   void registerReplies(ReplyRouter& router) { session_->Attach(router); }
-  void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
   trigger::TriggerSession& session() { return *session_; }
   trigger::TriggerPanel& panel() { return session_->panel(); }
   // The session's timers, for tests.
@@ -85,7 +81,6 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   std::unique_ptr<MeterSender> ownedSender_;
   QtTimerService* timers_ = nullptr;  // owned by the session
   std::unique_ptr<trigger::TriggerSession> session_;
-  MessageSink message_;
   bool updating_ = false;    // controls being set from the panel: no handlers
   bool committing_ = false;  // a warning box is up: its focus change is not an edit
   bool noProtocol_ = true;
