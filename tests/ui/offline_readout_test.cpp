@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
-constexpr int kGroupList = 1079;
-constexpr int kReadoutBar = 1069;
 
 struct Program {
   QTemporaryDir dir;
@@ -130,14 +128,14 @@ class OfflineReadoutTest : public QObject {
       });
       dlg.show();
       QVERIFY(QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, kWaitMs));
-      auto* list = qobject_cast<QListWidget*>(dlg.control(kGroupList));
+      auto* list = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
       QVERIFY(list && list->count() == 5);
       list->scrollToItem(list->item(0));
       const QPoint at = list->visualItemRect(list->item(0)).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
       QVERIFY(QTest::qWaitFor([&] { return p.finished; }, kWaitMs));
-      auto* bar = qobject_cast<QProgressBar*>(dlg.control(kReadoutBar));
+      auto* bar = dlg.findChild<QProgressBar*>(QStringLiteral("readoutProgress"));
       QCOMPARE(bar->maximum(), maint::PacketsFor(int(group.records.size())));
       QCOMPARE(bar->value(), bar->maximum());
       dlg.reject();

@@ -1,4 +1,4 @@
-// Export and import of curve pages from the control page's buttons 1082 and 1083.
+// Export and import of curve pages from the control page's export and import buttons.
 //
 // The export copies nothing and locks nothing: a page's SeriesStore gives readers a
 // consistent prefix while the hand-over keeps appending, so the worker writes exactly the

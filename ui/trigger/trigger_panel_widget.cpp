@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "core/link/queued_sender.h"
 #include "ui/widgets/qt_text.h"
@@ -183,6 +184,23 @@ void TriggerPanelWidget::buildUi() {
   outer->addWidget(detectAll_);
   outer->addWidget(exit_);
   outer->addStretch(1);
+
+  detect_->setObjectName(QStringLiteral("detectButton"));
+  static constexpr const char* kProtocolRadioNames[] = {"qc2Radio", "qc3Radio", "fcpRadio", "scpRadio", "afcRadio"};
+  static_assert(std::size(kProtocolRadioNames) == std::tuple_size_v<decltype(protocols_)>);
+  for (std::size_t i = 0; i < protocols_.size(); ++i) protocols_[i]->setObjectName(QLatin1String(kProtocolRadioNames[i]));
+  for (std::size_t i = 0; i < levels_.size(); ++i) levels_[i]->setObjectName(QStringLiteral("levelRadio%1").arg(i));
+  qc3Up_->setObjectName(QStringLiteral("qc3UpButton"));
+  qc3Down_->setObjectName(QStringLiteral("qc3DownButton"));
+  scp_->setObjectName(QStringLiteral("scpSlider"));
+  detectSfcp_->setObjectName(QStringLiteral("detectSfcpButton"));
+  mtk_->setObjectName(QStringLiteral("mtkGroup"));
+  pattern_->setObjectName(QStringLiteral("patternList"));
+  interval_->setObjectName(QStringLiteral("intervalEdit"));
+  auto_->setObjectName(QStringLiteral("autoTriggerCheck"));
+  status_->setObjectName(QStringLiteral("protocolStatusLabel"));
+  detectAll_->setObjectName(QStringLiteral("detectAllButton"));
+  exit_->setObjectName(QStringLiteral("exitButton"));
 
   connect(detect_, &QPushButton::clicked, this, [this] { panel().Detect(); });
   connect(detectSfcp_, &QPushButton::clicked, this, [this] { panel().DetectSfcp(); });
