@@ -121,7 +121,7 @@ class RecordingControlPanelTest : public QObject {
     } else {
       QCOMPARE(int(boxes_.size()), 1);
       QCOMPARE(boxes_[0].caption, QStringLiteral("输入错误提示"));
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
       QCOMPARE(e->selectedText(), e->text());  // all text selected for the retry
     }
     QCOMPARE(e->text(), shown);
@@ -163,7 +163,7 @@ class RecordingControlPanelTest : public QObject {
       QVERIFY(boxes_.empty());
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
     }
     QCOMPARE(rateWrites_.size(), std::size_t(sent ? 1 : 0));
     QCOMPARE(commands_.size(), std::size_t(sent ? 1 : 0));
@@ -200,7 +200,7 @@ class RecordingControlPanelTest : public QObject {
       QCOMPARE(commands_, std::vector<QString>{"run/pause"});
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
       QVERIFY(commands_.empty());
     }
   }

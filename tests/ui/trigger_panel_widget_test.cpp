@@ -177,10 +177,10 @@ class TrigerDlgTest : public QObject {
     QCOMPARE(dlg_->intervalEdit()->text(), QStringLiteral("10.000"));
     QCOMPARE(boxes_.size(), std::size_t(1));
     QCOMPARE(boxes_[0].caption, QStringLiteral("输入错误提示"));
-    QCOMPARE(boxes_[0].text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\r\n应小于10.0"));
+    QCOMPARE(boxes_[0].text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\n应小于10.0"));
     dlg_->intervalEdit()->setText(QStringLiteral("0.05"));
     dlg_->commitInterval();
-    QCOMPARE(boxes_.back().text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\r\n应大于0.05"));
+    QCOMPARE(boxes_.back().text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\n应大于0.05"));
     dlg_->intervalEdit()->setText(QStringLiteral("0.06"));
     dlg_->commitInterval();
     QCOMPARE(dlg_->intervalEdit()->text(), QStringLiteral("0.06"));
@@ -219,7 +219,7 @@ class TrigerDlgTest : public QObject {
     dlg_->intervalEdit()->setText(QStringLiteral("12"));
     dlg_->commitInterval();
     QCOMPARE(boxes_.back().caption, QStringLiteral("Input error"));
-    QCOMPARE(boxes_.back().text, QStringLiteral("Input format error. Please enter again.\r\nMust be less than 10.0"));
+    QCOMPARE(boxes_.back().text, QStringLiteral("Input format error. Please enter again.\nMust be less than 10.0"));
     detectQcClass();
     dlg_->protocolRadio(Protocol::Qc3)->click();
     reply(0xB153, 3, 8);
