@@ -112,7 +112,7 @@ void BM_FullUpdate100KiB(benchmark::State& state) {
   const std::vector<std::uint8_t> file =
       BuildFirmwareFile(image, "VOLTARC bench", "VOLTHOUND QX572 V1.2.6 build 180415", kKey, false).value_or({});
   const auto path = std::filesystem::temp_directory_path() / "voltarc-firmware-bench.bin";
-  if (WriteFileAtomically(path, file, false)) {
+  if (!WriteFileAtomically(path, file, false)) {
     state.SkipWithError("cannot write the firmware file");
     return;
   }

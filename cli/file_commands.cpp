@@ -116,8 +116,8 @@ bool RecordingOutputs::Open(std::ostream& err) {
     const fs::path folder = f->path.parent_path();
     // The configured data folder is ours to create; anywhere else a missing folder is a typo.
     if (!folder.empty() && InsideFolder(folder, dataFolder_)) {
-      if (FileError e = EnsureFolder(folder)) {
-        err << command_ << ": " << f->name << ": " << e.Reason() << "\n";
+      if (auto made = EnsureFolder(folder); !made) {
+        err << command_ << ": " << f->name << ": " << made.error().Reason() << "\n";
         f->failed = true;
         ok = false;
         continue;

@@ -119,8 +119,8 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   const std::vector<std::uint8_t>& file = built.value();
-  if (FileError e = WriteFileAtomically(o.Get("-o"), file)) {
-    err << kPrefix << e.Message() << "\n";
+  if (auto written = WriteFileAtomically(o.Get("-o"), file); !written) {
+    err << kPrefix << written.error().Message() << "\n";
     return 1;
   }
   out << o.Get("-o") << ": " << file.size() << " bytes, image " << image.bytes.size() << " bytes\n";
@@ -279,7 +279,7 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
   });
   err << "\n";
   if (!fetch.http.ok()) {
-    err << DownloadFailedMessage(fetch.http) << "\n";
+    err << DownloadFailedMessage(fetch.http.error()) << "\n";
     return 1;
   }
   ScopedFileRemoval cleanup(fetch.file);
@@ -293,8 +293,8 @@ int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::os
     err << kPrefix << English(fwtext::kDecryptFailed) << " (" << r.error().Message(TextLanguage::English) << ")\n";
     return 1;
   }
-  if (FileError e = WriteFileAtomically(o.Get("-o"), file.bytes)) {
-    err << kPrefix << e.Message() << "\n";
+  if (auto written = WriteFileAtomically(o.Get("-o"), file.bytes); !written) {
+    err << kPrefix << written.error().Message() << "\n";
     return 1;
   }
   out << o.Get("-o") << ": " << EscapeDeviceText(ListLine(*entry)) << ", " << file.bytes.size() << " bytes\n";

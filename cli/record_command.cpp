@@ -200,7 +200,8 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
     status = 1;
   }
   if (status == 0) {
-    recording.journal().Remove();
+    // A journal that cannot be removed is offered again at the next start.
+    (void)recording.journal().Remove();
   } else if (!recording.journal().path().empty()) {
     err << "voltarc-cli record: the recording is kept in " << Utf8FromPath(recording.journal().path())
         << " (voltarc-cli recover)\n";

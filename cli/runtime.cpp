@@ -117,16 +117,16 @@ Runtime::~Runtime() { Stop(); }
 
 bool Runtime::OpenTrace(std::string& error) {
   if (options_.traceWire.empty()) return true;
-  if (FileError e = connection_->OpenTrace(options_.traceWire)) {
-    error = "cannot open trace file " + e.Message();
+  if (auto opened = connection_->OpenTrace(options_.traceWire); !opened) {
+    error = "cannot open trace file " + opened.error().Message();
     return false;
   }
   return true;
 }
 
 std::string Runtime::TraceFailure() const {
-  FileError e = connection_->trace().failure();
-  return e ? "the wire trace could not be written: " + e.Message() : std::string();
+  const std::optional<FileError> e = connection_->trace().failure();
+  return e ? "the wire trace could not be written: " + e->Message() : std::string();
 }
 
 void Runtime::Start() {

@@ -88,12 +88,16 @@ std::string FileError::Reason() const {
 
 std::string FileError::Message() const { return path + ": " + Reason(); }
 
-FileError EnsureFolder(const fs::path& folder) {
+std::string FileError::Message(TextLanguage /*language*/) const { return Message(); }
+
+static_assert(DomainError<FileError>);
+
+Status<FileError> EnsureFolder(const fs::path& folder) {
   if (folder.empty()) return {};
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return {ec.value(), folder.string()};
-  if (!fs::is_directory(folder, ec)) return {ENOTDIR, folder.string()};
+  if (ec) return FileError{ec.value(), folder.string()};
+  if (!fs::is_directory(folder, ec)) return FileError{ENOTDIR, folder.string()};
   return {};
 }
 
@@ -101,11 +105,11 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-FileError AtomicFile::Open() {
+Status<FileError> AtomicFile::Open() {
   static std::atomic<unsigned> counter{0};
   const long pid = static_cast<long>(getpid());
   std::error_code ec;
-  if (fs::is_directory(target_, ec)) return {EISDIR, target_.string()};
+  if (fs::is_directory(target_, ec)) return FileError{EISDIR, target_.string()};
   CleanFolderOnce(target_.parent_path());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path name = target_;
@@ -119,19 +123,19 @@ FileError AtomicFile::Open() {
     }
     if (errno != EEXIST) break;
   }
-  return {CurrentErrno(), target_.string()};
+  return FileError{CurrentErrno(), target_.string()};
 }
 
-FileError AtomicFile::Write(const void* data, std::size_t bytes) {
-  if (!file_) return {EBADF, target_.string()};
+Status<FileError> AtomicFile::Write(const void* data, std::size_t bytes) {
+  if (!file_) return FileError{EBADF, target_.string()};
   if (bytes == 0) return {};
   errno = 0;
   if (std::fwrite(data, 1, bytes, file_) != bytes) return Fail(CurrentErrno());
   return {};
 }
 
-FileError AtomicFile::Commit(bool durable) {
-  if (!file_) return {EBADF, target_.string()};
+Status<FileError> AtomicFile::Commit(bool durable) {
+  if (!file_) return FileError{EBADF, target_.string()};
   errno = 0;
   if (std::fflush(file_) != 0) return Fail(CurrentErrno());
   if (durable && fsync(fileno(file_)) != 0) return Fail(CurrentErrno());
@@ -162,10 +166,10 @@ FileError AtomicFile::Fail(int code) {
   return {code, target_.string()};
 }
 
-FileError WriteFileAtomically(const fs::path& target, std::span<const std::uint8_t> data, bool durable) {
+Status<FileError> WriteFileAtomically(const fs::path& target, std::span<const std::uint8_t> data, bool durable) {
   AtomicFile f(target);
-  if (FileError e = f.Open()) return e;
-  if (FileError e = f.Write(data)) return e;
+  if (auto r = f.Open(); !r) return r;
+  if (auto r = f.Write(data); !r) return r;
   return f.Commit(durable);
 }
 

@@ -1,6 +1,8 @@
 // Files written beside their target and moved over it only when complete, so a failed
 // or abandoned write never clobbers a good file. Errors are errno values with the
-// system's reason text in English.
+// system's reason text in English; each step returns a Status<FileError>:
+//
+//   if (auto r = file.Write(bytes); !r) report(r.error().Message());
 #pragma once
 #include <chrono>
 #include <cstdio>
@@ -8,19 +10,23 @@
 #include <span>
 #include <string>
 
+#include "core/base/result.h"
+
 namespace voltarc {
 
+// A file or folder that could not be created, written or read.
 struct FileError {
-  int code = 0;          // errno value; 0 = no error
+  int code = 0;          // errno value
   std::string path;      // the file or folder concerned
   std::string detail = {};  // says more than the errno text can ("a FIFO, not a regular file")
-  explicit operator bool() const { return code != 0; }
   std::string Reason() const;   // `detail`, else the strerror text, e.g. "No such file or directory"
   std::string Message() const;  // "<path>: <reason>"
+  // The same text in every language: the reason is the system's own text.
+  std::string Message(TextLanguage language) const;
 };
 
 // Creates `folder` and every missing parent (like mkdir -p).
-FileError EnsureFolder(const std::filesystem::path& folder);
+Status<FileError> EnsureFolder(const std::filesystem::path& folder);
 
 // Temporaries of ours ("<name>.tmp-<pid>-<n>") left by a killed process stay until this
 // removes them from `folder`: those of a process that no longer runs, and any older than
@@ -41,12 +47,12 @@ class AtomicFile {
 
   // Creates the temporary beside the target (named "<target>.tmp-<pid>-<n>"). The first
   // write into a folder in this process also clears its stale temporaries.
-  FileError Open();
-  FileError Write(const void* data, std::size_t bytes);
-  FileError Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
+  Status<FileError> Open();
+  Status<FileError> Write(const void* data, std::size_t bytes);
+  Status<FileError> Write(std::span<const std::uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
   // Flushes (and with `durable` syncs) the temporary and renames it over the target; a
   // replaced file keeps its permissions.
-  FileError Commit(bool durable = true);
+  Status<FileError> Commit(bool durable = true);
   void Discard();
   const std::filesystem::path& target() const { return target_; }
 
@@ -58,7 +64,7 @@ class AtomicFile {
 };
 
 // Writes all of `data` to `target` through an AtomicFile.
-FileError WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
-                              bool durable = true);
+Status<FileError> WriteFileAtomically(const std::filesystem::path& target,
+                                      std::span<const std::uint8_t> data, bool durable = true);
 
 }  // namespace voltarc

@@ -1,6 +1,6 @@
 // The error family of the program: every operation that can fail returns a Result<T, E>,
 // a value or the error of its domain. Each domain has one error type (LinkError,
-// FileError, RecordingFileError, DataFileError, DecryptError, HttpError, ...) and every
+// FileError, FirmwareFileError, HttpError, SettingsFieldError, ...) and every
 // such type can say what went wrong in the user's language:
 //
 //   std::string Message(TextLanguage language) const;

@@ -142,9 +142,9 @@ std::string StripQuotes(std::string value) {
 // Writes `data` to a temporary file beside `target`, then renames it over `target`
 // (creating missing folders first), so a failed write never clobbers the old file.
 bool ReplaceFile(const fs::path& target, const std::string& data) {
-  if (EnsureFolder(target.parent_path())) return false;
+  if (!EnsureFolder(target.parent_path())) return false;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  return !WriteFileAtomically(target, std::span<const std::uint8_t>(bytes, data.size()));
+  return WriteFileAtomically(target, std::span<const std::uint8_t>(bytes, data.size())).ok();
 }
 
 bool ValidName(std::string_view name, std::string_view forbidden) {

@@ -20,10 +20,10 @@ MeterConnection::MeterConnection(std::unique_ptr<Transport> transport, Connectio
 
 MeterConnection::~MeterConnection() { Stop(); }
 
-FileError MeterConnection::OpenTrace(const std::string& path) {
-  FileError e = trace_.Open(path);
-  if (!e) device_.SetWireTap([this](bool out, const std::uint8_t* b, int n, bool ok) { trace_.Record(out, b, n, ok); });
-  return e;
+Status<FileError> MeterConnection::OpenTrace(const std::string& path) {
+  Status<FileError> opened = trace_.Open(path);
+  if (opened) device_.SetWireTap([this](bool out, const std::uint8_t* b, int n, bool ok) { trace_.Record(out, b, n, ok); });
+  return opened;
 }
 
 void MeterConnection::Post(Item item) {

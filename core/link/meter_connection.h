@@ -46,7 +46,7 @@ class MeterConnection {
   MeterConnection& operator=(const MeterConnection&) = delete;
 
   // Appends every report to `path` (before Start).
-  FileError OpenTrace(const std::string& path);
+  Status<FileError> OpenTrace(const std::string& path);
   const WireTrace& trace() const { return trace_; }
 
   // Starts the threads and hot-plug, then finds and opens the meter.

@@ -20,12 +20,12 @@ WireTrace::~WireTrace() {
   if (file_) std::fclose(file_);
 }
 
-FileError WireTrace::Open(const std::string& path) {
+Status<FileError> WireTrace::Open(const std::string& path) {
   std::lock_guard lk(mutex_);
   errno = 0;
   file_ = std::fopen(path.c_str(), "a");
   path_ = path;
-  if (!file_) return {errno ? errno : EIO, path};
+  if (!file_) return FileError{errno ? errno : EIO, path};
   return {};
 }
 
@@ -37,10 +37,10 @@ void WireTrace::Record(bool out, const std::uint8_t* bytes, int count, bool ok) 
   errno = 0;
   const int n = std::fprintf(file_, "%lld %s %s\n", static_cast<long long>(ms), out ? (ok ? ">" : "> !") : "<",
                              HexBytes(bytes, count).c_str());
-  if (n < 0 || std::fflush(file_) != 0) failure_ = {errno ? errno : EIO, path_};
+  if (n < 0 || std::fflush(file_) != 0) failure_ = FileError{errno ? errno : EIO, path_};
 }
 
-FileError WireTrace::failure() const {
+std::optional<FileError> WireTrace::failure() const {
   std::lock_guard lk(mutex_);
   return failure_;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/base/atomic_file.h"
@@ -17,17 +18,17 @@ std::string HexBytes(const std::uint8_t* bytes, int count);
 class WireTrace {
  public:
   ~WireTrace();
-  FileError Open(const std::string& path);
+  Status<FileError> Open(const std::string& path);
   bool isOpen() const { return file_ != nullptr; }
   void Record(bool out, const std::uint8_t* bytes, int count, bool ok = true);
-  // The first failure to write the trace itself (disk full, ...); 0 while all is well.
-  FileError failure() const;
+  // The first failure to write the trace itself (disk full, ...); none while all is well.
+  std::optional<FileError> failure() const;
 
  private:
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
   std::string path_;
-  FileError failure_;
+  std::optional<FileError> failure_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/base/atomic_file.h"
 
@@ -36,7 +37,7 @@ struct CurlEasyFree {
 
 struct Transfer {
   AtomicFile* file = nullptr;
-  FileError fileError;
+  std::optional<FileError> fileError;
   std::uint64_t received = 0;
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
@@ -52,8 +53,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // stops the transfer
   }
   t->received += n;
-  t->fileError = t->file->Write(data, n);
-  return t->fileError ? 0 : n;
+  if (auto written = t->file->Write(data, n); !written) {
+    t->fileError = written.error();
+    return 0;
+  }
+  return n;
 }
 
 int OnProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
@@ -65,7 +69,7 @@ int OnProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_o
   return 0;
 }
 
-HttpResult Fail(HttpFailure f, long code, std::string reason) { return HttpResult{f, code, std::move(reason)}; }
+HttpResult Fail(HttpFailure f, long code, std::string reason) { return HttpError{f, code, std::move(reason)}; }
 
 class CurlHttpClient final : public HttpClient {
  public:
@@ -78,7 +82,8 @@ class CurlHttpClient final : public HttpClient {
     std::unique_ptr<CURL, CurlEasyFree> curl(curl_easy_init());
     if (!curl) return Fail(HttpFailure::Network, CURLE_FAILED_INIT, "the HTTP library could not start");
     AtomicFile file(target);
-    if (FileError e = file.Open()) return Fail(HttpFailure::File, CURLE_WRITE_ERROR, e.Message());
+    if (auto opened = file.Open(); !opened)
+      return Fail(HttpFailure::File, CURLE_WRITE_ERROR, opened.error().Message());
 
     Transfer t;
     t.file = &file;
@@ -118,7 +123,7 @@ class CurlHttpClient final : public HttpClient {
       if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         return Fail(HttpFailure::TooLarge, CURLE_FILESIZE_EXCEEDED,
                     "the file is larger than " + std::to_string(limits.maxBytes) + " bytes");
-      if (t.fileError) return Fail(HttpFailure::File, CURLE_WRITE_ERROR, t.fileError.Message());
+      if (t.fileError) return Fail(HttpFailure::File, CURLE_WRITE_ERROR, t.fileError->Message());
       if (t.aborted) return Fail(HttpFailure::Aborted, rc, "the download was stopped");
       switch (rc) {
         case CURLE_OPERATION_TIMEDOUT: return Fail(HttpFailure::TimedOut, rc, "no complete answer in time: " + detail);
@@ -133,7 +138,8 @@ class CurlHttpClient final : public HttpClient {
         default: return Fail(HttpFailure::Network, rc, detail);
       }
     }
-    if (FileError e = file.Commit(false)) return Fail(HttpFailure::File, CURLE_WRITE_ERROR, e.Message());
+    if (auto committed = file.Commit(false); !committed)
+      return Fail(HttpFailure::File, CURLE_WRITE_ERROR, committed.error().Message());
     return {};
   }
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/result.h"
+
 namespace voltarc {
 
 struct HttpLimits {
@@ -25,7 +27,6 @@ struct HttpLimits {
 };
 
 enum class HttpFailure {
-  None,
   BadUrl,      // not an http or https URL
   Redirect,    // too many redirects, or one to another scheme
   TooLarge,    // the body is over the size cap
@@ -36,12 +37,18 @@ enum class HttpFailure {
   File,        // the target could not be written
 };
 
-struct HttpResult {
-  HttpFailure failure = HttpFailure::None;
-  long code = 0;       // the library's result code (0 on success)
+// A download that did not complete.
+struct HttpError {
+  HttpFailure failure = HttpFailure::Network;
+  long code = 0;       // the library's result code
   std::string reason;  // one plain English line
-  bool ok() const { return failure == HttpFailure::None; }
+  // "Download failed.  Error = 0x...." and the reason, as the update windows say it
+  // (DownloadFailedMessage, core/maint/update_check.h).
+  std::string Message(TextLanguage language) const;
 };
+
+// Success, or why the download failed.
+using HttpResult = Status<HttpError>;
 
 // Bytes so far and total (0 when the server did not say); false stops the download.
 using HttpProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;

@@ -164,8 +164,8 @@ UpdateCheck CheckForUpdates(HttpClient& http, std::string_view baseUrl, const Up
 VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, const UpdateFolders& folders,
                                   const HttpLimits& limits, const HttpProgress& progress) {
   VersionListFetch r;
-  if (FileError e = EnsureFolder(folders.temp)) {
-    r.http = {HttpFailure::File, 23, e.Message()};
+  if (auto made = EnsureFolder(folders.temp); !made) {
+    r.http = HttpError{HttpFailure::File, 23, made.error().Message()};
     return r;
   }
   r.file = folders.temp / kVersionListName;
@@ -181,14 +181,14 @@ VersionListFetch FetchVersionList(HttpClient& http, std::string_view baseUrl, co
 FirmwareFetch DownloadFirmware(HttpClient& http, const VersionEntry& entry, const UpdateFolders& folders,
                                const HttpProgress& progress, const HttpLimits& limits) {
   FirmwareFetch r;
-  if (FileError e = EnsureFolder(folders.download)) {
-    r.http = {HttpFailure::File, 23, e.Message()};
+  if (auto made = EnsureFolder(folders.download); !made) {
+    r.http = HttpError{HttpFailure::File, 23, made.error().Message()};
     return r;
   }
   r.file = folders.download / FirmwareDownloadName(entry);
   // The name is built to stay in the folder; make sure of it before writing.
   if (r.file.parent_path() != folders.download) {
-    r.http = {HttpFailure::File, 23, "refused file name from the server: " + entry.name};
+    r.http = HttpError{HttpFailure::File, 23, "refused file name from the server: " + entry.name};
     r.file.clear();
     return r;
   }
@@ -197,14 +197,18 @@ FirmwareFetch DownloadFirmware(HttpClient& http, const VersionEntry& entry, cons
   return r;
 }
 
-std::string DownloadFailedMessage(const HttpResult& r) {
+std::string HttpError::Message(TextLanguage /*language*/) const { return DownloadFailedMessage(*this); }
+
+static_assert(DomainError<HttpError>);
+
+std::string DownloadFailedMessage(const HttpError& r) {
   char b[64];
   std::snprintf(b, sizeof b, "Download failed.  Error = 0x%08lX\n\n", static_cast<unsigned long>(r.code));
   return b + (r.reason.empty() ? std::string(updtext::kNoMessage) : r.reason);
 }
 
 std::string VersionListFailure(const VersionListFetch& r) {
-  return r.http.ok() ? std::string(updtext::kNotAList) : DownloadFailedMessage(r.http);
+  return r.http.ok() ? std::string(updtext::kNotAList) : DownloadFailedMessage(r.http.error());
 }
 
 std::string FormatByteSize(std::uint64_t bytes) {

@@ -136,7 +136,7 @@ FirmwareFetch DownloadFirmware(HttpClient& http, const VersionEntry& entry, cons
                                const HttpLimits& limits = {kFirmwareDownloadMaxBytes});
 
 // "Download failed.  Error = 0x%08lX\n\n<reason>".
-std::string DownloadFailedMessage(const HttpResult& r);
+std::string DownloadFailedMessage(const HttpError& r);
 // Why a fetch of the list failed: the download-failed message, or kNotAList.
 std::string VersionListFailure(const VersionListFetch& r);
 // The system's short byte size: "512 bytes", "1.50 KB", "12.3 MB".

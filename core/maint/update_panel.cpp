@@ -144,7 +144,7 @@ void UpdatePanel::Upgrade(int selection) {
 void UpdatePanel::Downloaded(const FirmwareFetch& r) {
   view_.SetBusy(false);
   if (!r.http.ok())
-    updateView_.ShowMessage(Text::Verbatim(DownloadFailedMessage(r.http)), {});
+    updateView_.ShowMessage(Text::Verbatim(DownloadFailedMessage(r.http.error())), {});
   else
     update_.InstallDownloaded(r.file);
   view_.EnableOpenFile(true);

@@ -42,12 +42,12 @@ std::string DataFileName(const std::tm& t) {
 
 DataFileResult WriteDataFile(const std::filesystem::path& path, std::span<const PdCaptureRecord> records, bool durable) {
   AtomicFile file(path);
-  if (FileError e = file.Open()) return Fail(DataFileStatus::CannotCreate, e.code);
+  if (auto opened = file.Open(); !opened) return Fail(DataFileStatus::CannotCreate, opened.error().code);
   // PdCaptureRecord is exactly its 64 bytes, so the store is written as one block.
   if (!records.empty())
-    if (FileError e = file.Write(records.data(), records.size() * sizeof(PdCaptureRecord)))
-      return Fail(DataFileStatus::WriteFailed, e.code);
-  if (FileError e = file.Commit(durable)) return Fail(DataFileStatus::WriteFailed, e.code);
+    if (auto written = file.Write(records.data(), records.size() * sizeof(PdCaptureRecord)); !written)
+      return Fail(DataFileStatus::WriteFailed, written.error().code);
+  if (auto committed = file.Commit(durable); !committed) return Fail(DataFileStatus::WriteFailed, committed.error().code);
   return {};
 }
 
@@ -58,8 +58,8 @@ ExportedData ExportData(const std::filesystem::path& folder, const std::tm& loca
     out.result = Fail(DataFileStatus::CannotCreate);
     return out;
   }
-  if (FileError e = EnsureFolder(folder)) {
-    out.result = Fail(DataFileStatus::CannotCreate, e.code);
+  if (auto made = EnsureFolder(folder); !made) {
+    out.result = Fail(DataFileStatus::CannotCreate, made.error().code);
     return out;
   }
   out.path = folder / DataFileName(localTime);

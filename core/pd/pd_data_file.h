@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_report.h"
 #include "core/pd/pd_record.h"
 
 namespace voltarc::pd {
@@ -30,12 +31,10 @@ inline constexpr std::uintmax_t kMaxDataFileBytes = std::uintmax_t{kRecordBytes}
 
 enum class DataFileStatus { Ok, CannotCreate, WriteFailed, CannotOpen, TooShort, ReadFailed };
 
-struct DataFileResult {
-  DataFileStatus status = DataFileStatus::Ok;
-  int errorCode = 0;       // errno of a failed read or write
-  std::string message;     // message box text; empty when Ok
-  bool ok() const { return status == DataFileStatus::Ok; }
-};
+constexpr bool IsSuccess(DataFileStatus status) { return status == DataFileStatus::Ok; }
+
+// The message is empty when Ok; errorCode is the errno of a failed read or write.
+using DataFileResult = FileReport<DataFileStatus>;
 
 // "PD-%y-%m-%d-%H-%M-%S.data"
 std::string DataFileName(const std::tm& localTime);

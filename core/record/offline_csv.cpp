@@ -46,8 +46,8 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
     return out;
   }
   out.path = rq.target.empty() ? rq.folder / OfflineCsvName(rq.group, rq.localTime) : rq.target;
-  if (FileError e = EnsureFolder(out.path.parent_path().empty() ? "." : out.path.parent_path())) {
-    out.result = MakeFileResult(FileStatus::CannotCreate, e.code);
+  if (auto made = EnsureFolder(out.path.parent_path().empty() ? "." : out.path.parent_path()); !made) {
+    out.result = MakeFileResult(FileStatus::CannotCreate, made.error().code);
     return out;
   }
   AtomicFile file(out.path);
@@ -55,8 +55,8 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
     out.result = MakeFileResult(FileStatus::WriteFailed, e.code);
     return out;
   };
-  if (FileError e = file.Open()) {
-    out.result = MakeFileResult(FileStatus::CannotCreate, e.code);
+  if (auto opened = file.Open(); !opened) {
+    out.result = MakeFileResult(FileStatus::CannotCreate, opened.error().code);
     return out;
   }
   std::string text = kOfflineCsvBanner;
@@ -73,10 +73,10 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
       energy += v[j] * i[j] * rq.interval / 36.0;
       voltageSum += v[j];
     }
-    if (FileError e = file.Write(text.data(), text.size())) return fail(e);
+    if (auto written = file.Write(text.data(), text.size()); !written) return fail(written.error());
     text.clear();
   }
-  if (FileError e = file.Commit(rq.fileOptions.durable)) return fail(e);
+  if (auto committed = file.Commit(rq.fileOptions.durable); !committed) return fail(committed.error());
   char summary[160];
   std::snprintf(summary, sizeof summary, "%smAh/%smWh/均压%03d", FormatFixed(capacity, 1).c_str(),
                 FormatFixed(energy, 1).c_str(), int(std::lround(voltageSum / double(n) * 1000.0)));

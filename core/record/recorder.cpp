@@ -163,9 +163,9 @@ void Recorder::RunPause() {
   d_.view.AxesChanged(*page_);
   std::string journalFailure;
   if (journal_) {
-    const FileError e = journal_->Begin(rateIndex_);
-    journalRunning_ = !e;
-    if (e) journalFailure = kMsgJournalFailed + e.Message();
+    const Status<FileError> begun = journal_->Begin(rateIndex_);
+    journalRunning_ = begun.ok();
+    if (!begun) journalFailure = kMsgJournalFailed + begun.error().Message();
   }
 
   d_.poll.SetPollPeriod(kRecordingPollMs);

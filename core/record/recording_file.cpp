@@ -107,9 +107,9 @@ public:
     FileResult Commit(const ExportFileOptions& options) { return Check(file_.Commit(options.durable)); }
 
 private:
-    FileResult Check(const FileError& e) {
-        if (!e) return {};
-        return MakeFileResult(FileStatus::WriteFailed, e.code, file_.target());
+    FileResult Check(const Status<FileError>& done) {
+        if (done) return {};
+        return MakeFileResult(FileStatus::WriteFailed, done.error().code, file_.target());
     }
     AtomicFile file_;
 };
@@ -410,15 +410,6 @@ FileResult SameFileResult(const fs::path& a, const fs::path& b) {
                       Utf8FromPath(b)};
 }
 
-std::string FileResult::Reason() const {
-    return errorCode != 0 ? FileError{errorCode, path}.Reason() : std::string();
-}
-
-std::string FileResult::Describe() const {
-    const std::string what = errorCode != 0 ? Reason() : message;
-    return path.empty() ? what : path + ": " + what;
-}
-
 std::unique_ptr<PointExporter> MakeOscExporter(fs::path target, ExportFileOptions options) {
     return std::make_unique<OscExporter>(std::move(target), options);
 }
@@ -531,8 +522,8 @@ ExportResult ExportPage(const ExportRequest& req) {
         out.result = MakeFileResult(FileStatus::CannotCreate);
         return out;
     }
-    if (FileError e = EnsureFolder(req.folder)) {
-        out.result = MakeFileResult(FileStatus::WriteFailed, e.code, req.folder);
+    if (auto made = EnsureFolder(req.folder); !made) {
+        out.result = MakeFileResult(FileStatus::WriteFailed, made.error().code, req.folder);
         return out;
     }
     const std::string stem = ExportFileStem(req.stem, req.pageNumber, req.localTime);

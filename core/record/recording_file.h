@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_report.h"
 #include "core/record/recording_point.h"
 
 namespace voltarc {
@@ -72,17 +73,11 @@ enum class FileStatus {
     NotARecording,         // the first record is no recorded point
 };
 
-struct FileResult {
-    FileStatus status = FileStatus::Ok;
-    int errorCode = 0;     // errno-style cause, 0 when none
-    std::string message;   // text for the message box; empty for EmptyPage
-    std::string path;      // the file (or folder) concerned, UTF-8; empty when none
-    bool ok() const { return status == FileStatus::Ok || status == FileStatus::Truncated; }
-    // The system's reason text in English ("No such file or directory"); empty without a cause.
-    std::string Reason() const;
-    // "<path>: <reason>" (or the message when there is no cause), for one-line reports.
-    std::string Describe() const;
-};
+// A truncated file still loaded every whole record.
+constexpr bool IsSuccess(FileStatus status) { return status == FileStatus::Ok || status == FileStatus::Truncated; }
+
+// The message is empty for EmptyPage.
+using FileResult = FileReport<FileStatus>;
 
 // Message text of a status: the two "%d" texts get the reason text after the number, and
 // the file on a line of its own when `path` is given.

@@ -62,13 +62,13 @@ RecordingJournal::RecordingJournal(Options options, const WallClock& clock)
 
 RecordingJournal::~RecordingJournal() { End(false); }
 
-FileError RecordingJournal::Begin(int rateIndex) {
+Status<FileError> RecordingJournal::Begin(int rateIndex) {
   End(false);
 #ifdef _WIN32
   (void)rateIndex;
-  return {ENOSYS, options_.folder.string()};
+  return FileError{ENOSYS, options_.folder.string()};
 #else
-  if (FileError e = EnsureFolder(options_.folder)) return e;
+  if (auto made = EnsureFolder(options_.folder); !made) return made;
   const std::tm t = clock_.LocalNow();
   const std::string stem = "recording_" + std::to_string(t.tm_year + 1900) + Two(t.tm_mon + 1) + Two(t.tm_mday) +
                            "_" + Two(t.tm_hour) + Two(t.tm_min) + Two(t.tm_sec) + "_" +
@@ -79,9 +79,9 @@ FileError RecordingJournal::Begin(int rateIndex) {
     path = options_.folder / (stem + (n ? "-" + std::to_string(n) : std::string()) + kJournalExtension);
     errno = 0;
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return {CurrentErrno(), path.string()};
+    if (fd < 0 && errno != EEXIST) return FileError{CurrentErrno(), path.string()};
   }
-  if (fd < 0) return {EEXIST, path.string()};
+  if (fd < 0) return FileError{EEXIST, path.string()};
   // Held until this process ends or closes the journal, so a reader can tell a running
   // recording's journal from one left by a crash.
   ::flock(fd, LOCK_EX | LOCK_NB);
@@ -91,7 +91,7 @@ FileError RecordingJournal::Begin(int rateIndex) {
     ::close(fd);
     std::error_code ec;
     fs::remove(path, ec);
-    return {error, path.string()};
+    return FileError{error, path.string()};
   }
   fd_ = fd;
   path_ = path;
@@ -167,7 +167,8 @@ void RecordingJournal::End(bool recordingKept) {
   ::close(fd_);
 #endif
   fd_ = -1;
-  if (recordingKept && options_.removeWhenKept) Remove();
+  // A journal that cannot be removed is offered again at the next start.
+  if (recordingKept && options_.removeWhenKept) (void)Remove();
 }
 
 std::optional<FileError> RecordingJournal::TakeError() {
@@ -187,11 +188,11 @@ bool RecordingJournal::WaitForWritten(std::uint64_t n, std::chrono::milliseconds
   return cv_.wait_for(lk, timeout, [&] { return written_ >= n; });
 }
 
-FileError RecordingJournal::Remove() {
+Status<FileError> RecordingJournal::Remove() {
   if (path_.empty() || worker_.joinable()) return {};
   std::error_code ec;
   fs::remove(path_, ec);
-  if (ec) return {ec.value(), path_.string()};
+  if (ec) return FileError{ec.value(), path_.string()};
   return {};
 }
 
@@ -267,8 +268,7 @@ std::optional<JournalEntry> NewestLeftJournal(const std::vector<fs::path>& folde
   return std::nullopt;
 }
 
-RecoveredFile KeepJournalAsRecording(const fs::path& journal) {
-  RecoveredFile r;
+Result<fs::path, FileError> KeepJournalAsRecording(const fs::path& journal) {
   const fs::path folder = journal.parent_path();
   const std::string stem = journal.stem().string();
   for (int n = 0; n < 1000; ++n) {
@@ -277,31 +277,26 @@ RecoveredFile KeepJournalAsRecording(const fs::path& journal) {
     // A hard link never replaces an existing file; then the journal's name goes.
     if (::link(journal.c_str(), target.c_str()) == 0) {
       ::unlink(journal.c_str());
-      r.path = target;
-      return r;
+      return target;
     }
     if (errno == EEXIST) continue;
     if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
       std::error_code ec;
       if (fs::exists(target, ec)) continue;
       fs::rename(journal, target, ec);
-      if (ec) return {{ec.value(), journal.string()}, {}};
-      r.path = target;
-      return r;
+      if (ec) return FileError{ec.value(), journal.string()};
+      return target;
     }
-    r.error = {CurrentErrno(), target.string()};
-    return r;
+    return FileError{CurrentErrno(), target.string()};
 #else
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
     fs::rename(journal, target, ec);
-    if (ec) return {{ec.value(), journal.string()}, {}};
-    r.path = target;
-    return r;
+    if (ec) return FileError{ec.value(), journal.string()};
+    return target;
 #endif
   }
-  r.error = {EEXIST, journal.string()};
-  return r;
+  return FileError{EEXIST, journal.string()};
 }
 
 }  // namespace voltarc

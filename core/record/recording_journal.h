@@ -35,7 +35,7 @@ class SampleJournal {
   virtual ~SampleJournal() = default;
   // UI thread, before sampling starts: starts a new journal for a recording at `rateIndex`.
   // A failure leaves the recording without a journal (it goes on in memory).
-  virtual FileError Begin(int rateIndex) = 0;
+  virtual Status<FileError> Begin(int rateIndex) = 0;
   // Sampling thread: copies the points and returns; never waits for the disk.
   virtual void Append(const RecordingPoint* points, std::size_t n) = 0;
   // UI thread, after sampling stopped: writes what is queued and closes the journal.
@@ -59,7 +59,7 @@ class RecordingJournal final : public SampleJournal {
   RecordingJournal(const RecordingJournal&) = delete;
   RecordingJournal& operator=(const RecordingJournal&) = delete;
 
-  FileError Begin(int rateIndex) override;
+  Status<FileError> Begin(int rateIndex) override;
   void Append(const RecordingPoint* points, std::size_t n) override;
   void End(bool recordingKept) override;
 
@@ -74,7 +74,7 @@ class RecordingJournal final : public SampleJournal {
   // Waits until at least `n` points are written or `timeout` passes (tests, benchmarks).
   bool WaitForWritten(std::uint64_t n, std::chrono::milliseconds timeout) const;
   // Deletes the closed journal file (after its recording was saved).
-  FileError Remove();
+  Status<FileError> Remove();
 
  private:
   void Run();
@@ -123,10 +123,6 @@ std::optional<JournalEntry> InspectJournal(const std::filesystem::path& path);
 
 // A recovered journal becomes an ordinary recording file beside it: "<stem>.osc" (no file
 // is overwritten: "-1", "-2"... are added when needed). Returns the new file.
-struct RecoveredFile {
-  FileError error;
-  std::filesystem::path path;
-};
-RecoveredFile KeepJournalAsRecording(const std::filesystem::path& journal);
+Result<std::filesystem::path, FileError> KeepJournalAsRecording(const std::filesystem::path& journal);
 
 }  // namespace voltarc

@@ -67,7 +67,7 @@ void SimNvStore::Save() {
     data += "\n";
   }
   const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
-  ok_ = !WriteFileAtomically(path_, {p, data.size()}, false);
+  ok_ = WriteFileAtomically(path_, {p, data.size()}, false).ok();
 }
 
 }  // namespace voltarc::sim

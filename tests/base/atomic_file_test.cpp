@@ -66,11 +66,11 @@ TEST_F(AtomicFileTest, StaleTemporariesGoWhenTheFolderIsNextWritten) {
   Write(dir_ / ("d.csv.tmp-" + ended + "-2"), "left a moment ago by a process that has ended");
   Write(dir_ / "keep.tmp", "not ours", hours(100));
   Write(dir_ / "old.osc", "a recording", hours(100));
-  EXPECT_FALSE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));
+  EXPECT_TRUE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));
   EXPECT_EQ(Names(), (std::vector<std::string>{"b.csv.tmp-" + running + "-7", "keep.tmp", "new.csv", "old.osc"}));
   // Once per folder and process: a later leftover waits for the next run.
   Write(dir_ / "c.osc.tmp-3-3", "", hours(48));
-  EXPECT_FALSE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));
+  EXPECT_TRUE(WriteFileAtomically(dir_ / "new.csv", std::span<const std::uint8_t>()));
   EXPECT_TRUE(fs::exists(dir_ / "c.osc.tmp-3-3"));
   EXPECT_EQ(RemoveStaleTemporaries(dir_), 1u);
 }
@@ -80,7 +80,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsPermissions) {
   Write(f, "old");
   fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
   const std::string text = "new";
-  ASSERT_FALSE(WriteFileAtomically(f, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  ASSERT_TRUE(WriteFileAtomically(f, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 

@@ -62,7 +62,7 @@ class HttpTest : public ::testing::Test {
 TEST_F(HttpTest, VersionListIsFetchedIntoTheTemporaryFolder) {
   Serve("version.ini", "[PRODUCT]\r\nPRODUCT=2\r\nNAME0=QX572\r\nNAME1=QX572C\r\n[QX572]\r\nFW_VER=121\r\nBUILD_DATE=180415\r\n");
   const auto r = FetchVersionList(*http, Url(), folders);
-  ASSERT_TRUE(r.http.ok()) << r.http.reason;
+  ASSERT_TRUE(r.http.ok()) << r.http.error().reason;
   EXPECT_EQ(r.file, folders.temp / "version.ini");
   ASSERT_EQ(r.entries.size(), 2u);
   EXPECT_EQ(ListLine(r.entries[0]), "QX572 V1.2.1 build 180415");
@@ -70,8 +70,9 @@ TEST_F(HttpTest, VersionListIsFetchedIntoTheTemporaryFolder) {
 
 TEST_F(HttpTest, MissingListIsAFailure) {
   const auto r = FetchVersionList(*http, Url("/nothing-here"), folders);
-  EXPECT_EQ(r.http.failure, HttpFailure::HttpStatus);
-  EXPECT_NE(r.http.reason.find("404"), std::string::npos);
+  ASSERT_FALSE(r.http.ok());
+  EXPECT_EQ(r.http.error().failure, HttpFailure::HttpStatus);
+  EXPECT_NE(r.http.error().reason.find("404"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folders.temp / "version.ini"));
 }
 
@@ -85,7 +86,7 @@ TEST_F(HttpTest, FirmwareDownloadReportsProgressAndIsDeletedAfterLoading) {
     lastTotal = total;
     return true;
   });
-  ASSERT_TRUE(r.http.ok()) << r.http.reason;
+  ASSERT_TRUE(r.http.ok()) << r.http.error().reason;
   EXPECT_EQ(r.file, folders.download / "QX572 V1.2.6 build 180415.bin");
   EXPECT_EQ(lastDone, lastTotal);
   EXPECT_EQ(lastTotal, 256u + 30000u + 16u - 30000u % 16u);
@@ -119,7 +120,7 @@ TEST_F(HttpTest, DownloadThatDoesNotDecryptIsDeletedAndSendsNothing) {
 TEST_F(HttpTest, ServerModelNameCannotLeaveTheDownloadFolder) {
   Serve("fw.bin", testing::MakeFirmwareFile(testing::MakeImage(100)));
   const auto r = DownloadFirmware(*http, {"../../x", 121, 180415, Url("/fw.bin"), "0"}, folders);
-  ASSERT_TRUE(r.http.ok()) << r.http.reason;
+  ASSERT_TRUE(r.http.ok()) << r.http.error().reason;
   EXPECT_EQ(r.file.parent_path(), folders.download);
   EXPECT_FALSE(std::filesystem::exists(dir / "x V1.2.1 build 180415.bin"));
   EXPECT_FALSE(std::filesystem::exists(folders.download.parent_path().parent_path() / "x V1.2.1 build 180415.bin"));
@@ -140,10 +141,11 @@ TEST_P(RefusedDownload, NoFileIsLeft) {
   HttpLimits limits{kVersionListMaxBytes};
   limits.totalTimeoutMs = 1500;  // the trickle case; every other case ends at once
   const auto r = DownloadFirmware(*http, {"QX572", 121, 1, url, "0"}, folders, {}, limits);
-  EXPECT_EQ(r.http.failure, c.failure) << r.http.reason;
-  EXPECT_FALSE(r.http.reason.empty());
+  ASSERT_FALSE(r.http.ok());
+  EXPECT_EQ(r.http.error().failure, c.failure) << r.http.error().reason;
+  EXPECT_FALSE(r.http.error().reason.empty());
   EXPECT_TRUE(DownloadFolderEmpty());
-  EXPECT_NE(DownloadFailedMessage(r.http).rfind("Download failed.  Error = 0x", 0), std::string::npos);
+  EXPECT_NE(DownloadFailedMessage(r.http.error()).rfind("Download failed.  Error = 0x", 0), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,11 +169,13 @@ TEST_F(HttpTest, AStalledOrTricklingServerIsGivenUpAtTheSpeedFloor) {
   limits.lowSpeedBytesPerSecond = 1024;
   limits.lowSpeedSeconds = 1;
   const auto trickle = DownloadFirmware(*http, {"QX572", 121, 1, Url("!/trickle"), "0"}, folders, {}, limits);
-  EXPECT_EQ(trickle.http.failure, HttpFailure::TimedOut) << trickle.http.reason;
+  ASSERT_FALSE(trickle.http.ok());
+  EXPECT_EQ(trickle.http.error().failure, HttpFailure::TimedOut) << trickle.http.error().reason;
   EXPECT_TRUE(DownloadFolderEmpty());
   const auto list = FetchVersionList(*http, Url("!/stall"), folders, limits);
-  EXPECT_EQ(list.http.failure, HttpFailure::TimedOut) << list.http.reason;
-  EXPECT_NE(list.http.reason.find("too slow"), std::string::npos) << list.http.reason;
+  ASSERT_FALSE(list.http.ok());
+  EXPECT_EQ(list.http.error().failure, HttpFailure::TimedOut) << list.http.error().reason;
+  EXPECT_NE(list.http.error().reason.find("too slow"), std::string::npos) << list.http.error().reason;
   EXPECT_FALSE(list.ok());
 }
 
@@ -179,7 +183,7 @@ TEST_F(HttpTest, AStalledOrTricklingServerIsGivenUpAtTheSpeedFloor) {
 TEST_F(HttpTest, AnHtmlPageServedAsTheListIsNotAList) {
   Serve("version.ini", "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body></body></html>\n");
   const auto r = FetchVersionList(*http, Url(), folders);
-  EXPECT_TRUE(r.http.ok()) << r.http.reason;
+  EXPECT_TRUE(r.http.ok()) << r.http.error().reason;
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.entries.empty());
   EXPECT_EQ(VersionListFailure(r), updtext::kNotAList);
@@ -188,22 +192,24 @@ TEST_F(HttpTest, AnHtmlPageServedAsTheListIsNotAList) {
 TEST_F(HttpTest, FiveRedirectsAreFollowed) {
   Serve("fw.bin", "abc");
   const auto r = http->Download(Url("!/hops/5/t/fw.bin"), dir / "out.bin", {1024});
-  ASSERT_TRUE(r.ok()) << r.reason;
+  ASSERT_TRUE(r.ok()) << r.error().reason;
   EXPECT_EQ(test::ReadBytes(dir / "out.bin"), "abc");
 }
 
 TEST_F(HttpTest, FirmwareCapIs16MiB) {
   const auto r = DownloadFirmware(*http, {"QX572", 121, 1, Url("!/big?size=20971520"), "0"}, folders);
-  EXPECT_EQ(r.http.failure, HttpFailure::TooLarge);
+  ASSERT_FALSE(r.http.ok());
+  EXPECT_EQ(r.http.error().failure, HttpFailure::TooLarge);
   const auto ok = http->Download(Url("!/big?size=16777216&nolength=1"), dir / "max.bin",
                                  {kFirmwareDownloadMaxBytes});
-  EXPECT_TRUE(ok.ok()) << ok.reason;
+  EXPECT_TRUE(ok.ok()) << ok.error().reason;
 }
 
 TEST_F(HttpTest, ProgressCallbackCanStopTheDownload) {
   const auto r = http->Download(Url("!/endless"), dir / "stopped.bin", {1u << 30},
                                 [](std::uint64_t done, std::uint64_t) { return done < 100000; });
-  EXPECT_EQ(r.failure, HttpFailure::Aborted);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().failure, HttpFailure::Aborted);
   EXPECT_FALSE(std::filesystem::exists(dir / "stopped.bin"));
 }
 

@@ -20,9 +20,9 @@ class FakeHttp final : public HttpClient {
     urls.push_back(url);
     limitsSeen.push_back(limits);
     auto it = bodies.find(url);
-    if (it == bodies.end()) return {HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
-    if (it->second.size() > limits.maxBytes) return {HttpFailure::TooLarge, 63, "too large"};
-    if (progress && !progress(it->second.size() / 2, it->second.size())) return {HttpFailure::Aborted, 42, "stopped"};
+    if (it == bodies.end()) return HttpError{HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
+    if (it->second.size() > limits.maxBytes) return HttpError{HttpFailure::TooLarge, 63, "too large"};
+    if (progress && !progress(it->second.size() / 2, it->second.size())) return HttpError{HttpFailure::Aborted, 42, "stopped"};
     if (progress) progress(it->second.size(), it->second.size());
     test::WriteBytes(target, it->second);
     return {};

@@ -30,7 +30,7 @@ inline bool WriteScriptFirmware(const std::filesystem::path& path) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 31 + 7);
   const auto file = BuildFirmwareFile(image, "VOLTARC script", std::string(kScriptDevice) + "V1.0.0", kScriptKey, false);
   if (!file) return false;
-  return !WriteFileAtomically(path, file.value(), false);
+  return WriteFileAtomically(path, file.value(), false).ok();
 }
 
 class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, public FirmwareUpdateView {

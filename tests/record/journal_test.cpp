@@ -48,7 +48,7 @@ TEST(RecordingJournal, KeptJournalImportsAsTheRecordingAndItsHeaderIsIgnored) {
   const auto pts = Points(1234);
   {
     RecordingJournal j({dir.Path() / "data" / "deep"}, clock);  // missing folders are created
-    ASSERT_FALSE(j.Begin(4));
+    ASSERT_TRUE(j.Begin(4));
     for (std::size_t i = 0; i < pts.size(); i += 10) j.Append(&pts[i], std::min<std::size_t>(10, pts.size() - i));
     j.End(/*recordingKept=*/false);
     EXPECT_EQ(j.PointsWritten(), pts.size());
@@ -76,17 +76,17 @@ TEST(RecordingJournal, CleanEndRemovesItUnlessTheOwnerKeepsIt) {
   test::FixedClock clock;
   const auto pts = Points(5);
   RecordingJournal gui({dir.Path()}, clock);
-  ASSERT_FALSE(gui.Begin(1));
+  ASSERT_TRUE(gui.Begin(1));
   gui.Append(pts.data(), pts.size());
   gui.End(/*recordingKept=*/true);
   EXPECT_FALSE(fs::exists(gui.path()));
 
   RecordingJournal cli({dir.Path(), /*removeWhenKept=*/false}, clock);
-  ASSERT_FALSE(cli.Begin(1));
+  ASSERT_TRUE(cli.Begin(1));
   cli.Append(pts.data(), pts.size());
   cli.End(true);
   ASSERT_TRUE(fs::exists(cli.path()));  // until the files are saved
-  EXPECT_FALSE(cli.Remove());
+  EXPECT_TRUE(cli.Remove());
   EXPECT_TRUE(Files(dir.Path()).empty());
 }
 
@@ -94,7 +94,7 @@ TEST(RecordingJournal, PointsReachTheFileWhileTheRecordingRuns) {
   TempDir dir;
   test::FixedClock clock;
   RecordingJournal j({dir.Path(), true, /*flushMs=*/5, /*syncMs=*/20}, clock);
-  ASSERT_FALSE(j.Begin(3));
+  ASSERT_TRUE(j.Begin(3));
   const auto pts = Points(300);
   j.Append(pts.data(), pts.size());
   // No End: what a crash would leave is already in the file.
@@ -145,9 +145,9 @@ TEST(RecordingJournal, KeptAsRecordingNeverOverwritesAFile) {
   TempDir dir;
   test::WriteBytes(dir / "recording_a.osc", "keep me");
   test::WriteBytes(dir / "recording_a.journal", std::string(64, '\0'));
-  const RecoveredFile r = KeepJournalAsRecording(dir / "recording_a.journal");
-  ASSERT_FALSE(r.error) << r.error.Message();
-  EXPECT_EQ(r.path.filename(), "recording_a-1.osc");
+  const auto r = KeepJournalAsRecording(dir / "recording_a.journal");
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(r.value().filename(), "recording_a-1.osc");
   EXPECT_EQ(test::ReadBytes(dir / "recording_a.osc"), "keep me");
   EXPECT_EQ(Files(dir.Path()), (std::vector<fs::path>{"recording_a-1.osc", "recording_a.osc"}));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/link/session.h"
+#include "ui/app/notices.h"
 #include "ui/record/recording_controller.h"
 #include "ui/view/curve_page_view.h"
 #include "tests/support/stopped_clock.h"
@@ -110,6 +111,7 @@ class CurvePageTest : public QObject {
   std::unique_ptr<QTabWidget> tabs_;
   std::unique_ptr<ui::RecordingController> ctl_;
   std::vector<std::pair<QString, QString>> boxes_;
+  std::unique_ptr<ui::ScopedNoticeHook> notices_;
 
  private slots:
   void init() {
@@ -125,11 +127,15 @@ class CurvePageTest : public QObject {
                                                      std::make_unique<FakeSampling>());
     ctl_->setClock(&clock_);
     boxes_.clear();
-    ctl_->setMessageSink([this](const QString& c, const QString& t) { boxes_.emplace_back(c, t); });
+    notices_ = std::make_unique<ui::ScopedNoticeHook>([this](QWidget*, const ui::Notice& n) {
+      boxes_.emplace_back(n.caption, n.text);
+      return false;
+    });
     log_.lines.clear();
   }
   void cleanup() {
     ctl_.reset();
+    notices_.reset();
     tabs_.reset();
     session_.reset();
     link_.reset();

@@ -62,7 +62,7 @@ class ServedHttp final : public HttpClient {
   HttpResult Download(const std::string& url, const std::filesystem::path& target, const HttpLimits&,
                       const HttpProgress& progress) override {
     auto it = bodies.find(url);
-    if (it == bodies.end()) return {HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
+    if (it == bodies.end()) return HttpError{HttpFailure::HttpStatus, 22, "the server answered HTTP 404"};
     if (progress) progress(it->second.size(), it->second.size());
     std::ofstream(target, std::ios::binary) << it->second;
     return {};
@@ -106,16 +106,16 @@ struct Fixture {
     link.dialog = dlg.get();
     if (!notices)
       notices = std::make_unique<ScopedNoticeHook>([this](QWidget*, const Notice& n) {
+        if (n.question) return true;  // every question is answered Yes
         messages << n.caption + "|" + n.text;
         return false;
       });
-    dlg->hooks().askYesNo = [](QWidget*, const QString&, const QString&) { return true; };
   }
   template <class T>
-  T* Control(int id) {
-    return qobject_cast<T*>(dlg->control(id));
+  T* Control(const char* name) {
+    return dlg->findChild<T*>(QLatin1String(name));
   }
-  QString Status() { return Control<QLabel>(updatedlg::kStatus)->text(); }
+  QString Status() { return Control<QLabel>("statusLabel")->text(); }
 };
 
 }  // namespace
@@ -149,19 +149,19 @@ class UpdateDlgTest : public QObject {
     std::ofstream(path, std::ios::binary) << FirmwareFile(image);
     f.dlg->hooks().chooseFile = [&](QWidget*) { return QString::fromStdString(path.string()); };
     f.dlg->show();
-    QTRY_COMPARE(f.Control<QLabel>(updatedlg::kBootVersion)->text(), QStringLiteral("BOOT版本:V1.03"));
-    QCOMPARE(f.Control<QLabel>(updatedlg::kDeviceName)->text(), QStringLiteral("设备名称:VOLTHOUND QX572 "));
-    QVERIFY(!f.Control<QPushButton>(updatedlg::kDownload)->isEnabled());
-    f.Control<QPushButton>(updatedlg::kOpenFile)->click();
-    QVERIFY(f.Control<QPushButton>(updatedlg::kDownload)->isEnabled());
-    const QString log = f.Control<QPlainTextEdit>(updatedlg::kLog)->toPlainText();
+    QTRY_COMPARE(f.Control<QLabel>("bootVersionLabel")->text(), QStringLiteral("BOOT版本:V1.03"));
+    QCOMPARE(f.Control<QLabel>("deviceNameLabel")->text(), QStringLiteral("设备名称:VOLTHOUND QX572 "));
+    QVERIFY(!f.Control<QPushButton>("flashFileButton")->isEnabled());
+    f.Control<QPushButton>("openFileButton")->click();
+    QVERIFY(f.Control<QPushButton>("flashFileButton")->isEnabled());
+    const QString log = f.Control<QPlainTextEdit>("log")->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("文件名:fw.bin\n大  小:19.797 KB\nVOLTARC QX572 firmware\n")), qPrintable(log));
-    f.Control<QPushButton>(updatedlg::kDownload)->click();
+    f.Control<QPushButton>("flashFileButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.Status().startsWith(QStringLiteral("状态: 应用程序校验成功. 耗时：")), 10000);
     QCOMPARE(f.link.boot.Flash(0, 20000), image);
-    auto* bar = f.Control<TextProgressBar>(updatedlg::kProgress);
+    auto* bar = f.Control<TextProgressBar>("progress");
     QCOMPARE(bar->percent(), 100);
-    QVERIFY(f.Control<QPushButton>(updatedlg::kDownload)->isEnabled());
+    QVERIFY(f.Control<QPushButton>("flashFileButton")->isEnabled());
     QVERIFY(f.messages.isEmpty());
     if (const QByteArray out = qgetenv("VOLTARC_SCREENSHOT_DIR"); !out.isEmpty())
       f.dlg->grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/firmware-dialog.png"));
@@ -184,21 +184,21 @@ class UpdateDlgTest : public QObject {
         "URL=http://cdn.test/qx572.bin\nLOG=faster erase\n";
     f.http.bodies["http://cdn.test/qx572.bin"] = FirmwareFile(image);
     f.dlg->show();
-    QVERIFY(!f.Control<QCheckBox>(updatedlg::kAutoCheck)->isChecked());  // missing key: unchecked
-    QVERIFY(!f.Control<QPushButton>(updatedlg::kUpgrade)->isEnabled());
-    f.Control<QPushButton>(updatedlg::kCheck)->click();
-    QTRY_COMPARE(f.Control<QComboBox>(updatedlg::kModels)->count(), 2);
-    auto* models = f.Control<QComboBox>(updatedlg::kModels);
+    QVERIFY(!f.Control<QCheckBox>("autoCheck")->isChecked());  // missing key: unchecked
+    QVERIFY(!f.Control<QPushButton>("upgradeButton")->isEnabled());
+    f.Control<QPushButton>("checkButton")->click();
+    QTRY_COMPARE(f.Control<QComboBox>("modelList")->count(), 2);
+    auto* models = f.Control<QComboBox>("modelList");
     QCOMPARE(models->itemText(0), QStringLiteral("QX572 V1.2.7 build 190101"));
     QCOMPARE(models->currentIndex(), 0);
     QCOMPARE(f.Status(), QStringLiteral("状态:检测到最新固件."));
-    QCOMPARE(f.Control<QPlainTextEdit>(updatedlg::kLog)->toPlainText(), QStringLiteral("faster erase\n"));
-    QVERIFY(f.Control<QPushButton>(updatedlg::kUpgrade)->isEnabled());
-    f.Control<QPushButton>(updatedlg::kUpgrade)->click();
+    QCOMPARE(f.Control<QPlainTextEdit>("log")->toPlainText(), QStringLiteral("faster erase\n"));
+    QVERIFY(f.Control<QPushButton>("upgradeButton")->isEnabled());
+    f.Control<QPushButton>("upgradeButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.Status().startsWith(QStringLiteral("状态: 应用程序校验成功.")), 10000);
     QCOMPARE(f.link.boot.Flash(0, 3000), image);
     QVERIFY(std::filesystem::is_empty(f.root / "update"));
-    f.Control<QCheckBox>(updatedlg::kAutoCheck)->click();
+    f.Control<QCheckBox>("autoCheck")->click();
     QCOMPARE(f.settings.AutoUpdateCheckBox(), true);
   }
 
@@ -224,8 +224,8 @@ class UpdateDlgTest : public QObject {
     Fixture f;
     f.dlg->show();
     QCOMPARE(f.dlg->windowTitle(), title);
-    QCOMPARE(f.Control<QPushButton>(updatedlg::kDownload)->text(), download);
-    QCOMPARE(f.Control<QLabel>(updatedlg::kDeviceName)->text(), device);
+    QCOMPARE(f.Control<QPushButton>("flashFileButton")->text(), download);
+    QCOMPARE(f.Control<QLabel>("deviceNameLabel")->text(), device);
     QCoreApplication::removeTranslator(&core);
     QCoreApplication::removeTranslator(&t);
   }
@@ -242,10 +242,10 @@ class UpdateDlgTest : public QObject {
     QStringList asked;
     int opened = 0;
     bool answer = false;
-    check.hooks().askOffer = [&](QWidget*, const QString& caption, const QString& text) {
-      asked << caption + "|" + text;
+    ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+      asked << n.caption + "|" + n.text;
       return answer;
-    };
+    });
     check.hooks().openUpdateDialog = [&] { ++opened; };
     QSignalSpy done(&check, &StartupUpdateCheck::finished);
     check.Run("VOLTHOUND QX572 ", 125, 180101);

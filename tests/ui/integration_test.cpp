@@ -14,6 +14,7 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
+#include "ui/app/notices.h"
 #include "ui/app/main_window.h"
 #include "ui/record/progress_dialog.h"
 #include "ui/record/recording_control_panel.h"
@@ -39,8 +40,12 @@ using Messages = std::vector<std::pair<QString, QString>>;
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<MainWindow> window;
   Messages messages;
+  ScopedNoticeHook notices{[this](QWidget*, const Notice& n) {
+    messages.emplace_back(n.caption, n.text);
+    return false;
+  }};
+  std::unique_ptr<MainWindow> window;
 
   explicit Program(const QString& folder = {}) {
     const fs::path root = (folder.isEmpty() ? dir.path() : folder).toStdString();
@@ -52,9 +57,6 @@ struct Program {
     o.simulate = true;
     o.scenario.ripple = 0.3;
     window = std::make_unique<MainWindow>(*settings, o);
-    auto sink = [this](const QString& caption, const QString& text) { messages.emplace_back(caption, text); };
-    window->recording()->setMessageSink(sink);
-    window->files()->setMessageSink(sink);
   }
   RecordingController& rec() { return *window->recording(); }
   RecordingControlPanel& panel() { return *rec().controlPage(); }
@@ -301,12 +303,15 @@ class IntegrationTest : public QObject {
 
     p.Open();
     QStringList asked;
-    JournalOfferHooks hooks;
-    hooks.ask = [&](QWidget*, const QString&, const QString& text) {
-      asked << text;
+    ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+      if (!n.question) {
+        p.messages.emplace_back(n.caption, n.text);
+        return false;
+      }
+      asked << n.text;
       return true;
-    };
-    QVERIFY(OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    });
+    QVERIFY(OfferLeftJournals(p.files(), *p.settings, nullptr));
     QVERIFY(p.WaitForFiles());
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].contains(QString::number(left[0].points)));
@@ -317,7 +322,7 @@ class IntegrationTest : public QObject {
     QVERIFY(ListJournals(data).empty());
     QVERIFY(fs::exists(data / (left[0].path.stem().string() + ".osc")));
     // Nothing left to offer.
-    QVERIFY(!OfferLeftJournals(p.files(), *p.settings, nullptr, hooks));
+    QVERIFY(!OfferLeftJournals(p.files(), *p.settings, nullptr));
     QCOMPARE(asked.size(), 1);
   }
 };

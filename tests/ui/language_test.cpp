@@ -19,6 +19,7 @@
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
+#include "ui/app/notices.h"
 #include "ui/app/main_window.h"
 #include "ui/record/recording_control_panel.h"
 #include "ui/record/recording_controller.h"
@@ -165,6 +166,7 @@ struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
   QList<QTranslator*> translators;
+  ScopedNoticeHook notices{[](QWidget*, const Notice&) { return false; }};
   std::unique_ptr<MainWindow> window;
 
   explicit Program(int language) {
@@ -175,7 +177,6 @@ struct Program {
     ShellOptions o;
     o.simulate = true;
     window = std::make_unique<MainWindow>(*settings, o);
-    window->recording()->setMessageSink([](const QString&, const QString&) {});
   }
   ~Program() {
     window.reset();

@@ -55,11 +55,6 @@ void Shot(QWidget& w, const char* name) {
   w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QLatin1String(name));
 }
 
-template <class T>
-T* Ctl(QWidget* w) {
-  return qobject_cast<T*>(w);
-}
-
 }  // namespace
 
 class MaintDialogsTest : public QObject {
@@ -72,66 +67,66 @@ class MaintDialogsTest : public QObject {
       b.messages << n.caption + QLatin1Char('|') + n.text;
       return false;
     });
-    auto* edit1012 = Ctl<QLineEdit>(dlg.control(1012));
-    QCOMPARE(edit1012->text(), QStringLiteral("10.0000"));
-    QVERIFY(!dlg.control(1008)->isEnabled());
-    QVERIFY(!dlg.control(1045)->isEnabled());
-    QVERIFY(dlg.control(1226)->isHidden());
+    auto* referenceVoltage = dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::ReferenceVoltage));
+    QCOMPARE(referenceVoltage->text(), QStringLiteral("10.0000"));
+    QVERIFY(!dlg.findChild<QPushButton*>(QStringLiteral("calibrateVoltageButton"))->isEnabled());
+    QVERIFY(!dlg.findChild<QCheckBox*>(QStringLiteral("backupCheck"))->isEnabled());
+    QVERIFY(dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::TempReference))->isHidden());
     // Typing is limited to 7 characters.
-    edit1012->clear();
-    QTest::keyClicks(edit1012, QStringLiteral("12.345678"));
-    QCOMPARE(edit1012->text(), QStringLiteral("12.3456"));
-    edit1012->setText(QStringLiteral("10.0000"));
+    referenceVoltage->clear();
+    QTest::keyClicks(referenceVoltage, QStringLiteral("12.345678"));
+    QCOMPARE(referenceVoltage->text(), QStringLiteral("12.3456"));
+    referenceVoltage->setText(QStringLiteral("10.0000"));
 
     dlg.logic().OnTimer(maint::kCalTimerRead);
     b.loop->Pump();
-    QVERIFY(dlg.control(1008)->isEnabled());
-    QCOMPARE(Ctl<QLineEdit>(dlg.control(1016))->text(), QStringLiteral("1.00000"));
+    QVERIFY(dlg.findChild<QPushButton*>(QStringLiteral("calibrateVoltageButton"))->isEnabled());
+    QCOMPARE(dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::VoltageGain))->text(), QStringLiteral("1.00000"));
 
     // A reference above its range.
-    edit1012->setText(QStringLiteral("25"));
-    QMetaObject::invokeMethod(edit1012, "editingFinished");
+    referenceVoltage->setText(QStringLiteral("25"));
+    QMetaObject::invokeMethod(referenceVoltage, "editingFinished");
     QCOMPARE(b.messages.size(), 1);
     QCOMPARE(b.messages[0], QStringLiteral("输入错误提示|基准电压输入格式错误。请重新输入。\r\n应小于20.0"));
-    QCOMPARE(edit1012->text(), QStringLiteral("20.0000"));
+    QCOMPARE(referenceVoltage->text(), QStringLiteral("20.0000"));
 
     // The current-gain spin stops at 10.
-    auto* gainI = Ctl<QLineEdit>(dlg.control(1017));
+    auto* gainI = dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::CurrentGain));
     gainI->setText(QStringLiteral("9.99999"));
-    dlg.spinButton(1019, true)->click();
+    dlg.findChild<QToolButton*>(CalibrationDialog::SpinButtonName(maint::CalField::CurrentGain, true))->click();
     QCOMPARE(gainI->text(), QStringLiteral("10.00000"));
 
     // One-key voltage against a meter that reads 1% high.
-    edit1012->setText(QStringLiteral("10"));
-    QMetaObject::invokeMethod(edit1012, "editingFinished");
-    Ctl<QPushButton>(dlg.control(1008))->click();
+    referenceVoltage->setText(QStringLiteral("10"));
+    QMetaObject::invokeMethod(referenceVoltage, "editingFinished");
+    dlg.findChild<QPushButton*>(QStringLiteral("calibrateVoltageButton"))->click();
     dlg.logic().OnTimer(maint::kCalTimerWrite);
     b.loop->Pump();
     QVERIFY(std::abs(b.Live().voltage - 10.0) < 2e-4);
-    QVERIFY(dlg.control(1070)->isEnabled());
+    QVERIFY(dlg.findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled());
 
-    Ctl<QPushButton>(dlg.control(1070))->click();
+    dlg.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     b.loop->Pump();
-    auto* status = Ctl<QLabel>(dlg.control(1182));
+    auto* status = dlg.findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(status->text(), QStringLiteral("已保存"));
     QVERIFY(status->styleSheet().contains(QStringLiteral("rgb(0,200,0)")));
-    QVERIFY(!dlg.control(1070)->isEnabled());
+    QVERIFY(!dlg.findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled());
     Shot(dlg, "calibration_dialog.png");
 
     dlg.OnMeterDisconnected();
-    QVERIFY(!dlg.control(1010)->isEnabled());
-    Ctl<QPushButton>(dlg.control(2))->click();
+    QVERIFY(!dlg.findChild<QPushButton*>(QStringLiteral("calibrateCurrentButton"))->isEnabled());
+    dlg.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
   }
 
   void calibrationBackupOptionShowsTemperatures() {
     Bench b;
     CalibrationDialog dlg(*b.loop, b.loop->router, [&b] { return b.Live(); }, true);
-    auto* box = Ctl<QCheckBox>(dlg.control(1045));
+    auto* box = dlg.findChild<QCheckBox*>(QStringLiteral("backupCheck"));
     QVERIFY(box->isEnabled());
     QVERIFY(box->isChecked());
-    QVERIFY(!dlg.control(1226)->isHidden());
-    QCOMPARE(Ctl<QLineEdit>(dlg.control(1226))->text(), QStringLiteral("25.0"));
+    QVERIFY(!dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::TempReference))->isHidden());
+    QCOMPARE(dlg.findChild<QLineEdit*>(CalibrationDialog::ObjectName(maint::CalField::TempReference))->text(), QStringLiteral("25.0"));
   }
 
   void settingsReadShowAndReadOutAGroup() {
@@ -148,43 +143,43 @@ class MaintDialogsTest : public QObject {
       b.loop->Pump();
     }
     QVERIFY(dlg.logic().groupsRead());
-    auto* list = Ctl<QListWidget>(dlg.control(1079));
+    auto* list = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
     QCOMPARE(list->count(), 5);
     QVERIFY(list->item(0)->text().contains(QStringLiteral("/2560")));
     QVERIFY(list->item(2)->text().startsWith(QStringLiteral("√ ")));
-    QCOMPARE(Ctl<QSlider>(dlg.control(1080))->value(), 1);
-    QCOMPARE(Ctl<QLabel>(dlg.control(1174))->text(), QStringLiteral("3.6Sec"));
-    QCOMPARE(Ctl<QLabel>(dlg.control(1179))->text(), QStringLiteral(" 80%"));
-    QVERIFY(!dlg.control(1081)->isEnabled());  // auto-start off
+    QCOMPARE(dlg.findChild<QSlider*>(MeterSettingsDialog::ObjectName(maint::SettingsSlider::Interval))->value(), 1);
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("intervalLabel"))->text(), QStringLiteral("3.6Sec"));
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("brightnessLabel"))->text(), QStringLiteral(" 80%"));
+    QVERIFY(!dlg.findChild<QSlider*>(MeterSettingsDialog::ObjectName(maint::SettingsSlider::StartCurrent))->isEnabled());  // auto-start off
 
     // A keyboard change of the brightness writes at once.
-    Ctl<QSlider>(dlg.control(1084))->setValue(40);
-    QCOMPARE(Ctl<QLabel>(dlg.control(1179))->text(), QStringLiteral(" 40%"));
+    dlg.findChild<QSlider*>(MeterSettingsDialog::ObjectName(maint::SettingsSlider::Brightness))->setValue(40);
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("brightnessLabel"))->text(), QStringLiteral(" 40%"));
     dlg.logic().OnTimer(maint::kSetTimerWrite);
     b.loop->Pump();
     QCOMPARE(b.mem->settings().brightness(), 40);
 
     // Merging relabels the list and the maximum time.
-    Ctl<QCheckBox>(dlg.control(1048))->setChecked(true);
+    dlg.findChild<QCheckBox*>(MeterSettingsDialog::ObjectName(maint::SettingsCheck::Merge))->setChecked(true);
     QVERIFY(list->item(0)->text().contains(QStringLiteral("-----/-----")));
-    QCOMPARE(Ctl<QLabel>(dlg.control(1181))->text(), QStringLiteral("最大可记录13.0小时"));
-    Ctl<QCheckBox>(dlg.control(1048))->setChecked(false);
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("maxRecordLabel"))->text(), QStringLiteral("最大可记录13.0小时"));
+    dlg.findChild<QCheckBox*>(MeterSettingsDialog::ObjectName(maint::SettingsCheck::Merge))->setChecked(false);
 
     // Double-click on group 0 hands its readout to the main window.
     emit list->itemDoubleClicked(list->item(0));
     QCOMPARE(int(readouts.size()), 1);
     QCOMPARE(int(readouts[0].group), 0);
     QCOMPARE(int(readouts[0].records), int(b.mem->group(0).records.size()));
-    auto* progress = Ctl<QProgressBar>(dlg.control(1069));
+    auto* progress = dlg.findChild<QProgressBar*>(QStringLiteral("readoutProgress"));
     QCOMPARE(progress->maximum(), int(readouts[0].packets));
     // An empty group is refused.
     emit list->itemDoubleClicked(list->item(3));
     QCOMPARE(b.messages.last(), QStringLiteral("提示|数据为空,数据请换一个通道试试."));
 
     // Factory reset.
-    Ctl<QPushButton>(dlg.control(1169))->click();
+    dlg.findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
     b.loop->Pump();
-    QCOMPARE(Ctl<QLabel>(dlg.control(1182))->text(), QStringLiteral("VOLTHOUND已经恢复到出厂状态!"));
+    QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("resetStatusLabel"))->text(), QStringLiteral("VOLTHOUND已经恢复到出厂状态!"));
 
     auto* bar = dlg.scrollArea()->verticalScrollBar();
     dlg.resize(660, 520);
@@ -195,7 +190,7 @@ class MaintDialogsTest : public QObject {
     Shot(dlg, "meter_settings_dialog.png");
 
     // The reset dropped the pending write, so Save stores at once and closes.
-    Ctl<QPushButton>(dlg.control(1))->click();
+    dlg.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     b.loop->Pump();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(b.mem->settings().brightness(), 80);  // the reset came after the brightness
@@ -210,10 +205,10 @@ class MaintDialogsTest : public QObject {
     MeterSettingsDialog set(*b.loop, b.loop->router);
     QCoreApplication::removeTranslator(&en);
     QCOMPARE(cal.windowTitle(), QStringLiteral("Meter Calibration"));
-    QCOMPARE(Ctl<QPushButton>(cal.control(1008))->text(), QStringLiteral("Calibrate voltage"));
+    QCOMPARE(cal.findChild<QPushButton*>(QStringLiteral("calibrateVoltageButton"))->text(), QStringLiteral("Calibrate voltage"));
     QCOMPARE(set.windowTitle(), QStringLiteral("Meter Settings"));
-    QCOMPARE(Ctl<QPushButton>(set.control(1171))->text(), QStringLiteral("Start recording"));
-    QCOMPARE(Ctl<QCheckBox>(set.control(1078))->text(), QStringLiteral("Screen saver"));
+    QCOMPARE(set.findChild<QPushButton*>(QStringLiteral("recordButton"))->text(), QStringLiteral("Start recording"));
+    QCOMPARE(set.findChild<QCheckBox*>(MeterSettingsDialog::ObjectName(maint::SettingsCheck::Saver))->text(), QStringLiteral("Screen saver"));
   }
 
   void groupReadIntoAnOfflinePage() {

@@ -38,14 +38,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
-constexpr int kGroupList = 1079;
-constexpr int kReadoutBar = 1069;
 
 struct Program {
   QTemporaryDir dir;
   std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<MainWindow> window;
   QStringList messages;
+  ScopedNoticeHook notices{[this](QWidget*, const Notice& n) {
+    messages << n.caption + "|" + n.text;
+    return false;
+  }};
+  std::unique_ptr<MainWindow> window;
   voltarc::testing::StoppedClock clock{2024, 5, 1, 13, 45, 7};
   bool finished = false, complete = false;
 
@@ -57,9 +59,6 @@ struct Program {
     o.simulate = true;
     o.scenario.lateMs = lateMs;
     window = std::make_unique<MainWindow>(*settings, o);
-    auto sink = [this](const QString& caption, const QString& text) { messages << caption + "|" + text; };
-    window->recording()->setMessageSink(sink);
-    window->files()->setMessageSink(sink);
     window->files()->setClock(&clock);
     QObject::connect(window->offlineReadout(), &OfflineReadoutController::finished, [this](bool c) {
       finished = true;
@@ -129,14 +128,14 @@ class OfflineReadoutTest : public QObject {
       });
       dlg.show();
       QVERIFY(QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, kWaitMs));
-      auto* list = qobject_cast<QListWidget*>(dlg.control(kGroupList));
+      auto* list = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
       QVERIFY(list && list->count() == 5);
       list->scrollToItem(list->item(0));
       const QPoint at = list->visualItemRect(list->item(0)).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
       QVERIFY(QTest::qWaitFor([&] { return p.finished; }, kWaitMs));
-      auto* bar = qobject_cast<QProgressBar*>(dlg.control(kReadoutBar));
+      auto* bar = dlg.findChild<QProgressBar*>(QStringLiteral("readoutProgress"));
       QCOMPARE(bar->maximum(), maint::PacketsFor(int(group.records.size())));
       QCOMPARE(bar->value(), bar->maximum());
       dlg.reject();

@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "ui/app/notices.h"
 #include "ui/record/recording_control_panel.h"
 
 using namespace voltarc;
@@ -26,12 +27,15 @@ class RecordingControlPanelTest : public QObject {
   PanelSettings panel_;
   std::unique_ptr<RecordingControlPanel> dlg_;
   std::vector<Box> boxes_;
+  ui::ScopedNoticeHook notices_{[this](QWidget*, const ui::Notice& n) {
+    boxes_.push_back({n.caption, n.text});
+    return false;
+  }};
   std::vector<QString> commands_;  // what the panel asked its owner for
   std::vector<int> rateWrites_;
 
   void make() {
     dlg_ = std::make_unique<RecordingControlPanel>(panel_, *settings_);
-    dlg_->setMessageSink([this](const QString& c, const QString& t) { boxes_.push_back({c, t}); });
     dlg_->setRateWriter([this](int r) { rateWrites_.push_back(r); });
     auto note = [this](const QString& what) { return [this, what] { commands_.push_back(what); }; };
     connect(dlg_.get(), &RecordingControlPanel::rateChanged, this,
@@ -117,7 +121,7 @@ class RecordingControlPanelTest : public QObject {
     } else {
       QCOMPARE(int(boxes_.size()), 1);
       QCOMPARE(boxes_[0].caption, QStringLiteral("输入错误提示"));
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
       QCOMPARE(e->selectedText(), e->text());  // all text selected for the retry
     }
     QCOMPARE(e->text(), shown);
@@ -159,7 +163,7 @@ class RecordingControlPanelTest : public QObject {
       QVERIFY(boxes_.empty());
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
     }
     QCOMPARE(rateWrites_.size(), std::size_t(sent ? 1 : 0));
     QCOMPARE(commands_.size(), std::size_t(sent ? 1 : 0));
@@ -196,7 +200,7 @@ class RecordingControlPanelTest : public QObject {
       QCOMPARE(commands_, std::vector<QString>{"run/pause"});
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, message);
+      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
       QVERIFY(commands_.empty());
     }
   }

@@ -337,10 +337,14 @@ class SetDlgTest : public QObject {
       auto dlg = f.Make();
       QStringList asked;
       dlg->hooks().recordingRunning = [] { return true; };
-      dlg->hooks().askQuestion = [&](QWidget*, const QString&, const QString& text) {
-        asked << text;
+      ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+        if (!n.question) {
+          f.messages.push_back({n.caption, n.text});
+          return false;
+        }
+        asked << n.text;
         return answer;
-      };
+      });
       QSignalSpy changed(dlg.get(), &SettingsDialog::languageChanged);
       dlg->list(setdlg::kLanguageList)->setCurrentIndex(3);
       QCOMPARE(asked.size(), 1);
@@ -362,7 +366,13 @@ class SetDlgTest : public QObject {
     auto dlg = f.Make();
     bool askedAtAll = false;
     dlg->hooks().recordingRunning = [] { return false; };
-    dlg->hooks().askQuestion = [&](QWidget*, const QString&, const QString&) { return askedAtAll = true; };
+    ScopedNoticeHook questions([&](QWidget*, const Notice& n) {
+      if (!n.question) {
+        f.messages.push_back({n.caption, n.text});
+        return false;
+      }
+      return askedAtAll = true;
+    });
     dlg->list(setdlg::kLanguageList)->setCurrentIndex(2);
     QVERIFY(!askedAtAll);
     QCOMPARE(f.ends, 1);

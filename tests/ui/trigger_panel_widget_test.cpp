@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "tests/support/recording_sender.h"
+#include "ui/app/notices.h"
 #include "ui/trigger/trigger_panel_widget.h"
 
 using namespace voltarc;
@@ -35,6 +36,10 @@ class TrigerDlgTest : public QObject {
   ReplyRouter router_;
   std::unique_ptr<TriggerPanelWidget> dlg_;
   std::vector<Box> boxes_;
+  ui::ScopedNoticeHook notices_{[this](QWidget*, const ui::Notice& n) {
+    boxes_.push_back({n.caption, n.text});
+    return false;
+  }};
 
   // Register, operation and value of the last frame sent.
   std::tuple<int, int, int> last() const {
@@ -68,7 +73,6 @@ class TrigerDlgTest : public QObject {
     boxes_.clear();
     dlg_ = std::make_unique<TriggerPanelWidget>(sender_);
     dlg_->registerReplies(router_);
-    dlg_->setMessageSink([this](const QString& c, const QString& t) { boxes_.push_back({c, t}); });
   }
   void cleanup() { dlg_.reset(); }
 
@@ -173,10 +177,10 @@ class TrigerDlgTest : public QObject {
     QCOMPARE(dlg_->intervalEdit()->text(), QStringLiteral("10.000"));
     QCOMPARE(boxes_.size(), std::size_t(1));
     QCOMPARE(boxes_[0].caption, QStringLiteral("输入错误提示"));
-    QCOMPARE(boxes_[0].text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\r\n应小于10.0"));
+    QCOMPARE(boxes_[0].text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\n应小于10.0"));
     dlg_->intervalEdit()->setText(QStringLiteral("0.05"));
     dlg_->commitInterval();
-    QCOMPARE(boxes_.back().text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\r\n应大于0.05"));
+    QCOMPARE(boxes_.back().text, QStringLiteral("自动结束电流输入格式错误。请重新输入。\n应大于0.05"));
     dlg_->intervalEdit()->setText(QStringLiteral("0.06"));
     dlg_->commitInterval();
     QCOMPARE(dlg_->intervalEdit()->text(), QStringLiteral("0.06"));
@@ -215,7 +219,7 @@ class TrigerDlgTest : public QObject {
     dlg_->intervalEdit()->setText(QStringLiteral("12"));
     dlg_->commitInterval();
     QCOMPARE(boxes_.back().caption, QStringLiteral("Input error"));
-    QCOMPARE(boxes_.back().text, QStringLiteral("Input format error. Please enter again.\r\nMust be less than 10.0"));
+    QCOMPARE(boxes_.back().text, QStringLiteral("Input format error. Please enter again.\nMust be less than 10.0"));
     detectQcClass();
     dlg_->protocolRadio(Protocol::Qc3)->click();
     reply(0xB153, 3, 8);

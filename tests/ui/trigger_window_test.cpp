@@ -8,6 +8,7 @@
 
 #include "core/config/settings.h"
 #include "ui/app/main_window.h"
+#include "ui/app/notices.h"
 #include "ui/trigger/trigger_panel_widget.h"
 
 using namespace voltarc;
@@ -40,7 +41,7 @@ class TriggerWindowTest : public QObject {
     page->registerReplies(window.router());
     window.SetTestToolsPage(page);
     QCOMPARE(window.testToolsPage(), static_cast<QWidget*>(page));
-    page->setMessageSink([](const QString&, const QString&) {});
+    ScopedNoticeHook notices([](QWidget*, const Notice&) { return false; });
     window.show();
     QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
 
@@ -68,7 +69,10 @@ class TriggerWindowTest : public QObject {
     page->registerReplies(window.router());
     window.SetTestToolsPage(page);
     QStringList messages;
-    page->setMessageSink([&](const QString&, const QString& text) { messages << text; });
+    ScopedNoticeHook notices([&](QWidget*, const Notice& n) {
+      messages << n.text;
+      return false;
+    });
     window.show();
     QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
 

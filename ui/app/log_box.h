@@ -1,4 +1,4 @@
-// The log box (control 1000) of a window as a LogSink: lines arrive formatted by
+// The log box of a window as a LogSink: lines arrive formatted by
 // LogMessage and the newest one is kept in view.
 #pragma once
 #include <QPlainTextEdit>

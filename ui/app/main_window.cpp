@@ -108,9 +108,9 @@ MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidg
   };
   connection_ = std::make_unique<MeterConnection>(std::move(meter.transport), std::move(host));
   if (!options_.traceWire.empty()) {
-    if (FileError e = connection_->OpenTrace(options_.traceWire))
+    if (auto opened = connection_->OpenTrace(options_.traceWire); !opened)
       LogMessage(QCoreApplication::translate("MainWindow", "无法打开通讯记录文件: %1")
-                     .arg(Utf8(e.Message()))
+                     .arg(Utf8(opened.error().Message()))
                      .toStdString());
   }
   MeterSession& session = connection_->session();

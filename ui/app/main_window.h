@@ -100,7 +100,7 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   // Called instead of the built-in nothing when an identification asks for the update check.
   void SetUpdateCheckHandler(std::function<void()> handler) { updateCheck_ = std::move(handler); }
 
-  // --- Log box 1000 ---
+  // --- Log box ---
   LogSink& logSink() { return logSink_; }
   void LogMessage(const std::string& text, bool withTime = true, bool withLineEnd = true);
 
@@ -191,7 +191,7 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   std::map<Widget, QLabel*> labels_;
   bool connected_ = false;
   bool bootloader_ = false;
-  // Buttons 1167 and 1003: what the connection lifecycle asks for, and whether the recorder
+  // Meter settings and calibration buttons: what the connection lifecycle asks for, and whether the recorder
   // allows them (not while recording).
   std::map<Widget, bool> lifecycleEnabled_;
   bool maintenanceAllowed_ = true;

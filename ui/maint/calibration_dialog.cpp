@@ -24,46 +24,33 @@ using maint::CalField;
 
 QString Tr(const char* s) { return QCoreApplication::translate("CalibrationDialog", s); }
 
-constexpr int kReadButton = 1007;
-constexpr int kCalVoltageButton = 1008;
-constexpr int kZeroButton = 1009;
-constexpr int kCalCurrentButton = 1010;
-constexpr int kApplyButton = 1070;
-constexpr int kOkButton = 1;
-constexpr int kCancelButton = 2;
-constexpr int kBackupBox = 1045;
-constexpr int kStatusLabel = 1182;
+// Object names of the buttons, the check box and the status label.
+constexpr char kReadButton[] = "readButton";
+constexpr char kCalVoltageButton[] = "calibrateVoltageButton";
+constexpr char kZeroButton[] = "zeroCurrentButton";
+constexpr char kCalCurrentButton[] = "calibrateCurrentButton";
+constexpr char kApplyButton[] = "applyButton";
+constexpr char kOkButton[] = "okButton";
+constexpr char kCancelButton[] = "cancelButton";
+constexpr char kBackupBox[] = "backupCheck";
+constexpr char kStatusLabel[] = "statusLabel";
 
-// The dialog's own widget ids of the calibration fields.
-int WidgetId(CalField f) {
-  switch (f) {
-    case CalField::ReferenceVoltage: return 1012;
-    case CalField::ReferenceCurrent: return 1013;
-    case CalField::VoltageGain: return 1016;
-    case CalField::CurrentGain: return 1017;
-    case CalField::CurrentZero: return 1020;
-    case CalField::TempReference: return 1226;
-    case CalField::TempDrift: return 1227;
-  }
-  return 0;
-}
-
-// Edit, its up-down control, and the label before it.
+// Edit, its up-down buttons, and the label before it.
 struct EditRow {
   CalField field;
-  int spinId;  // 0: no up-down control
+  bool spins;  // with up and down buttons
   const char* label;
 };
 constexpr EditRow kReferenceRows[] = {
-    {CalField::ReferenceVoltage, 1014, QT_TRANSLATE_NOOP("CalibrationDialog", "电压(V)")},
-    {CalField::ReferenceCurrent, 1015, QT_TRANSLATE_NOOP("CalibrationDialog", "电流(A)")},
+    {CalField::ReferenceVoltage, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电压(V)")},
+    {CalField::ReferenceCurrent, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电流(A)")},
 };
 constexpr EditRow kMeterRows[] = {
-    {CalField::VoltageGain, 1018, QT_TRANSLATE_NOOP("CalibrationDialog", "电压增益")},
-    {CalField::CurrentGain, 1019, QT_TRANSLATE_NOOP("CalibrationDialog", "电流增益")},
-    {CalField::CurrentZero, 1021, QT_TRANSLATE_NOOP("CalibrationDialog", "电流零点(A)")},
-    {CalField::TempReference, 0, QT_TRANSLATE_NOOP("CalibrationDialog", "温度基准")},
-    {CalField::TempDrift, 0, QT_TRANSLATE_NOOP("CalibrationDialog", "温漂")},
+    {CalField::VoltageGain, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电压增益")},
+    {CalField::CurrentGain, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电流增益")},
+    {CalField::CurrentZero, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电流零点(A)")},
+    {CalField::TempReference, false, QT_TRANSLATE_NOOP("CalibrationDialog", "温度基准")},
+    {CalField::TempDrift, false, QT_TRANSLATE_NOOP("CalibrationDialog", "温漂")},
 };
 
 // Texts that reach the widgets through variables (from the core), listed for the translation tools.
@@ -106,27 +93,39 @@ CalibrationDialog::CalibrationDialog(MeterConnection& connection, int calbk, QWi
 
 CalibrationDialog::~CalibrationDialog() { session_.reset(); }
 
-QWidget* CalibrationDialog::control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+namespace {
+// The field's part of the object names of its edit and spin buttons.
+QString FieldName(CalField field) {
+  switch (field) {
+    case CalField::ReferenceVoltage: return QStringLiteral("referenceVoltage");
+    case CalField::ReferenceCurrent: return QStringLiteral("referenceCurrent");
+    case CalField::VoltageGain: return QStringLiteral("voltageGain");
+    case CalField::CurrentGain: return QStringLiteral("currentGain");
+    case CalField::CurrentZero: return QStringLiteral("currentZero");
+    case CalField::TempReference: return QStringLiteral("temperatureReference");
+    case CalField::TempDrift: return QStringLiteral("temperatureDrift");
+  }
+  return {};
+}
+}  // namespace
+
+QString CalibrationDialog::ObjectName(CalField field) { return FieldName(field) + QStringLiteral("Edit"); }
+
+QString CalibrationDialog::SpinButtonName(CalField field, bool up) {
+  return FieldName(field) + (up ? QStringLiteral("Up") : QStringLiteral("Down"));
 }
 
-QToolButton* CalibrationDialog::spinButton(int id, bool up) const {
-  auto it = spins_.find(id);
-  if (it == spins_.end()) return nullptr;
-  return up ? it->second.first : it->second.second;
-}
+QWidget* CalibrationDialog::control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }
 
-QLineEdit* CalibrationDialog::Edit(CalField field) const { return static_cast<QLineEdit*>(control(WidgetId(field))); }
+QLineEdit* CalibrationDialog::Edit(CalField field) const { return edits_.at(field); }
 
 std::string CalibrationDialog::EditText(CalField field) const { return Edit(field)->text().toStdString(); }
 
 void CalibrationDialog::BuildUi() {
   setWindowTitle(Tr(maint::kCalTitle));
   auto* root = new QVBoxLayout(this);
-  auto reg = [this](int id, QWidget* w) {
-    w->setObjectName(QString::number(id));
-    controls_[id] = w;
+  auto reg = [](const char* name, QWidget* w) {
+    w->setObjectName(QLatin1String(name));
     return w;
   };
 
@@ -136,7 +135,8 @@ void CalibrationDialog::BuildUi() {
       const maint::CalFieldRule& rule = maint::RuleOf(row.field);
       auto* label = new QLabel(Tr(row.label), box);
       auto* edit = new QLineEdit(box);
-      reg(WidgetId(row.field), edit);
+      edit->setObjectName(ObjectName(row.field));
+      edits_[row.field] = edit;
       // The limit holds for typing only: values shown by the dialog may be longer (10.00000).
       edit->setValidator(new MaxLengthValidator(maint::kCalEditMaxChars, edit));
       edit->setFont(QFont(QStringLiteral("黑体"), 16));
@@ -145,9 +145,8 @@ void CalibrationDialog::BuildUi() {
       if (row.field == CalField::ReferenceCurrent) edit->setStyleSheet(QStringLiteral("color: rgb(0,200,45);"));
       grid->addWidget(label, r, 0);
       grid->addWidget(edit, r, 1);
-      if (row.spinId) {
+      if (row.spins) {
         auto* holder = new QWidget(box);
-        reg(row.spinId, holder);
         auto* v = new QVBoxLayout(holder);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
@@ -155,11 +154,10 @@ void CalibrationDialog::BuildUi() {
         auto* down = new QToolButton(holder);
         up->setArrowType(Qt::UpArrow);
         down->setArrowType(Qt::DownArrow);
-        up->setObjectName(QString::number(row.spinId) + QStringLiteral(".up"));
-        down->setObjectName(QString::number(row.spinId) + QStringLiteral(".down"));
+        up->setObjectName(SpinButtonName(row.field, true));
+        down->setObjectName(SpinButtonName(row.field, false));
         v->addWidget(up);
         v->addWidget(down);
-        spins_[row.spinId] = {up, down};
         const CalField f = row.field;
         connect(up, &QToolButton::clicked, this, [this, f] { logic().Spin(f, EditText(f), true); });
         connect(down, &QToolButton::clicked, this, [this, f] { logic().Spin(f, EditText(f), false); });
@@ -247,7 +245,7 @@ void CalibrationDialog::FocusEdit(CalField field) {
 }
 
 void CalibrationDialog::EnableCalibrationButtons(bool enabled) {
-  for (int id : {kCalVoltageButton, kZeroButton, kCalCurrentButton}) control(id)->setEnabled(enabled);
+  for (const char* name : {kCalVoltageButton, kZeroButton, kCalCurrentButton}) control(name)->setEnabled(enabled);
 }
 
 void CalibrationDialog::EnableApply(bool enabled) { control(kApplyButton)->setEnabled(enabled); }

@@ -44,9 +44,11 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView {
 
   maint::CalibrationSession& session() { return *session_; }
   maint::Calibration& logic() { return session_->calibration(); }
-  // Controls by id (1007 ... 1227, 1182, 1 and 2); spin buttons are "<id>.up" and "<id>.down".
-  QWidget* control(int id) const;
-  QToolButton* spinButton(int id, bool up) const;
+  // Object names: the edit of a field ("voltageGainEdit") and its up and down buttons
+  // ("voltageGainUp", "voltageGainDown"); the other widgets are named for what they are
+  // ("calibrateVoltageButton", "applyButton", "backupCheck", "statusLabel", ...).
+  static QString ObjectName(maint::CalField field);
+  static QString SpinButtonName(maint::CalField field, bool up);
   // The meter went away (code 170).
   void OnMeterDisconnected() { logic().OnMeterDisconnected(); }
 
@@ -64,12 +66,12 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView {
   void Close() override;
 
   void BuildUi();
+  QWidget* control(const char* name) const;
   QLineEdit* Edit(maint::CalField field) const;
   std::string EditText(maint::CalField field) const;
 
   std::unique_ptr<maint::CalibrationSession> session_;
-  std::map<int, QWidget*> controls_;
-  std::map<int, std::pair<QToolButton*, QToolButton*>> spins_;
+  std::map<maint::CalField, QLineEdit*> edits_;
   bool closing_ = false;
   bool cancelled_ = false;
 };

@@ -31,9 +31,6 @@ QString Tr(const char* text) { return QCoreApplication::translate("FirmwareUpdat
 
 FirmwareUpdateDialog::Hooks FirmwareUpdateDialog::DefaultHooks() {
   Hooks h;
-  h.askYesNo = [](QWidget* parent, const QString& caption, const QString& text) {
-    return ui::AskYesNo(parent, caption, text, NoticeIcon::Warning);
-  };
   h.chooseFile = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("BIN文件(*.bin)"));
   };
@@ -87,6 +84,17 @@ void FirmwareUpdateDialog::BuildControls() {
   models_->setMinimumContentsLength(24);
   upgrade_ = new QPushButton(Tr("升级到最新"), this);
   autoCheck_ = new QCheckBox(Tr("程序启动时提示自动升级"), this);
+  deviceLine_->setObjectName(QStringLiteral("deviceNameLabel"));
+  bootLine_->setObjectName(QStringLiteral("bootVersionLabel"));
+  log_->setObjectName(QStringLiteral("log"));
+  progress_->setObjectName(QStringLiteral("progress"));
+  status_->setObjectName(QStringLiteral("statusLabel"));
+  openFile_->setObjectName(QStringLiteral("openFileButton"));
+  download_->setObjectName(QStringLiteral("flashFileButton"));
+  check_->setObjectName(QStringLiteral("checkButton"));
+  models_->setObjectName(QStringLiteral("modelList"));
+  upgrade_->setObjectName(QStringLiteral("upgradeButton"));
+  autoCheck_->setObjectName(QStringLiteral("autoCheck"));
 
   auto* local = new QGroupBox(Tr("本地升级"), this);
   auto* localRow = new QHBoxLayout(local);
@@ -109,24 +117,6 @@ void FirmwareUpdateDialog::BuildControls() {
   groups->addWidget(local);
   groups->addWidget(network, 1);
   top->addLayout(groups);
-}
-
-QWidget* FirmwareUpdateDialog::control(int id) const {
-  using namespace updatedlg;
-  switch (id) {
-    case kDeviceName: return deviceLine_;
-    case kBootVersion: return bootLine_;
-    case kLog: return log_;
-    case kProgress: return progress_;
-    case kStatus: return status_;
-    case kOpenFile: return openFile_;
-    case kDownload: return download_;
-    case kCheck: return check_;
-    case kModels: return models_;
-    case kUpgrade: return upgrade_;
-    case kAutoCheck: return autoCheck_;
-    default: return nullptr;
-  }
 }
 
 void FirmwareUpdateDialog::showEvent(QShowEvent* event) {
@@ -165,7 +155,7 @@ void FirmwareUpdateDialog::ShowMessage(const Text& text, const Text& caption) {
 }
 
 bool FirmwareUpdateDialog::AskYesNo(const Text& text, const Text& caption) {
-  return hooks_.askYesNo(this, Rendered(caption), Rendered(text));
+  return ui::AskYesNo(this, Rendered(caption), Rendered(text), NoticeIcon::Warning);
 }
 
 std::optional<std::filesystem::path> FirmwareUpdateDialog::ChooseFile() {

@@ -29,22 +29,6 @@ namespace voltarc::ui {
 
 class TextProgressBar;
 
-namespace updatedlg {
-enum ControlId {
-  kDeviceName = 1223,
-  kBootVersion = 1222,
-  kLog = 1000,
-  kProgress = 1032,
-  kStatus = 1040,
-  kOpenFile = 1035,
-  kDownload = 1026,
-  kCheck = 1224,
-  kModels = 1090,
-  kUpgrade = 1028,
-  kAutoCheck = 1078,
-};
-}  // namespace updatedlg
-
 // What the dialog works with; every pointer must outlive it.
 struct UpdateDialogDeps {
   MeterSender* sender = nullptr;
@@ -63,7 +47,6 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
   
 
   struct Hooks {
-    std::function<bool(QWidget* parent, const QString& caption, const QString& text)> askYesNo;
     // A .bin file chosen; empty when cancelled.
     std::function<QString(QWidget* parent)> chooseFile;
   };
@@ -76,8 +59,8 @@ class FirmwareUpdateDialog : public QDialog, private FirmwareUpdateView, private
   FirmwareUpdate& update() { return session_->update(); }
   UpdatePanel& panel() { return *session_->panel(); }
   Hooks& hooks() { return hooks_; }
-  // Controls by id (updatedlg::ControlId); null for unknown ids.
-  QWidget* control(int id) const;
+  // The widgets' object names: deviceNameLabel, bootVersionLabel, log, progress, statusLabel,
+  // openFileButton, flashFileButton, checkButton, modelList, upgradeButton, autoCheck.
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -28,51 +28,24 @@ using maint::SettingsCheck;
 using maint::SettingsList;
 using maint::SettingsSlider;
 
-// The dialog's own widget ids of the settings the meter keeps.
-int WidgetId(SettingsSlider s) {
-  switch (s) {
-    case SettingsSlider::Interval: return 1080;
-    case SettingsSlider::StartCurrent: return 1081;
-    case SettingsSlider::StopCurrent: return 1082;
-    case SettingsSlider::StopTime: return 1083;
-    case SettingsSlider::Brightness: return 1084;
-  }
-  return 0;
-}
-int WidgetId(SettingsCheck c) {
-  switch (c) {
-    case SettingsCheck::AutoStart: return 1045;
-    case SettingsCheck::AutoStop: return 1046;
-    case SettingsCheck::TimedStop: return 1047;
-    case SettingsCheck::Merge: return 1048;
-    case SettingsCheck::EMarker: return 1215;
-    case SettingsCheck::Saver: return 1078;
-  }
-  return 0;
-}
-int WidgetId(SettingsList l) {
-  switch (l) {
-    case SettingsList::Refresh: return 1170;
-    case SettingsList::CurveRefresh: return 1039;
-    case SettingsList::Wave: return 1040;
-    case SettingsList::Sleep: return 1038;
-  }
-  return 0;
-}
-
 QString Tr(const char* s) { return QCoreApplication::translate("MeterSettingsDialog", s); }
 
-constexpr int kGroupList = 1079;
-constexpr int kRecordButton = 1171;
-constexpr int kDeleteButton = 1172;
-constexpr int kDeleteAllButton = 1173;
-constexpr int kProgress = 1069;
-constexpr int kResetButton = 1169;
-constexpr int kResetStatus = 1182;
-constexpr int kSaveButton = 1;
-constexpr int kCancelButton = 2;
-enum LabelId { kIntervalLabel = 1174, kStartLabel = 1176, kStopLabel = 1177, kStopTimeLabel = 1178,
-               kBrightnessLabel = 1179, kMaxRecordLabel = 1181 };
+// Object names of the widgets that are not one of the meter's settings.
+constexpr char kGroupList[] = "groupList";
+constexpr char kRecordButton[] = "recordButton";
+constexpr char kDeleteButton[] = "deleteButton";
+constexpr char kDeleteAllButton[] = "deleteAllButton";
+constexpr char kProgress[] = "readoutProgress";
+constexpr char kResetButton[] = "resetButton";
+constexpr char kResetStatus[] = "resetStatusLabel";
+constexpr char kSaveButton[] = "saveButton";
+constexpr char kCancelButton[] = "cancelButton";
+constexpr char kIntervalLabel[] = "intervalLabel";
+constexpr char kStartLabel[] = "startCurrentLabel";
+constexpr char kStopLabel[] = "stopCurrentLabel";
+constexpr char kStopTimeLabel[] = "stopTimeLabel";
+constexpr char kBrightnessLabel[] = "brightnessLabel";
+constexpr char kMaxRecordLabel[] = "maxRecordLabel";
 constexpr int kLineStepPx = 3;
 constexpr int kPageStepPx = 15;
 
@@ -154,10 +127,40 @@ MeterSettingsDialog::MeterSettingsDialog(MeterConnection& connection, QWidget* p
 
 MeterSettingsDialog::~MeterSettingsDialog() { session_.reset(); }
 
-QWidget* MeterSettingsDialog::control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+QString MeterSettingsDialog::ObjectName(SettingsSlider s) {
+  switch (s) {
+    case SettingsSlider::Interval: return QStringLiteral("intervalSlider");
+    case SettingsSlider::StartCurrent: return QStringLiteral("startCurrentSlider");
+    case SettingsSlider::StopCurrent: return QStringLiteral("stopCurrentSlider");
+    case SettingsSlider::StopTime: return QStringLiteral("stopTimeSlider");
+    case SettingsSlider::Brightness: return QStringLiteral("brightnessSlider");
+  }
+  return {};
 }
+
+QString MeterSettingsDialog::ObjectName(SettingsCheck c) {
+  switch (c) {
+    case SettingsCheck::AutoStart: return QStringLiteral("autoStartCheck");
+    case SettingsCheck::AutoStop: return QStringLiteral("autoStopCheck");
+    case SettingsCheck::TimedStop: return QStringLiteral("timedStopCheck");
+    case SettingsCheck::Merge: return QStringLiteral("mergeGroupsCheck");
+    case SettingsCheck::EMarker: return QStringLiteral("eMarkerCheck");
+    case SettingsCheck::Saver: return QStringLiteral("screenSaverCheck");
+  }
+  return {};
+}
+
+QString MeterSettingsDialog::ObjectName(SettingsList l) {
+  switch (l) {
+    case SettingsList::Refresh: return QStringLiteral("refreshRateList");
+    case SettingsList::CurveRefresh: return QStringLiteral("curveRefreshList");
+    case SettingsList::Wave: return QStringLiteral("waveformList");
+    case SettingsList::Sleep: return QStringLiteral("sleepList");
+  }
+  return {};
+}
+
+QWidget* MeterSettingsDialog::control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }
 
 int MeterSettingsDialog::SelectedGroup() const {
   const auto items = groups_->selectedItems();
@@ -172,13 +175,12 @@ void MeterSettingsDialog::BuildUi() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget(scroll_);
   auto* root = new QVBoxLayout(page);
-  auto reg = [this](int id, QWidget* w) {
-    w->setObjectName(QString::number(id));
-    controls_[id] = w;
+  auto reg = [](const QString& name, QWidget* w) {
+    w->setObjectName(name);
     return w;
   };
-  auto button = [&](int id, const char* text, QWidget* parent) {
-    auto* b = static_cast<QPushButton*>(reg(id, new QPushButton(Tr(text), parent)));
+  auto button = [&](const char* name, const char* text, QWidget* parent) {
+    auto* b = static_cast<QPushButton*>(reg(QLatin1String(name), new QPushButton(Tr(text), parent)));
     b->setAutoDefault(false);
     return b;
   };
@@ -188,7 +190,7 @@ void MeterSettingsDialog::BuildUi() {
     return l;
   };
   auto slider = [&](SettingsSlider s, QWidget* parent) {
-    auto* w = static_cast<QSlider*>(reg(WidgetId(s), new QSlider(Qt::Horizontal, parent)));
+    auto* w = static_cast<QSlider*>(reg(ObjectName(s), new QSlider(Qt::Horizontal, parent)));
     const auto& rule = maint::RuleOf(s);
     w->setRange(rule.min, rule.max);
     w->setTickInterval(rule.tick);
@@ -201,13 +203,13 @@ void MeterSettingsDialog::BuildUi() {
     connect(w, &QSlider::sliderReleased, this, [this, s] { logic().ReleaseSlider(s); });
     return w;
   };
-  auto label = [&](int id, QWidget* parent) {
-    auto* l = static_cast<QLabel*>(reg(id, new QLabel(parent)));
+  auto label = [&](const char* name, QWidget* parent) {
+    auto* l = static_cast<QLabel*>(reg(QLatin1String(name), new QLabel(parent)));
     l->setMinimumWidth(70);
     return l;
   };
   auto check = [&](SettingsCheck c, const char* text, QWidget* parent) {
-    auto* b = static_cast<QCheckBox*>(reg(WidgetId(c), new QCheckBox(Tr(text), parent)));
+    auto* b = static_cast<QCheckBox*>(reg(ObjectName(c), new QCheckBox(Tr(text), parent)));
     checks_[c] = b;
     connect(b, &QCheckBox::toggled, this, [this, c](bool on) {
       if (!showing_) logic().SetCheck(c, on);
@@ -215,7 +217,7 @@ void MeterSettingsDialog::BuildUi() {
     return b;
   };
   auto list = [&](SettingsList l, QWidget* parent) {
-    auto* combo = static_cast<QComboBox*>(reg(WidgetId(l), new QComboBox(parent)));
+    auto* combo = static_cast<QComboBox*>(reg(ObjectName(l), new QComboBox(parent)));
     for (const char* item : maint::ListItems(l)) combo->addItem(Tr(item));
     lists_[l] = combo;
     connect(combo, &QComboBox::currentIndexChanged, this, [this, l](int i) {
@@ -227,7 +229,7 @@ void MeterSettingsDialog::BuildUi() {
   // Capacity record management.
   auto* gauge = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "容量记录管理 (Gauge)"), page);
   auto* gv = new QVBoxLayout(gauge);
-  groups_ = static_cast<QListWidget*>(reg(kGroupList, new QListWidget(gauge)));
+  groups_ = static_cast<QListWidget*>(reg(QLatin1String(kGroupList), new QListWidget(gauge)));
   groups_->setFont(QFont(QStringLiteral("monospace")));
   groups_->setMinimumHeight(110);
   gv->addWidget(groups_);
@@ -239,7 +241,7 @@ void MeterSettingsDialog::BuildUi() {
   gb->addWidget(del);
   gb->addWidget(delAll);
   gv->addLayout(gb);
-  progress_ = static_cast<QProgressBar*>(reg(kProgress, new QProgressBar(gauge)));
+  progress_ = static_cast<QProgressBar*>(reg(QLatin1String(kProgress), new QProgressBar(gauge)));
   progress_->setRange(0, 1);
   progress_->setValue(0);
   gv->addWidget(progress_);
@@ -347,7 +349,7 @@ void MeterSettingsDialog::ShowSettings(const maint::SettingsDisplay& d) {
     if (!s->isSliderDown()) s->setValue(d.positions[i]);
     s->setEnabled(d.sliderEnabled[i]);
   }
-  auto setLabel = [this](int id, const std::string& text) { static_cast<QLabel*>(control(id))->setText(Tr(text.c_str())); };
+  auto setLabel = [this](const char* name, const std::string& text) { static_cast<QLabel*>(control(name))->setText(Tr(text.c_str())); };
   setLabel(kIntervalLabel, d.intervalLabel);
   setLabel(kMaxRecordLabel, d.maxRecordLabel);
   setLabel(kStartLabel, d.startLabel);

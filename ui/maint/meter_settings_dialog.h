@@ -50,7 +50,12 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
   Hooks& hooks() { return hooks_; }
   maint::MeterSettingsSession& session() { return *session_; }
   maint::MeterSettings& logic() { return session_->settings(); }
-  QWidget* control(int id) const;  // by control id; 1 and 2 are Save and Cancel
+  // Object names of the widgets of the meter's settings ("intervalSlider", "mergeGroupsCheck",
+  // "sleepList", ...); the others are named for what they are ("groupList", "readoutProgress",
+  // "recordButton", "resetStatusLabel", "saveButton", ...).
+  static QString ObjectName(maint::SettingsSlider slider);
+  static QString ObjectName(maint::SettingsCheck check);
+  static QString ObjectName(maint::SettingsList list);
   QScrollArea* scrollArea() const { return scroll_; }
 
   void reject() override;
@@ -70,11 +75,11 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
   void Close() override;
 
   void BuildUi();
+  QWidget* control(const char* name) const;
   int SelectedGroup() const;
 
   Hooks hooks_;
   std::unique_ptr<maint::MeterSettingsSession> session_;
-  std::map<int, QWidget*> controls_;
   QScrollArea* scroll_ = nullptr;
   QListWidget* groups_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -12,11 +12,7 @@ StartupUpdateCheck::StartupUpdateCheck(HttpClient& http, std::string serverUrl, 
       serverUrl_(std::move(serverUrl)),
       folders_(std::move(folders)),
       autoUpdate_(autoUpdate),
-      parent_(parent) {
-  hooks_.askOffer = [](QWidget* p, const QString& caption, const QString& text) {
-    return AskYesNo(p, caption, text, NoticeIcon::Warning);
-  };
-}
+      parent_(parent) {}
 
 StartupUpdateCheck::~StartupUpdateCheck() {
   stopping_ = true;
@@ -44,7 +40,7 @@ void StartupUpdateCheck::Run(const std::string& deviceName, std::uint32_t firmwa
 }
 
 bool StartupUpdateCheck::AskOffer(const std::string& text, const std::string& caption) {
-  return hooks_.askOffer(parent_, QString::fromStdString(caption), QString::fromStdString(text));
+  return AskYesNo(parent_, QString::fromStdString(caption), QString::fromStdString(text), NoticeIcon::Warning);
 }
 
 void StartupUpdateCheck::OpenUpdateDialog() {

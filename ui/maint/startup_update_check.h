@@ -18,8 +18,6 @@ class StartupUpdateCheck : public QObject, private StartupOfferView {
   Q_OBJECT
  public:
   struct Hooks {
-    // The Yes/No box with a warning icon.
-    std::function<bool(QWidget* parent, const QString& caption, const QString& text)> askOffer;
     // Opens the update dialog modally (the main window knows how).
     std::function<void()> openUpdateDialog;
   };

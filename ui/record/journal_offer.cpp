@@ -16,16 +16,7 @@ namespace {
 const QString kNoticeCaption = QStringLiteral("提示");
 }  // namespace
 
-bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent,
-                       JournalOfferHooks hooks) {
-  if (!hooks.ask)
-    hooks.ask = [](QWidget* p, const QString& title, const QString& text) {
-      return AskYesNo(p, title, text, NoticeIcon::Question, /*yesByDefault=*/true);
-    };
-  if (!hooks.tell)
-    hooks.tell = [](QWidget* p, const QString& title, const QString& text) {
-      ShowNotice(p, title, text, NoticeIcon::Warning);
-    };
+bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent) {
   for (const JournalEntry& e : ListJournals({settings.DataFolder(), settings.DefaultDataDir()})) {
     if (e.inUse) continue;  // another instance is recording
     if (e.points == 0) {    // ended before its first point: nothing to get back
@@ -37,13 +28,13 @@ bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidg
                              .arg(e.points)
                              .arg(Utf8(FormatClock(SplitDays(e.lastTimeDays))))
                              .arg(Utf8(Utf8FromPath(e.path)));
-    if (!hooks.ask(parent, kNoticeCaption, text)) continue;
-    const RecoveredFile kept = KeepJournalAsRecording(e.path);
-    if (kept.error) {
-      hooks.tell(parent, kNoticeCaption, Utf8(kMsgJournalKeptFailed + kept.error.Message()));
+    if (!AskYesNo(parent, kNoticeCaption, text, NoticeIcon::Question, /*yesByDefault=*/true)) continue;
+    const auto kept = KeepJournalAsRecording(e.path);
+    if (!kept) {
+      ShowNotice(parent, kNoticeCaption, Utf8(kMsgJournalKeptFailed + kept.error().Message()), NoticeIcon::Warning);
       continue;
     }
-    return files.startImportOf(Utf8(Utf8FromPath(kept.path)));
+    return files.startImportOf(Utf8(Utf8FromPath(kept.value())));
   }
   return false;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 #include "core/config/settings.h"
 
@@ -24,15 +23,8 @@ inline constexpr const char* kMsgJournalFound =
     "(%1 points, %2). Open it now?\n%3";
 inline constexpr const char* kMsgJournalKeptFailed = "无法保留记录文件 (cannot keep the recording file): ";
 
-struct JournalOfferHooks {
-  // Asks a yes/no question; true for yes.
-  std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
-  std::function<void(QWidget* parent, const QString& title, const QString& text)> tell;
-};
-
 // Offers the journals left in `settings`' data folder; opens the first one the user takes
 // (one import at a time) and returns whether it did. Call once the main window is shown.
-bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent,
-                       JournalOfferHooks hooks = {});
+bool OfferLeftJournals(RecordingFiles& files, const AppSettings& settings, QWidget* parent);
 
 }  // namespace voltarc::ui

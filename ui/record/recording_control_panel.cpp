@@ -47,11 +47,6 @@ RecordingControlPanel::RecordingControlPanel(PanelSettings& panel, AppSettings& 
   setObjectName(QStringLiteral("RecordingControlPanel"));
   LoadEndValues(settings_.EndTimeMilliHours(), settings_.EndVoltageMillivolts(),
                 settings_.EndCurrentMilliamps(), panel_);
-  message_ = [this](const QString& caption, const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ShowNotice(this, caption, shown, NoticeIcon::Warning);
-  };
   buildUi();
   retranslateUi();
   refreshFromSettings();
@@ -200,8 +195,11 @@ void RecordingControlPanel::showEndValues() {
   endCurrent_->setText(Utf8(FormatEndValue(EndField::Current, panel_.endCurrent)));
 }
 
+// A modal box over the window that holds the page.
 void RecordingControlPanel::showMessage(const QString& caption, const QString& text) {
-  if (message_) message_(caption, text);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  ShowNotice(window(), caption, shown);
 }
 
 QLineEdit* RecordingControlPanel::editFor(EndField field) {

@@ -21,8 +21,6 @@ namespace voltarc::ui {
 class RecordingControlPanel : public QWidget, public ControlPageReceiver {
   Q_OBJECT
  public:
-  // Shows a modal box; replaced in tests so nothing blocks.
-  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
   // Writes the meter's sample-rate register when the link is free (fire-and-forget).
   using RateWriter = std::function<void(int rateIndex)>;
 
@@ -30,7 +28,6 @@ class RecordingControlPanel : public QWidget, public ControlPageReceiver {
   // from config.ini here, with their load-time corrections.
   RecordingControlPanel(PanelSettings& panel, AppSettings& settings, QWidget* parent = nullptr);
 
-  void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
   void setRateWriter(RateWriter writer) { writeRate_ = std::move(writer); }
 
   // Shows the fields of the panel settings in the controls.
@@ -97,7 +94,6 @@ class RecordingControlPanel : public QWidget, public ControlPageReceiver {
 
   PanelSettings& panel_;
   AppSettings& settings_;
-  MessageSink message_;
   RateWriter writeRate_;
   bool updating_ = false;    // controls being set from the settings: no handlers
   bool committing_ = false;  // a warning box is up: its focus change is not an edit

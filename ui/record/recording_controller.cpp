@@ -39,17 +39,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
       link, live, session_, *this, log_, systemClock_, QtTimerService::Factory(this),
       RecordingJournal::Options{settings_.WritableDataFolder()}, tr("曲线图").toStdString(), std::move(sampling), {}});
 
-  message_ = [this](const QString& caption, const QString& text) {
-    QWidget* owner = tabs_ ? tabs_->window() : nullptr;
-    ShowNotice(owner, caption, text);
-  };
-
   panel_ = new RecordingControlPanel(recording_->recorder().Panel(), settings_);
-  panel_->setMessageSink([this](const QString& caption, const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    message_(caption, shown);
-  });
   panel_->setRateWriter([this](int rateIndex) { recording_->requester().WriteRateIndex(rateIndex); });
   connect(panel_, &RecordingControlPanel::highRefreshToggled, this, [this](bool on) { recording_->recorder().SetHighRefresh(on); });
   connect(panel_, &RecordingControlPanel::absoluteCurrentToggled, this,
@@ -87,7 +77,9 @@ RecordingController::~RecordingController() {
   for (auto& [n, w] : widgets_) delete w.data();
 }
 
-void RecordingController::setMessageSink(MessageSink sink) { message_ = std::move(sink); }
+void RecordingController::showMessage(const QString& caption, const QString& text) {
+  ShowNotice(tabs_ ? tabs_->window() : nullptr, caption, text);
+}
 
 CurvePageView* RecordingController::pageWidget(int number) {
   auto it = widgets_.find(number);
@@ -137,7 +129,9 @@ QString RecordingController::takeSnapshot() {
   CurvePageView* page = activePage();
   if (!page) return {};
   const fs::path dir = settings_.WritableDataFolder();
-  EnsureFolder(dir);  // the default data folder: every missing level
+  // The default data folder, every missing level; a folder that cannot be made shows as
+  // the failed write of the snapshot.
+  (void)EnsureFolder(dir);
   const std::tm t = clock_->LocalNow();
   char name[40];
   std::strftime(name, sizeof name, "%y-%m-%d-%H-%M-%S.png", &t);
@@ -147,7 +141,7 @@ QString RecordingController::takeSnapshot() {
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
     const int cause = errno != 0 ? errno : EIO;
-    message_(ErrorCaption(), CoreText(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
+    showMessage(ErrorCaption(), CoreText(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return {};
   }
@@ -181,7 +175,7 @@ void RecordingController::endRecording() {
 // ---------------------------------------------------------------- RecorderView
 
 void RecordingController::ShowMessage(const std::string& text, const std::string& caption) {
-  message_(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
+  showMessage(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
 }
 
 void RecordingController::ShowRecorderState(RecorderState state) {

@@ -34,8 +34,6 @@ namespace voltarc::ui {
 class RecordingController : public QObject, public RecorderView {
   Q_OBJECT
  public:
-  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
-
   // All references must outlive the controller. `chartTabs` may already hold page 0 at
   // index 0 (kept as it is); when empty, page 0 "曲线图" is created here.
   // `sampling`: the sampling clock; null = a SamplingThread calling recorder().Tick()
@@ -51,8 +49,6 @@ class RecordingController : public QObject, public RecorderView {
   CurvePageBook& pages() { return recording_->pages(); }
   ChartStyle& style() { return style_; }
 
-  // Replaces the modal boxes of the recorder and of the control page (tests).
-  void setMessageSink(MessageSink sink);
   // Clock of the snapshot file names (tests); the system clock by default.
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
   // The crash-safe journal of the recordings (in the data folder).
@@ -99,6 +95,8 @@ class RecordingController : public QObject, public RecorderView {
   void SeriesChanged(voltarc::CurvePage& page) override;
 
  private:
+  // A modal box over the window of the chart tabs.
+  void showMessage(const QString& caption, const QString& text);
   QTabWidget* tabs_;
   MeterSession& session_;
   AppSettings& settings_;
@@ -106,7 +104,6 @@ class RecordingController : public QObject, public RecorderView {
   ChartStyle style_;
   SystemWallClock systemClock_;
   const WallClock* clock_ = &systemClock_;
-  MessageSink message_;
 
   std::unique_ptr<RecordingSession> recording_;
   // Placed by the main window in its side tabs; deleted with the controller (it edits the

@@ -70,9 +70,6 @@ RecordingFiles::RecordingFiles(RecordingController& controller, AppSettings& set
                                QWidget* window)
     : controller_(controller), settings_(settings), log_(log), window_(window) {
   progress_ = new ProgressDialog(window_);
-  message_ = [this](const QString& caption, const QString& text) {
-    ShowNotice(window_, caption, text, NoticeIcon::None);
-  };
   pickFile_ = [](QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QString(), folder,
                                         tr("osc文件(*.osc);;所有文件(*.*)"));
@@ -89,7 +86,7 @@ void RecordingFiles::waitForWorker() {
 }
 
 void RecordingFiles::showMessage(const QString& caption, const QString& text) {
-  if (message_) message_(caption, text);
+  ShowNotice(window_, caption, text, NoticeIcon::None);
 }
 
 void RecordingFiles::showResult(const FileResult& r) {

@@ -1,4 +1,4 @@
-// Export and import of curve pages from the control page's buttons 1082 and 1083.
+// Export and import of curve pages from the control page's export and import buttons.
 //
 // The export copies nothing and locks nothing: a page's SeriesStore gives readers a
 // consistent prefix while the hand-over keeps appending, so the worker writes exactly the
@@ -35,7 +35,6 @@ inline constexpr const char* kMsgImportBusy = "文件正在处理中,请稍候 (
 class RecordingFiles : public QObject {
   Q_OBJECT
  public:
-  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
   // Asks for a .osc file to open, starting in `folder`; empty when cancelled.
   using OpenFilePicker = std::function<QString(QWidget* parent, const QString& folder)>;
 
@@ -43,7 +42,6 @@ class RecordingFiles : public QObject {
   RecordingFiles(RecordingController& controller, AppSettings& settings, LogSink& log, QWidget* window);
   ~RecordingFiles() override;  // waits for a running worker
 
-  void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
   void setOpenFilePicker(OpenFilePicker picker) { pickFile_ = std::move(picker); }
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }
   // The readout whose last header the export of an offline page uses (group, record total,
@@ -87,7 +85,6 @@ class RecordingFiles : public QObject {
   QWidget* window_;
   SystemWallClock systemClock_;
   const WallClock* clock_ = &systemClock_;
-  MessageSink message_;
   OpenFilePicker pickFile_;
   QPointer<ProgressDialog> progress_;
   std::thread worker_;

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "core/link/queued_sender.h"
 #include "ui/widgets/qt_text.h"
@@ -58,12 +59,6 @@ TriggerPanelWidget::TriggerPanelWidget(MeterSender& sender, QWidget* parent) : Q
     return t;
   };
   session_ = std::make_unique<trigger::TriggerSession>(trigger::TriggerSession::Ports{sender, timers, *this});
-  message_ = [this](const QString& caption, const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // Not modal: the panel's timers and the meter's replies keep running behind it.
-    ShowNoticeWithoutWaiting(this, caption, shown);
-  };
   buildUi();
   retranslateUi();
   ShowControls(panel().controls());
@@ -190,6 +185,23 @@ void TriggerPanelWidget::buildUi() {
   outer->addWidget(exit_);
   outer->addStretch(1);
 
+  detect_->setObjectName(QStringLiteral("detectButton"));
+  static constexpr const char* kProtocolRadioNames[] = {"qc2Radio", "qc3Radio", "fcpRadio", "scpRadio", "afcRadio"};
+  static_assert(std::size(kProtocolRadioNames) == std::tuple_size_v<decltype(protocols_)>);
+  for (std::size_t i = 0; i < protocols_.size(); ++i) protocols_[i]->setObjectName(QLatin1String(kProtocolRadioNames[i]));
+  for (std::size_t i = 0; i < levels_.size(); ++i) levels_[i]->setObjectName(QStringLiteral("levelRadio%1").arg(i));
+  qc3Up_->setObjectName(QStringLiteral("qc3UpButton"));
+  qc3Down_->setObjectName(QStringLiteral("qc3DownButton"));
+  scp_->setObjectName(QStringLiteral("scpSlider"));
+  detectSfcp_->setObjectName(QStringLiteral("detectSfcpButton"));
+  mtk_->setObjectName(QStringLiteral("mtkGroup"));
+  pattern_->setObjectName(QStringLiteral("patternList"));
+  interval_->setObjectName(QStringLiteral("intervalEdit"));
+  auto_->setObjectName(QStringLiteral("autoTriggerCheck"));
+  status_->setObjectName(QStringLiteral("protocolStatusLabel"));
+  detectAll_->setObjectName(QStringLiteral("detectAllButton"));
+  exit_->setObjectName(QStringLiteral("exitButton"));
+
   connect(detect_, &QPushButton::clicked, this, [this] { panel().Detect(); });
   connect(detectSfcp_, &QPushButton::clicked, this, [this] { panel().DetectSfcp(); });
   for (std::size_t i = 0; i < protocols_.size(); ++i)
@@ -291,7 +303,10 @@ void TriggerPanelWidget::ProtocolRefused(trigger::Protocol protocol) {
 }
 
 void TriggerPanelWidget::showMessage(const QString& caption, const QString& text) {
-  if (message_) message_(caption, text);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // Not modal: the panel's timers and the meter's replies keep running behind it.
+  ShowNoticeWithoutWaiting(this, caption, shown);
 }
 
 void TriggerPanelWidget::commitInterval() {

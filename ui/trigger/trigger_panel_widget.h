@@ -29,9 +29,6 @@ namespace voltarc::ui {
 class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   Q_OBJECT
  public:
-  static constexpr int kDialogId = 164;
-  // Shows a box; replaced in tests so nothing blocks.
-  using MessageSink = std::function<void(const QString& caption, const QString& text)>;
 
   // Over the meter link: the page's writes wait behind an outstanding one, so no click is lost.
   explicit TriggerPanelWidget(MeterLink& device, QWidget* parent = nullptr);
@@ -41,7 +38,6 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
 
   // Takes the trigger registers' replies; register before the other 0x31 receivers.
   void registerReplies(ReplyRouter& router) { session_->Attach(router); }
-  void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
   trigger::TriggerSession& session() { return *session_; }
   trigger::TriggerPanel& panel() { return session_->panel(); }
   // The session's timers, for tests.
@@ -52,19 +48,20 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   void ShowNotice(const std::string& text) override;
   void ProtocolRefused(trigger::Protocol protocol) override;
 
-  // Controls by their resource ids, for tests.
-  QPushButton* detectButton() { return detect_; }             // 1204
-  QRadioButton* protocolRadio(trigger::Protocol p);            // 1184-1188
-  QRadioButton* levelRadio(int index) { return levels_[std::size_t(index)]; }  // 1190-1193
-  QToolButton* qc3UpButton() { return qc3Up_; }                // 1014
+  // The widgets, for tests; each also carries its object name ("detectButton", "qc2Radio",
+  // "levelRadio0", "scpSlider", "patternList", "intervalEdit", "autoTriggerCheck", ...).
+  QPushButton* detectButton() { return detect_; }
+  QRadioButton* protocolRadio(trigger::Protocol p);
+  QRadioButton* levelRadio(int index) { return levels_[std::size_t(index)]; }
+  QToolButton* qc3UpButton() { return qc3Up_; }
   QToolButton* qc3DownButton() { return qc3Down_; }
-  QSlider* scpSlider() { return scp_; }                        // 1194
-  QPushButton* detectSfcpButton() { return detectSfcp_; }      // 1207
-  QComboBox* patternCombo() { return pattern_; }               // 1090
-  QLineEdit* intervalEdit() { return interval_; }              // 1156
-  QCheckBox* autoTriggerCheck() { return auto_; }              // 1045
-  QPushButton* detectAllButton() { return detectAll_; }        // 1205
-  QPushButton* exitButton() { return exit_; }                  // 1206
+  QSlider* scpSlider() { return scp_; }
+  QPushButton* detectSfcpButton() { return detectSfcp_; }
+  QComboBox* patternCombo() { return pattern_; }
+  QLineEdit* intervalEdit() { return interval_; }
+  QCheckBox* autoTriggerCheck() { return auto_; }
+  QPushButton* detectAllButton() { return detectAll_; }
+  QPushButton* exitButton() { return exit_; }
   QLabel* protocolStatus() { return status_; }
   QWidget* mtkGroup() { return mtk_; }
 
@@ -85,7 +82,6 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
   std::unique_ptr<MeterSender> ownedSender_;
   QtTimerService* timers_ = nullptr;  // owned by the session
   std::unique_ptr<trigger::TriggerSession> session_;
-  MessageSink message_;
   bool updating_ = false;    // controls being set from the panel: no handlers
   bool committing_ = false;  // a warning box is up: its focus change is not an edit
   bool noProtocol_ = true;

@@ -121,9 +121,6 @@ SettingsDialog::Hooks SettingsDialog::DefaultHooks() {
     return out;
   };
   h.endProgram = [] { QCoreApplication::exit(0); };
-  h.askQuestion = [](QWidget* parent, const QString& title, const QString& text) {
-    return AskYesNo(parent, title, text);
-  };
   return h;
 }
 
@@ -371,8 +368,7 @@ void SettingsDialog::OnLanguageChanged(int index) {
   const std::optional<int> value = setdlg::LanguageFromListIndex(index);
   if (!value) return;
   if (hooks_.recordingRunning && hooks_.recordingRunning()) {
-    const bool restart = hooks_.askQuestion &&
-                         hooks_.askQuestion(this, NoticeCaption(), CoreText(kMsgLanguageDuringRecording));
+    const bool restart = AskYesNo(this, NoticeCaption(), CoreText(kMsgLanguageDuringRecording));
     if (!restart) {
       QComboBox* combo = list(setdlg::kLanguageList);
       const QSignalBlocker block(combo);

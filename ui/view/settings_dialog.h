@@ -75,8 +75,6 @@ class SettingsDialog : public QDialog {
     std::function<void()> endProgram;
     // Whether a recording is running or paused (the restart would end it). None: no.
     std::function<bool()> recordingRunning;
-    // A yes/no question; true for yes.
-    std::function<bool(QWidget* parent, const QString& title, const QString& text)> askQuestion;
   };
   static Hooks DefaultHooks();
 
