@@ -36,7 +36,9 @@ bool MeterLink::FindDevice() {
   } else if (!choice_.empty()) {
     k = MatchDevice(meters, choice_);
   } else if (!meters.empty()) {
-    k = 0;  // the first match wins
+    k = 0;  // the first match wins, unless the meter found before is still there
+    for (std::size_t j = 0; j < meters.size(); ++j)
+      if (!devicePath_.empty() && meters[j].path == devicePath_) k = j;
   }
   if (!k) return false;
   const HidInterfaceInfo& itf = meters[*k];

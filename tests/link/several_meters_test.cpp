@@ -122,6 +122,22 @@ TEST(SeveralMeters, EachProcessFollowsItsOwnMeterOnly) {
   EXPECT_GT(first.liveReplies - firstBefore, 6000 / kPollPeriodMs - 2);
 }
 
+TEST(SeveralMeters, WithoutAChoiceAMeterPluggedInLaterDoesNotTakeOver) {
+  // Meter 0, which enumerates first, comes only after the process took meter 1.
+  Bench bench("meters=2,unplug-at@0=0,replug-at@0=1s");
+  Process p(bench, "");
+  p.Start();
+  EXPECT_EQ(p.link.devicePath(), "sim:meter-2");
+  RunBench(bench, {&p}, 3000);
+  EXPECT_EQ(p.link.devicePath(), "sim:meter-2");
+  EXPECT_TRUE(p.log.lines.empty());
+  EXPECT_EQ(p.session->mode(), LinkMode::Online);
+  // From now on it is one of several: it stays with its meter, and says which.
+  p.session->OnResume();
+  EXPECT_EQ(p.link.devicePath(), "sim:meter-2");
+  EXPECT_EQ(p.view.title, "Brevant VOLTARC - SIM0001");
+}
+
 TEST(SeveralMeters, ChoiceByPathIndexOrSerialAndNoneMatching) {
   Bench bench("meters=2,fw@1=126");
   for (const char* choice : {"sim:meter-2", "1", "SIM0001"}) {

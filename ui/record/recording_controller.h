@@ -50,6 +50,7 @@ class RecordingController : public QObject, public RecorderView {
   Recorder& recorder() { return recording_->recorder(); }
   CurvePageBook& pages() { return recording_->pages(); }
   ChartStyle& style() { return style_; }
+  MeterSession& session() { return session_; }
 
   // Replaces the modal boxes of the recorder and of the control page (tests).
   void setMessageSink(MessageSink sink);
