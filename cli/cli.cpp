@@ -67,9 +67,18 @@ const char kUsage[] =
     "                      boot-silent=PHASE (no reply from then on), boot-zero-read=\n"
     "                      PHASE, boot-unplug=PHASE[:N] (pulled out at the Nth request,\n"
     "                      back 1 s later), boot-rtt=TIME (reply delay); PHASE is\n"
-    "                      start, erase, write, verify or info\n"
+    "                      start, erase, write, verify or info; meters=N presents N\n"
+    "                      meters (paths sim:meter-2k, serials SIM000k), and a\n"
+    "                      setting with an @k suffix is meter k's alone\n"
+    "                      (unplug-at@1=5s)\n"
     "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
     "                      received, then the bytes in hex\n"
+    "  --device PATH|SERIAL|N\n"
+    "                      the meter to use when several are plugged in: its path,\n"
+    "                      its serial string or its index, as devices lists them;\n"
+    "                      a re-plug of that meter on another path is followed (by\n"
+    "                      its serial); without it and with several meters present,\n"
+    "                      a command lists them and ends with exit status 2\n"
     "  --config FILE       read the settings (data folder) from FILE, as the GUI's\n"
     "                      --config does, instead of config.ini\n"
     "  --help              show this help\n"
@@ -137,6 +146,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.traceWire = args[++i];
+    } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
+      if (a == "--device" && i + 1 < args.size()) global.device = args[++i];
+      else if (a != "--device") global.device = a.substr(9);
+      if (global.device.empty()) {
+        err << "voltarc-cli: --device needs a path, a serial or an index (see voltarc-cli devices)\n";
+        return 2;
+      }
     } else if (a == "--config") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         err << "voltarc-cli: --config needs a file name\n";

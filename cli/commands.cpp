@@ -11,7 +11,9 @@
 #include "cli/cli.h"
 #include "cli/pd_commands.h"
 #include "cli/maint_commands.h"
+#include "core/link/device_choice.h"
 #include "core/link/frame.h"
+#include "core/pd/pd_json.h"
 #include "core/link/layouts.h"
 #include "core/link/sender.h"
 #include "core/link/wire_trace.h"
@@ -163,20 +165,37 @@ std::string EscapeDeviceText(const std::string& text) {
   return out;
 }
 
-int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
-  Runtime rt(g);
-  int found = 0;
-  for (const auto& d : rt.transport().Enumerate()) {
-    if (!proto::IsMeterIdentity(d.vendorId, d.productId)) continue;
-    // The strings come from the device: a terminal must not take them as commands.
-    out << EscapeDeviceText(d.path) << "  " << Hex4(d.vendorId) << ":" << Hex4(d.productId) << "  \""
-        << EscapeDeviceText(d.product) << "\"  \"" << EscapeDeviceText(d.manufacturer) << "\"\n";
-    ++found;
+void PrintMeters(std::ostream& out, const std::vector<HidInterfaceInfo>& meters, bool json) {
+  if (json) {
+    out << "[";
+    for (std::size_t k = 0; k < meters.size(); ++k) {
+      const auto& d = meters[k];
+      out << (k ? ",\n " : "") << "{\"index\":" << k << ",\"path\":" << pd::JsonQuote(d.path) << ",\"vendor_id\":\""
+          << Hex4(d.vendorId) << "\",\"product_id\":\"" << Hex4(d.productId) << "\",\"serial\":" << pd::JsonQuote(d.serial)
+          << ",\"product\":" << pd::JsonQuote(d.product) << ",\"manufacturer\":" << pd::JsonQuote(d.manufacturer)
+          << ",\"bootloader\":" << (InBootloader(d) ? "true" : "false") << "}";
+    }
+    out << "]\n";
+    return;
   }
-  if (!found) {
+  for (std::size_t k = 0; k < meters.size(); ++k) {
+    const auto& d = meters[k];
+    // The strings come from the device: a terminal must not take them as commands.
+    out << k << "  " << EscapeDeviceText(d.path) << "  " << Hex4(d.vendorId) << ":" << Hex4(d.productId) << "  serial \""
+        << EscapeDeviceText(d.serial) << "\"  \"" << EscapeDeviceText(d.product) << "\"  \""
+        << EscapeDeviceText(d.manufacturer) << "\"" << (InBootloader(d) ? "  bootloader" : "") << "\n";
+  }
+}
+
+int CmdDevices(const GlobalOptions& g, bool json, std::ostream& out, std::ostream& err) {
+  Runtime rt(g);
+  const std::vector<HidInterfaceInfo> meters = ListMeters(rt.transport());
+  if (meters.empty()) {
+    if (json) out << "[]\n";
     ReportNoMeter(err);
     return kExitFailure;
   }
+  PrintMeters(out, meters, json);
   return 0;
 }
 
@@ -238,6 +257,7 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     err << "voltarc-cli: " << error << "\n";
     return 1;
   }
+  if (const int status = rt.ChooseMeter(err)) return status;
   if (!rt.link().FindDevice()) {
     ReportNoMeter(err);
     return kExitFailure;
@@ -294,6 +314,7 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     err << "voltarc-cli: " << error << "\n";
     return 1;
   }
+  if (const int status = rt.ChooseMeter(err)) return status;
   LivePrinter printer(out, o.Has("--json"), o.Has("--count") ? long(count) : -1);
   auto printing = rt.session().OnLiveData(
       "live printer", [&](const LiveMeasurement& m, const ReplyView& r) { printer.Print(m, r); });
@@ -318,7 +339,7 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
 namespace {
 
 // Older commands keep their own signatures; these adapt them to the table.
-int RunDevices(const CommandCall& c) { return CmdDevices(c.global, c.out, c.err); }
+int RunDevices(const CommandCall& c) { return CmdDevices(c.global, c.options.Has("--json"), c.out, c.err); }
 int RunFrame(const CommandCall& c) { return CmdFrame(c.args, c.out, c.err); }
 int RunSend(const CommandCall& c) { return CmdSend(c.args, c.global, c.out, c.err); }
 int RunInfo(const CommandCall& c) { return CmdInfo(c.global, c.out, c.err); }
@@ -347,10 +368,14 @@ const CommandSpec* const kCommandTable[] = {
 
 const CommandSpec kDevicesCommand{
     "devices",
-    "list the meters found: path, vendor:product, product and manufacturer strings",
-    "devices",
-    "Exit status 1 and \"no meter found\" when there is none.",
-    {}, {}, 0, 0, RunDevices};
+    "list the meters found: index, path, vendor:product, serial, product and manufacturer strings",
+    "devices [--json]",
+    "  --json   one JSON array: index, path, vendor_id, product_id, serial, product,\n"
+    "           manufacturer, bootloader\n"
+    "One line per meter: its index (what --device N takes), path, vendor:product, HID\n"
+    "serial string, product and manufacturer strings, and \"bootloader\" for a meter in\n"
+    "its bootloader. Exit status 1 and \"no meter found\" when there is none.",
+    {}, {"--json"}, 0, 0, RunDevices};
 
 const CommandSpec kFrameCommand{
     "frame",

@@ -60,7 +60,9 @@ int FinishTrace(Runtime& rt, std::ostream& err);
 // A device-supplied string as `devices` prints it: control characters (C0, DEL, C1) as
 // \xNN, quote and backslash with a backslash; everything else (UTF-8) unchanged.
 std::string EscapeDeviceText(const std::string& text);
-int CmdDevices(const GlobalOptions& g, std::ostream& out, std::ostream& err);
+int CmdDevices(const GlobalOptions& g, bool json, std::ostream& out, std::ostream& err);
+// The meters as `devices` lists them (one line each, or one JSON array).
+void PrintMeters(std::ostream& out, const std::vector<HidInterfaceInfo>& meters, bool json);
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err);
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "core/link/device_choice.h"
 #include "core/text/core_texts.h"
 #include "platform/meter_transport.h"
 
@@ -111,6 +112,22 @@ Runtime::Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transp
     wakeCv_.notify_one();
   };
   connection_ = std::make_unique<MeterConnection>(std::move(transport), std::move(host));
+  connection_->device().SetDeviceChoice(options_.device);
+}
+
+int Runtime::ChooseMeter(std::ostream& err) {
+  const std::vector<HidInterfaceInfo> meters = ListMeters(transport());
+  if (options_.device.empty()) {
+    if (meters.size() <= 1) return 0;
+    err << "voltarc-cli: " << meters.size() << " meters found; choose one with --device PATH|SERIAL|N:\n";
+    PrintMeters(err, meters, false);
+    return kExitUsage;
+  }
+  // A chosen meter that is not there yet may still come (the simulated one's re-plug).
+  if (meters.empty() || MatchDevice(meters, options_.device)) return 0;
+  err << "voltarc-cli: no meter matches --device " << options_.device << "; the meters found:\n";
+  PrintMeters(err, meters, false);
+  return kExitFailure;
 }
 
 Runtime::~Runtime() { Stop(); }
@@ -140,6 +157,7 @@ int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool(
     err << "voltarc-cli: " << error << "\n";
     return kExitFailure;
   }
+  if (const int status = ChooseMeter(err)) return status;
   Start();
   if (!link().connected()) {
     ReportNoMeter(err, *this);

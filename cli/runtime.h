@@ -24,6 +24,7 @@ struct GlobalOptions {
   bool simulate = false;
   sim::Scenario scenario;
   std::string traceWire;  // file to append every report to
+  std::string device;     // --device PATH|SERIAL|N
   FileOptions files;      // --config FILE
 };
 
@@ -116,6 +117,10 @@ class Runtime {
   LiveStore& liveStore() { return connection_->live(); }
   sim::SimTransport* simTransport() { return sim_; }
 
+  // Before Start: 0 when it is clear which meter to take; else says why on `err` and
+  // lists the meters: several present and none chosen (exit 2), or none matching
+  // --device (exit 1).
+  int ChooseMeter(std::ostream& err);
   // Starts threads and the lifecycle (find, open, identify).
   void Start();
   // The opening every meter command shares: the wire trace, the lifecycle started, and a

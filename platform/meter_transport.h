@@ -7,6 +7,7 @@
 #include "core/sim/sim_bootloader.h"
 #include "core/sim/sim_fastcharger.h"
 #include "core/sim/sim_meter.h"
+#include "core/sim/sim_meters.h"
 #include "core/sim/sim_pd_partner.h"
 #include "core/sim/sim_config_memory.h"
 #include "core/sim/sim_nvstore.h"
@@ -15,19 +16,30 @@ namespace voltarc {
 
 struct MeterTransport {
   std::unique_ptr<Transport> transport;
-  sim::SimTransport* sim = nullptr;  // the same object when simulating, else null
+  sim::SimTransport* sim = nullptr;  // the (first) simulated meter when simulating, else null
 };
+
+// One simulated meter with its firmware parts; meter k of several with `index` k.
+inline std::unique_ptr<sim::SimTransport> MakeSimulatedMeter(const sim::Scenario& scenario, int index = 0) {
+  auto s = std::make_unique<sim::SimTransport>(scenario, sim::SimTransport::Clock{}, index);
+  // The meter's non-volatile memory, shared by its firmware parts (state=PATH keeps it in a file).
+  auto nv = sim::OpenSimNvStore(scenario);
+  sim::InstallBootloader(*s, scenario, nv);
+  s->AddPeer(std::make_unique<sim::SimConfigMemory>(scenario, s->World(), nv));
+  if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
+  s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
+  return s;
+}
 
 inline MeterTransport MakeMeterTransport(bool simulate, const sim::Scenario& scenario) {
   MeterTransport t;
-  if (simulate) {
-    auto s = std::make_unique<sim::SimTransport>(scenario);
-    // The meter's non-volatile memory, shared by its firmware parts (state=PATH keeps it in a file).
-    auto nv = sim::OpenSimNvStore(scenario);
-    sim::InstallBootloader(*s, scenario, nv);
-    s->AddPeer(std::make_unique<sim::SimConfigMemory>(scenario, s->World(), nv));
-    if (auto pd = sim::MakePdPartner(scenario, s->World())) s->AddPeer(std::move(pd));
-    s->AddPeer(std::make_unique<sim::SimFastCharger>(scenario.chargerProtocols, s->World()));
+  if (simulate && scenario.meters > 1) {
+    std::vector<std::unique_ptr<sim::SimTransport>> meters;
+    for (int k = 0; k < scenario.meters; ++k) meters.push_back(MakeSimulatedMeter(sim::ScenarioForMeter(scenario, k), k));
+    t.sim = meters.front().get();
+    t.transport = std::make_unique<sim::SimMeters>(std::move(meters));
+  } else if (simulate) {
+    auto s = MakeSimulatedMeter(sim::ScenarioForMeter(scenario, 0));
     t.sim = s.get();
     t.transport = std::move(s);
   } else {

@@ -56,6 +56,7 @@ class HidapiTransport final : public Transport {
       info.productId = d->product_id;
       info.product = Narrow(d->product_string);
       info.manufacturer = Narrow(d->manufacturer_string);
+      info.serial = Narrow(d->serial_number);
       out.push_back(std::move(info));
     }
     hid_free_enumeration(list);

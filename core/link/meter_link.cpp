@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/base/text.h"
+#include "core/link/device_choice.h"
 #include "core/link/frame.h"
 
 namespace voltarc {
@@ -23,16 +24,55 @@ MeterLink::~MeterLink() {
 }
 
 bool MeterLink::FindDevice() {
-  for (const auto& itf : transport_.Enumerate()) {
-    if (proto::IsMeterIdentity(itf.vendorId, itf.productId)) {
-      std::lock_guard lk(pathMutex_);
-      devicePath_ = itf.path;
-      vendorId_ = itf.vendorId;
-      productId_ = itf.productId;
-      return true;  // the first match wins
-    }
+  const std::vector<HidInterfaceInfo> meters = ListMeters(transport_);
+  std::lock_guard lk(pathMutex_);
+  std::optional<std::size_t> k;
+  if (bound_) {
+    for (std::size_t j = 0; j < meters.size() && !k; ++j)
+      if (!boundSerial_.empty() && meters[j].serial == boundSerial_) k = j;
+    // A meter without a serial, or one whose bootloader reports another, keeps its path.
+    for (std::size_t j = 0; j < meters.size() && !k; ++j)
+      if (meters[j].path == devicePath_) k = j;
+  } else if (!choice_.empty()) {
+    k = MatchDevice(meters, choice_);
+  } else if (!meters.empty()) {
+    k = 0;  // the first match wins, unless the meter found before is still there
+    for (std::size_t j = 0; j < meters.size(); ++j)
+      if (!devicePath_.empty() && meters[j].path == devicePath_) k = j;
   }
-  return false;
+  if (!k) return false;
+  const HidInterfaceInfo& itf = meters[*k];
+  if (!bound_ && (!choice_.empty() || meters.size() > 1)) {
+    bound_ = true;
+    boundSerial_ = itf.serial;
+  }
+  devicePath_ = itf.path;
+  deviceInfo_ = itf;
+  vendorId_ = itf.vendorId;
+  productId_ = itf.productId;
+  return true;
+}
+
+void MeterLink::SetDeviceChoice(std::string choice) {
+  std::lock_guard lk(pathMutex_);
+  choice_ = std::move(choice);
+  bound_ = false;
+  boundSerial_.clear();
+}
+
+std::string MeterLink::deviceChoice() const {
+  std::lock_guard lk(pathMutex_);
+  return choice_;
+}
+
+bool MeterLink::bound() const {
+  std::lock_guard lk(pathMutex_);
+  return bound_;
+}
+
+HidInterfaceInfo MeterLink::deviceInfo() const {
+  std::lock_guard lk(pathMutex_);
+  return deviceInfo_;
 }
 
 LinkStatus MeterLink::Open() {

@@ -47,8 +47,18 @@ class MeterLink final : public MeterSender {
   MeterLink(const MeterLink&) = delete;
   MeterLink& operator=(const MeterLink&) = delete;
 
-  // Enumerates HID interfaces; stores path and ids of the first meter; no open.
+  // Enumerates HID interfaces; stores path and ids of the meter to use; no open. Without
+  // a choice that is the first meter; with one (or when several meters were present at the
+  // first find) the meter found first stays bound: by its serial where it has one, so a
+  // re-plug on another path is followed, else by its path.
   bool FindDevice();
+  // `--device PATH|SERIAL|N` (see device_choice.h); set before the first FindDevice.
+  void SetDeviceChoice(std::string choice);
+  std::string deviceChoice() const;
+  // The interface FindDevice last took (path, ids, strings, serial).
+  HidInterfaceInfo deviceInfo() const;
+  // True once FindDevice has bound a meter to follow (see FindDevice).
+  bool bound() const;
   LinkStatus Open();
   void Close();
   std::string GetProductString();
@@ -101,6 +111,10 @@ class MeterLink final : public MeterSender {
   std::atomic<int> outstanding_{0};
   mutable std::mutex pathMutex_;
   std::string devicePath_;
+  HidInterfaceInfo deviceInfo_;
+  std::string choice_;       // --device as given
+  bool bound_ = false;       // the meter first found is the one to follow
+  std::string boundSerial_;  // its serial, when it has one
   std::uint16_t vendorId_ = 0x0483;
   std::uint16_t productId_ = 0x5750;
 

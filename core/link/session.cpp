@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/base/text.h"
+#include "core/link/device_choice.h"
 #include "core/link/layouts.h"
 #include "core/link/routes.h"
 
@@ -128,8 +129,15 @@ void MeterSession::Start() {
   }
 }
 
+std::string MeterSession::WindowTitle() const {
+  // With several meters about, the title says which one this window has.
+  if (!link_.bound()) return kMainTitle;
+  return std::string(kMainTitle) + " - " + MeterName(link_.deviceInfo());
+}
+
 void MeterSession::ConnectedSequence() {
   view_.SetConnectedStatus(true);
+  if (link_.bound()) view_.SetTitle(WindowTitle());
   deviceInfo_.clear();
   view_.SetDeviceInfo("");
   view_.EnableAction(MainAction::FirmwareUpdate, true);
@@ -165,7 +173,7 @@ void MeterSession::DisconnectedSequence() {
   StopRecordingTimers();
   timers_.Stop(kTimerIdentify);
   timers_.Stop(kTimerPoll);
-  view_.SetTitle(kMainTitle);
+  view_.SetTitle(WindowTitle());
   mode_ = LinkMode::Disconnected;
   ShowRecorderState(RecorderStateNow());
   if (controlPage_) {
@@ -229,7 +237,10 @@ void MeterSession::OnTimer(int id) {
 
 void MeterSession::OnDeviceArrival(const std::string& path) {
   if (!(EqualsIgnoreCase(path, link_.devicePath()) && !link_.devicePath().empty())) {
+    const std::string openPath = link_.connected() ? link_.devicePath() : std::string();
     if (!link_.FindDevice()) return;
+    // Another meter came: the one open stays undisturbed.
+    if (!openPath.empty() && EqualsIgnoreCase(link_.devicePath(), openPath)) return;
   }
   if (OpenAndConnect()) Log(kLogConnected);
 }

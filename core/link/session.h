@@ -95,6 +95,8 @@ class MeterSession final : public PollControl {
   void Start();
   void ConnectedSequence();
   void DisconnectedSequence();
+  // The main title, naming the meter when this process is bound to one of several.
+  std::string WindowTitle() const;
   // Timers 0 and 1 of the lifecycle's own TimerService.
   void OnTimer(int id);
   void OnDeviceArrival(const std::string& path);

@@ -24,6 +24,7 @@ struct HidInterfaceInfo {
   std::uint16_t productId = 0;
   std::string product;
   std::string manufacturer;
+  std::string serial;  // the HID serial string; empty when the device has none
 };
 
 // Plugging and system sleep, as far as a transport knows of them itself (the simulated

@@ -1,4 +1,5 @@
 #include "core/record/recording_file.h"
+#include "core/record/recording_journal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -526,7 +527,7 @@ ExportResult ExportPage(const ExportRequest& req) {
         out.result = MakeFileResult(FileStatus::WriteFailed, made.error().code, req.folder);
         return out;
     }
-    const std::string stem = ExportFileStem(req.stem, req.pageNumber, req.localTime);
+    const std::string stem = ExportFileStem(req.stem, req.pageNumber, req.localTime) + MeterFileTag(req.meter);
     out.oscPath = req.folder / PathFromUtf8(stem + ".osc");
     out.csvPath = req.folder / PathFromUtf8(stem + ".csv");
 

@@ -157,6 +157,7 @@ struct ExportRequest {
     double energyMwh = 0;
     ProgressFn progress;                  // (points done, total), about once per block
     ExportFileOptions fileOptions;
+    std::string meter;                    // with several meters about: the one recorded, after the time
 };
 
 struct ExportResult {

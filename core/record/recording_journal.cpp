@@ -1,6 +1,7 @@
 #include "core/record/recording_journal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,13 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t n, int& error) {
 
 }  // namespace
 
+std::string MeterFileTag(const std::string& name) {
+  if (name.empty()) return {};
+  std::string tag = "_";
+  for (char c : name.substr(0, 32)) tag += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  return tag;
+}
+
 RecordingJournal::RecordingJournal(Options options, const WallClock& clock)
     : options_(std::move(options)), clock_(clock) {}
 
@@ -72,7 +80,8 @@ Status<FileError> RecordingJournal::Begin(int rateIndex) {
   const std::tm t = clock_.LocalNow();
   const std::string stem = "recording_" + std::to_string(t.tm_year + 1900) + Two(t.tm_mon + 1) + Two(t.tm_mday) +
                            "_" + Two(t.tm_hour) + Two(t.tm_min) + Two(t.tm_sec) + "_" +
-                           std::to_string(static_cast<long>(::getpid()));
+                           std::to_string(static_cast<long>(::getpid())) +
+                           MeterFileTag(options_.meter ? options_.meter() : std::string());
   int fd = -1;
   fs::path path;
   for (int n = 0; n < 100 && fd < 0; ++n) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ class SampleJournal {
   virtual std::optional<FileError> TakeError() { return std::nullopt; }
 };
 
+// "_NAME" for a meter's name in a file name: every character but letters, digits and '-'
+// as '_' (a path names the meter when it has no serial), at most 32 of them; empty for
+// no name.
+std::string MeterFileTag(const std::string& name);
+
 class RecordingJournal final : public SampleJournal {
  public:
   struct Options {
@@ -53,6 +59,9 @@ class RecordingJournal final : public SampleJournal {
     bool removeWhenKept = true;    // End(true) deletes the file (the CLI deletes it itself, once saved)
     int flushMs = kJournalFlushMs;
     int syncMs = kJournalSyncMs;
+    // The meter's name in the journal's file name, asked at each Begin (empty: none), so
+    // the journals of processes on several meters say whose they are.
+    std::function<std::string()> meter = nullptr;
   };
   RecordingJournal(Options options, const WallClock& clock);
   ~RecordingJournal() override;  // ends a running journal and keeps its file

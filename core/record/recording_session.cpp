@@ -1,5 +1,8 @@
 #include "core/record/recording_session.h"
 
+#include "core/link/device_choice.h"
+#include "core/link/meter_link.h"
+
 namespace voltarc {
 
 RecordingSession::RecordingSession(Ports ports)
@@ -16,6 +19,11 @@ RecordingSession::RecordingSession(Ports ports)
   });
   if (!sampling_)
     sampling_ = std::make_unique<SamplingThread>([this](SamplingThread::Clock::time_point) { recorder_->Tick(); });
+  if (!ports.journal.meter) {
+    // With several meters about, the journal names the one it records.
+    MeterLink& link = ports.session.link();
+    ports.journal.meter = [&link] { return link.bound() ? MeterName(link.deviceInfo()) : std::string(); };
+  }
   journal_ = std::make_unique<RecordingJournal>(std::move(ports.journal), ports.clock);
   recorder_ = std::make_unique<Recorder>(Recorder::Deps{requester_, live_, *timers_, session_, *sampling_, ports.view,
                                                         ports.log, ports.clock, pages_});

@@ -75,14 +75,32 @@ std::string ScenarioError::Message(TextLanguage /*language*/) const {
 }
 static_assert(DomainError<ScenarioError>);
 
+Scenario ScenarioForMeter(const Scenario& scenario, int meter) {
+  Scenario out = scenario;
+  out.meters = 1;
+  out.meterSettings.clear();
+  if (meter > 0 && !out.statePath.empty()) out.statePath += "." + std::to_string(meter);
+  for (const auto& [k, item] : scenario.meterSettings)
+    if (k == meter) (void)ParseScenario(item, out);  // checked when the list was parsed
+  return out;
+}
+
 Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out) {
   using Kind = ScenarioError::Kind;
   std::stringstream ss(list);
   std::string item;
   bool inTriggerList = false;  // bare words after "trigger=" add to its list
+  std::string* meterTriggerList = nullptr;  // ... or to "trigger@k="'s
   while (std::getline(ss, item, ',')) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
+    if (eq == std::string::npos && meterTriggerList) {
+      unsigned scratch = 0;
+      if (!ParseChargerProtocol(item, scratch)) return ScenarioError{Kind::BadValue, "trigger", item};
+      *meterTriggerList += "," + item;
+      continue;
+    }
+    meterTriggerList = nullptr;
     if (eq == std::string::npos && inTriggerList) {
       if (!ParseChargerProtocol(item, out.chargerProtocols)) return ScenarioError{Kind::BadValue, "trigger", item};
       continue;
@@ -90,6 +108,22 @@ Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out
     inTriggerList = false;
     if (eq == std::string::npos) return ScenarioError{Kind::NoValue, item, {}};
     const std::string key = item.substr(0, eq), val = item.substr(eq + 1);
+    if (const auto at = key.find('@'); at != std::string::npos) {
+      // One meter's own setting: checked now on a scratch scenario, applied per meter.
+      std::uint32_t k = 0;
+      const std::string base = key.substr(0, at);
+      if (!ParseUInt(key.substr(at + 1), k) || k >= std::uint32_t(kMaxSimMeters) || base == "meters")
+        return ScenarioError{Kind::UnknownSetting, key, {}};
+      Scenario scratch;
+      if (auto r = ParseScenario(base + "=" + val, scratch); !r) {
+        ScenarioError e = r.error();
+        if (e.key == base) e.key = key;
+        return e;
+      }
+      out.meterSettings.emplace_back(int(k), base + "=" + val);
+      if (base == "trigger") meterTriggerList = &out.meterSettings.back().second;
+      continue;
+    }
     bool ok = true;
     std::int64_t ms = 0;
     std::uint32_t u = 0;
@@ -153,11 +187,16 @@ Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out
     }
     else if (key == "replug-path") { ok = val == "same" || val == "new"; out.replugNewPath = val == "new"; }
     else if (key == "deny-open") { ok = ParseUInt(val, u) && u <= 1; out.denyOpen = u == 1; }
+    else if (key == "meters") { ok = ParseUInt(val, u) && u >= 1 && u <= std::uint32_t(kMaxSimMeters); out.meters = int(u); }
     else {
       return ScenarioError{Kind::UnknownSetting, key, {}};
     }
     if (!ok) return ScenarioError{Kind::BadValue, key, val};
   }
+  for (const auto& [k, setting] : out.meterSettings)
+    if (k >= out.meters)
+      return ScenarioError{Kind::BadValue, setting.substr(0, setting.find('=')) + "@" + std::to_string(k),
+                           "there are " + std::to_string(out.meters) + " meters (from 0)"};
   return Done{};
 }
 

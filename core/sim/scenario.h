@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/result.h"
 
@@ -75,7 +77,16 @@ struct Scenario {
   std::int64_t lateJitterMs = 0;
   bool denyOpen = false;                          // the meter is there but may not be opened
   SimBootFaults boot;
+  // meters=N: N simulated meters, each its own model. A setting with an "@k" suffix
+  // ("unplug-at@1=5s") is meter k's alone; one without applies to every meter.
+  int meters = 1;
+  std::vector<std::pair<int, std::string>> meterSettings;  // (k, "key=value") of "key@k=value"
 };
+inline constexpr int kMaxSimMeters = 16;
+
+// The scenario of simulated meter k: the shared settings, then meter k's own. Without a
+// state=PATH of its own, meter k > 0 keeps its memory in PATH.k.
+Scenario ScenarioForMeter(const Scenario& scenario, int meter);
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, boot,
 // rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
@@ -85,7 +96,8 @@ struct Scenario {
 // info). Times take "ms" or "s" ("2s", "1500ms", "2.5s"; a bare number is seconds).
 // "trigger" takes a list of the fast-charge protocols the charger speaks that runs on over
 // the following commas: "trigger=qc,fcp,scp,afc,sfcp" (any subset; "none" for a charger
-// without any). Refused on an unknown key or a bad value.
+// without any). "meters=N" (1 to 16) and "key@k=value" (see Scenario::meters). Refused on
+// an unknown key or a bad value.
 struct ScenarioError {
   enum class Kind { NoValue, UnknownSetting, BadValue };
   Kind kind = Kind::BadValue;

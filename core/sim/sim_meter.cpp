@@ -206,8 +206,20 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
   return std::nullopt;
 }
 
-SimTransport::SimTransport(const Scenario& scenario, Clock clock)
-    : clock_(std::move(clock)), meter_(scenario), boot_(scenario.bootloader) {
+std::string SimMeterPath(int meter, bool other) { return "sim:meter-" + std::to_string(2 * meter + (other ? 1 : 0)); }
+
+std::string SimMeterSerial(int meter) {
+  std::string digits = std::to_string(meter);
+  return "SIM" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
+SimTransport::SimTransport(const Scenario& scenario, Clock clock, int meterIndex)
+    : clock_(std::move(clock)),
+      meter_(scenario),
+      boot_(scenario.bootloader),
+      index_(meterIndex),
+      path_(SimMeterPath(meterIndex, false)),
+      serial_(SimMeterSerial(meterIndex)) {
   if (!clock_) clock_ = SteadyMs;
   else ownClock_ = false;
   startMs_ = clock_();
@@ -253,7 +265,7 @@ void SimTransport::UnplugLocked() {
 
 void SimTransport::ReplugLocked(bool newPath) {
   if (plugged_) return;
-  if (newPath) path_ = path_ == kSimPathA ? kSimPathB : kSimPathA;
+  if (newPath) path_ = SimMeterPath(index_, path_ == SimMeterPath(index_, false));
   plugged_ = true;
   events_.emplace_back(SimEvent::Arrival, path_);
 }
@@ -288,10 +300,11 @@ std::vector<HidInterfaceInfo> SimTransport::Enumerate() {
   PlayTimelineLocked(NowMs());
   std::vector<HidInterfaceInfo> out;
   // Another HID device that is not a meter, as a real system has.
-  out.push_back({"sim:keyboard", 0x046D, 0xC31C, "USB Keyboard", "Logitech"});
+  out.push_back({"sim:keyboard", 0x046D, 0xC31C, "USB Keyboard", "Logitech", ""});
   if (plugged_)
     out.push_back({path_, kSimVendorId, kSimProductId, meter_.scenario().product,
-                   !meter_.scenario().manufacturer.empty() ? meter_.scenario().manufacturer : boot_ ? "BOOT" : "APP"});
+                   !meter_.scenario().manufacturer.empty() ? meter_.scenario().manufacturer : boot_ ? "BOOT" : "APP",
+                   serial_});
   return out;
 }
 

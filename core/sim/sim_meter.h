@@ -21,6 +21,10 @@ namespace voltarc::sim {
 
 inline constexpr char kSimPathA[] = "sim:meter-0";
 inline constexpr char kSimPathB[] = "sim:meter-1";
+// Simulated meter k of several (from 0) plugs in on path 2k and re-plugs on 2k + 1 (meter 0:
+// kSimPathA and kSimPathB), with serial "SIM" and k in four digits.
+std::string SimMeterPath(int meter, bool other);
+std::string SimMeterSerial(int meter);
 inline constexpr std::uint16_t kSimVendorId = 0x0483;
 inline constexpr std::uint16_t kSimProductId = 0x5750;
 inline constexpr int kConfigBlocks = 7;
@@ -77,7 +81,7 @@ enum class SimEvent { Arrival, Removal, Suspend, Resume };
 class SimTransport final : public Transport {
  public:
   using Clock = std::function<std::int64_t()>;  // milliseconds
-  explicit SimTransport(const Scenario& scenario, Clock clock = {});
+  explicit SimTransport(const Scenario& scenario, Clock clock = {}, int meterIndex = 0);
 
   std::vector<HidInterfaceInfo> Enumerate() override;
   LinkStatus Open(const std::string& path) override;
@@ -124,7 +128,9 @@ class SimTransport final : public Transport {
   bool plugged_ = true;
   bool open_ = false;
   bool boot_ = false;
+  int index_ = 0;
   std::string path_ = kSimPathA;
+  std::string serial_;
   bool unplugPlayed_ = false, replugPlayed_ = false, zeroReadPlayed_ = false;
   std::optional<std::int64_t> restartAtMs_;  // a restart's re-plug
   bool restartBoot_ = false;

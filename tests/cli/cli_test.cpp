@@ -41,6 +41,11 @@ TEST(Cli, BadInputGivesOneLineAndNonZeroStatus) {
       {{"frame", "--cmd", "0x22", "--addr", "70000"}, "voltarc-cli frame: bad --addr value: 70000 (0 to 0xFFFF)\n"},
       {{"frame"}, "voltarc-cli frame: --cmd is required\n"},
       {{"--simulate=volts=1", "info"}, "voltarc-cli: unknown simulator setting: volts\n"},
+      {{"--simulate=unplug-at@1=5s", "info"},
+       "voltarc-cli: bad value for simulator setting unplug-at@1: there are 1 meters (from 0)\n"},
+      {{"--simulate=meters=2,v@1=x", "info"}, "voltarc-cli: bad value for simulator setting v@1: x\n"},
+      {{"--simulate=meters=17", "info"}, "voltarc-cli: bad value for simulator setting meters: 17\n"},
+      {{"--device", "", "info"}, "voltarc-cli: --device needs a path, a serial or an index (see voltarc-cli devices)\n"},
       {{"bogus"}, "voltarc-cli: unknown command bogus (see --help)\n"},
       {{}, "voltarc-cli: no command given (see --help)\n"},
   };
@@ -55,7 +60,7 @@ TEST(Cli, BadInputGivesOneLineAndNonZeroStatus) {
 TEST(Cli, HelpDocumentsEveryOption) {
   const auto r = RunCli({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* opt : {"--simulate", "--trace-wire", "devices", "frame", "--boot", "send", "--wait-ms", "info",
+  for (const char* opt : {"--simulate", "--trace-wire", "--device", "devices", "frame", "--boot", "send", "--wait-ms", "info",
                           "live", "--count", "--json"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
@@ -63,12 +68,46 @@ TEST(Cli, HelpDocumentsEveryOption) {
 TEST(Cli, SimulatedDevicesAndInfo) {
   auto r = RunCli({"--simulate", "devices"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "sim:meter-0  0483:5750  \"VOLTHOUND QX572 \"  \"APP\"\n");
+  EXPECT_EQ(r.out, "0  sim:meter-0  0483:5750  serial \"SIM0000\"  \"VOLTHOUND QX572 \"  \"APP\"\n");
+  r = RunCli({"--simulate=boot=1", "devices", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "[{\"index\":0,\"path\":\"sim:meter-0\",\"vendor_id\":\"0483\",\"product_id\":\"5750\",\"serial\":"
+            "\"SIM0000\",\"product\":\"VOLTHOUND QX572 \",\"manufacturer\":\"BOOT\",\"bootloader\":true}]\n");
   r = RunCli({"--simulate=fw=125,build=170101", "info"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Device:QX572  | FW:V1.2.5 build 170101\nFirmware mode: APP\n");
   r = RunCli({"--simulate=boot=1", "info"});
   EXPECT_EQ(r.out, "Firmware mode: BOOT\n");
+}
+
+TEST(Cli, SeveralMetersNeedAChoice) {
+  const std::string listed =
+      "0  sim:meter-0  0483:5750  serial \"SIM0000\"  \"VOLTHOUND QX572 \"  \"APP\"\n"
+      "1  sim:meter-2  0483:5750  serial \"SIM0001\"  \"VOLTHOUND QX572 \"  \"BOOT\"  bootloader\n";
+  auto r = RunCli({"--simulate=meters=2,boot@1=1", "devices"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, listed);
+  // Every command that talks to a meter, including send, which opens it by itself.
+  const std::vector<std::vector<std::string>> commands = {{"info"}, {"live"}, {"send", "--cmd", "0x22", "--addr", "0x0B05"}};
+  for (const auto& command : commands) {
+    std::vector<std::string> args = {"--simulate=meters=2,boot@1=1"};
+    args.insert(args.end(), command.begin(), command.end());
+    r = RunCli(args);
+    EXPECT_EQ(r.status, 2) << command[0];
+    EXPECT_EQ(r.err, "voltarc-cli: 2 meters found; choose one with --device PATH|SERIAL|N:\n" + listed) << command[0];
+  }
+  // Each meter is its own model; the choice by index, serial or path.
+  for (const char* choice : {"1", "SIM0001", "sim:meter-2"}) {
+    r = RunCli({"--simulate=meters=2,fw@1=126,fw=127", "--device", choice, "info"});
+    EXPECT_EQ(r.status, 0) << choice << r.err;
+    EXPECT_EQ(r.out, "Device:QX572  | FW:V1.2.6 build 170101\nFirmware mode: APP\n") << choice;
+  }
+  r = RunCli({"--simulate=meters=2,fw@1=126,fw=127", "--device=0", "info"});
+  EXPECT_EQ(r.out, "Device:QX572  | FW:V1.2.7 build 170101\nFirmware mode: APP\n");
+  r = RunCli({"--simulate=meters=2", "--device", "SIM0009", "info"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "voltarc-cli: no meter matches --device SIM0009; the meters found:");
 }
 
 TEST(Cli, MeterThatMayNotBeOpenedSaysWhyAndFails) {

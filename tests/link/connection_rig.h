@@ -13,7 +13,7 @@ namespace voltarc::testing {
 // A bus with one meter that delivers scripted input reports (with their byte counts).
 class ScriptedTransport final : public Transport {
  public:
-  std::vector<HidInterfaceInfo> Enumerate() override { return {{"scripted", 0x0483, 0x5750, "VOLTHOUND", "BOOT"}}; }
+  std::vector<HidInterfaceInfo> Enumerate() override { return {{"scripted", 0x0483, 0x5750, "VOLTHOUND", "BOOT", ""}}; }
   LinkStatus Open(const std::string&) override {
     open_ = true;
     return Done{};

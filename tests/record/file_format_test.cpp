@@ -360,6 +360,13 @@ TEST_F(RecordingFileTest, FileNamesSummaryAndOverwriteWithinTheMinute) {
               (std::vector<fs::path>{"Graph1_24-05-01  13-45.csv", "Graph1_24-05-01  13-45.osc"}));
 
     EXPECT_EQ(ExportFileStem("曲线图", 12, MakeTm(2009, 12, 31, 7, 5)), "曲线图12_09-12-31  07-05");
+
+    // Another process on another meter, in the same minute: its own files.
+    req.meter = "SIM0001";
+    const ExportResult other = ExportPage(req);
+    ASSERT_EQ(other.result.status, FileStatus::Ok);
+    EXPECT_EQ(other.csvPath, dir_ / "data" / "Graph1_24-05-01  13-45_SIM0001.csv");
+    EXPECT_EQ(FilesIn(req.folder).size(), 4u);
 }
 
 TEST_F(RecordingFileTest, ExportRefusals) {

@@ -90,6 +90,30 @@ TEST(RecordingJournal, CleanEndRemovesItUnlessTheOwnerKeepsIt) {
   EXPECT_TRUE(Files(dir.Path()).empty());
 }
 
+TEST(RecordingJournal, NameCarriesTheMeterWhenOneIsNamed) {
+  TempDir dir;
+  test::FixedClock clock;
+  struct Case {
+    std::string meter, ending;
+  };
+  for (const Case& c : {Case{"SIM0001", "_SIM0001.journal"}, Case{"/dev/hidraw3", "__dev_hidraw3.journal"},
+                        Case{"sim:meter-3", "_sim_meter-3.journal"},
+                        Case{std::string(40, 'A'), "_" + std::string(32, 'A') + ".journal"}}) {
+    RecordingJournal j({dir.Path(), false, kJournalFlushMs, kJournalSyncMs, [&] { return c.meter; }}, clock);
+    ASSERT_FALSE(j.Begin(1));
+    const std::string name = j.path().filename().string();
+    EXPECT_TRUE(name.size() > c.ending.size() && name.ends_with(c.ending)) << name;
+    j.End(false);
+  }
+  RecordingJournal plain({dir.Path()}, clock);
+  ASSERT_FALSE(plain.Begin(1));
+  EXPECT_EQ(plain.path().filename().string().find('_', std::string("recording_").size() + 16), std::string::npos)
+      << plain.path();
+  plain.End(false);
+  // Every one of them is a journal that recovery lists.
+  EXPECT_EQ(ListJournals(dir.Path()).size(), 5u);
+}
+
 TEST(RecordingJournal, PointsReachTheFileWhileTheRecordingRuns) {
   TempDir dir;
   test::FixedClock clock;

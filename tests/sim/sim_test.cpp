@@ -38,6 +38,30 @@ TEST(Scenario, ParsesKeysAndTimes) {
   EXPECT_TRUE(s.bootloader);
 }
 
+TEST(Scenario, EachMeterOfSeveralHasItsOwnSettings) {
+  Scenario s;
+  const auto parsed =
+      ParseScenario("v=9,unplug-at@1=5s,meters=3,state=m.state,trigger@2=qc,fcp,fw@1=126,state@2=two.state", s);
+  ASSERT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
+  EXPECT_EQ(s.meters, 3);
+  const Scenario m0 = ScenarioForMeter(s, 0), m1 = ScenarioForMeter(s, 1), m2 = ScenarioForMeter(s, 2);
+  for (const Scenario* m : {&m0, &m1, &m2}) {
+    EXPECT_DOUBLE_EQ(m->voltage, 9.0);  // shared
+    EXPECT_EQ(m->meters, 1);
+  }
+  EXPECT_FALSE(m0.unplugAtMs);
+  EXPECT_EQ(m1.unplugAtMs, 5000);
+  EXPECT_FALSE(m2.unplugAtMs);
+  EXPECT_EQ(m0.firmwareVersion, 125u);
+  EXPECT_EQ(m1.firmwareVersion, 126u);
+  EXPECT_EQ(m2.chargerProtocols, unsigned(kChargerQc | kChargerFcp));
+  EXPECT_EQ(m0.chargerProtocols, 0u);
+  // No two meters share a memory file.
+  EXPECT_EQ(m0.statePath, "m.state");
+  EXPECT_EQ(m1.statePath, "m.state.1");
+  EXPECT_EQ(m2.statePath, "two.state");
+}
+
 TEST(Scenario, RejectsBadInputWithAClearMessage) {
   struct Case {
     const char* list;
@@ -48,7 +72,12 @@ TEST(Scenario, RejectsBadInputWithAClearMessage) {
                        Case{"v", "simulator setting without a value: v"},
                        Case{"late=-3s", "bad value for simulator setting late: -3s"},
                        Case{"late-jitter=2h", "bad value for simulator setting late-jitter: 2h"},
-                       Case{"boot=2", "bad value for simulator setting boot: 2"}}) {
+                       Case{"boot=2", "bad value for simulator setting boot: 2"},
+                       Case{"meters=0", "bad value for simulator setting meters: 0"},
+                       Case{"meters@1=2", "unknown simulator setting: meters@1"},
+                       Case{"volts@1=2", "unknown simulator setting: volts@1"},
+                       Case{"meters=2,fw@1=x", "bad value for simulator setting fw@1: x"},
+                       Case{"meters=2,fw@2=126", "bad value for simulator setting fw@2: there are 2 meters (from 0)"}}) {
     Scenario s;
     const auto refused = ParseScenario(c.list, s);
     ASSERT_FALSE(refused) << c.list;

@@ -167,6 +167,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC"));
   }
 
+  void severalMetersTheTitleNamesTheOneTaken() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.meters = 2;
+    for (const auto& [device, title] : {std::pair<std::string, QString>{"", "Brevant VOLTARC - SIM0000"},
+                                        {"1", "Brevant VOLTARC - SIM0001"}}) {
+      ShellOptions o = Simulated(sc);
+      o.device = device;
+      MainWindow w(*f.settings, o);
+      w.show();
+      QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+      QCOMPARE(w.windowTitle(), title);
+    }
+  }
+
   void dashboardShowsTheSimulatedLoad() {
     Fixture f;
     sim::Scenario sc;
@@ -270,6 +285,9 @@ class MainWindowTest : public QObject {
     QTest::newRow("config=") << QStringList{"--config=/tmp/y.ini"} << true << false << "/tmp/y.ini";
     QTest::newRow("config without file") << QStringList{"--config"} << false << false << "";
     QTest::newRow("unknown") << QStringList{"--frobnicate"} << false << false << "";
+    QTest::newRow("device") << QStringList{"--simulate=meters=2", "--device", "SIM0001"} << true << true << "";
+    QTest::newRow("device=") << QStringList{"--device=/dev/hidraw3"} << true << false << "";
+    QTest::newRow("device without value") << QStringList{"--device"} << false << false << "";
   }
   void shellArguments() {
     QFETCH(QStringList, args);
@@ -285,6 +303,8 @@ class MainWindowTest : public QObject {
     if (!ok) return;
     QCOMPARE(o.simulate, simulate);
     QCOMPARE(QString::fromStdString(o.configFile ? o.configFile->string() : std::string()), config);
+    if (args.size() > 1 && args.value(1) == "--device") QCOMPARE(o.device, std::string("SIM0001"));
+    if (args.value(0) == "--device=/dev/hidraw3") QCOMPARE(o.device, std::string("/dev/hidraw3"));
     if (args.value(0) == "--simulate=v=9,i=2") {
       QCOMPARE(o.scenario.voltage, 9.0);
       QCOMPARE(o.scenario.current, 2.0);

@@ -107,6 +107,7 @@ MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidg
         Qt::QueuedConnection);
   };
   connection_ = std::make_unique<MeterConnection>(std::move(meter.transport), std::move(host));
+  connection_->device().SetDeviceChoice(options_.device);
   if (!options_.traceWire.empty()) {
     if (auto opened = connection_->OpenTrace(options_.traceWire); !opened)
       LogMessage(QCoreApplication::translate("MainWindow", "无法打开通讯记录文件: %1")

@@ -22,6 +22,13 @@ bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out
         return false;
       }
       out.configFile = args[++i];
+    } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
+      if (a == "--device" && i + 1 < args.size()) out.device = args[++i];
+      else if (a != "--device") out.device = a.substr(9);
+      if (out.device.empty()) {
+        error = "--device needs a path, a serial or an index (see voltarc-cli devices)";
+        return false;
+      }
     } else if (a == "--trace-wire") {
       if (i + 1 >= args.size()) {
         error = "--trace-wire needs a file name";

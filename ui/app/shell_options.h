@@ -14,13 +14,18 @@ struct ShellOptions {
   sim::Scenario scenario;
   std::optional<std::filesystem::path> configFile;  // --config FILE
   std::string traceWire;                            // --trace-wire FILE
+  std::string device;                               // --device PATH|SERIAL|N
   bool help = false;
 };
 
 inline constexpr char kShellUsage[] =
-    "usage: voltarc [--simulate[=LIST]] [--config FILE]\n"
+    "usage: voltarc [--simulate[=LIST]] [--device PATH|SERIAL|N] [--config FILE]\n"
     "  --simulate[=LIST]  use the simulated meter instead of a real one; LIST is\n"
     "                     key=value,... as for voltarc-cli (see voltarc-cli --help)\n"
+    "  --device PATH|SERIAL|N\n"
+    "                     the meter to use when several are plugged in (its path, serial\n"
+    "                     or index, as voltarc-cli devices lists them); without it the\n"
+    "                     window takes the first and names it in its title\n"
     "  --config FILE      read and write the settings in FILE instead of config.ini\n"
     "  --trace-wire FILE  append every report to FILE: elapsed ms, '>' sent or '<'\n"
     "                     received, then the bytes in hex\n"

@@ -48,6 +48,7 @@ class RecordingController : public QObject, public RecorderView {
   Recorder& recorder() { return recording_->recorder(); }
   CurvePageBook& pages() { return recording_->pages(); }
   ChartStyle& style() { return style_; }
+  MeterSession& session() { return session_; }
 
   // Clock of the snapshot file names (tests); the system clock by default.
   void setClock(const WallClock* clock) { clock_ = clock ? clock : &systemClock_; }

@@ -1,4 +1,6 @@
 #include "ui/record/recording_files.h"
+
+#include "core/link/device_choice.h"
 #include "ui/widgets/qt_text.h"
 
 #include "ui/app/core_text.h"
@@ -139,6 +141,7 @@ bool RecordingFiles::startExport() {
   request->stem = QCoreApplication::translate("voltarc::ui::RecordingController", "曲线图").toStdString();
   request->pageNumber = page->number();
   request->localTime = clock_->LocalNow();
+  if (MeterLink& link = controller_.session().link(); link.bound()) request->meter = MeterName(link.deviceInfo());
   request->samplesPerSecond = SamplesPerSecond(controller_.recorder().RateIndex());
   const RecordingTotals totals = controller_.recorder().Totals();
   request->capacityMah = totals.capacity;
