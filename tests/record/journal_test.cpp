@@ -100,13 +100,13 @@ TEST(RecordingJournal, NameCarriesTheMeterWhenOneIsNamed) {
                         Case{"sim:meter-3", "_sim_meter-3.journal"},
                         Case{std::string(40, 'A'), "_" + std::string(32, 'A') + ".journal"}}) {
     RecordingJournal j({dir.Path(), false, kJournalFlushMs, kJournalSyncMs, [&] { return c.meter; }}, clock);
-    ASSERT_FALSE(j.Begin(1));
+    ASSERT_TRUE(j.Begin(1).ok());
     const std::string name = j.path().filename().string();
     EXPECT_TRUE(name.size() > c.ending.size() && name.ends_with(c.ending)) << name;
     j.End(false);
   }
   RecordingJournal plain({dir.Path()}, clock);
-  ASSERT_FALSE(plain.Begin(1));
+  ASSERT_TRUE(plain.Begin(1).ok());
   EXPECT_EQ(plain.path().filename().string().find('_', std::string("recording_").size() + 16), std::string::npos)
       << plain.path();
   plain.End(false);
