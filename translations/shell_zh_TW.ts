@@ -26,6 +26,10 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>选择仪表(&amp;M)...</source>
+        <translation>選擇儀表(&amp;M)...</translation>
+    </message>
+    <message>
         <source>关于 VOLTARC(&amp;A)...</source>
         <translation>關於 VOLTARC(&amp;A)...</translation>
     </message>
@@ -103,6 +107,21 @@
         <source>zh_CN</source>
         <extracomment>The language of this translation: zh_CN, zh_TW or en. Selects the texts that the core builds.</extracomment>
         <translation>zh_TW</translation>
+    </message>
+</context>
+<context>
+    <name>MeterChooser</name>
+    <message>
+        <source>选择仪表</source>
+        <translation>選擇儀表</translation>
+    </message>
+    <message>
+        <source>连接了多台仪表, 请选择要使用的一台:</source>
+        <translation>連接了多台儀表, 請選擇要使用的一台:</translation>
+    </message>
+    <message>
+        <source>升级模式</source>
+        <translation>升級模式</translation>
     </message>
 </context>
 </TS>

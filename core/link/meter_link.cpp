@@ -1,5 +1,6 @@
 #include "core/link/meter_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -33,6 +34,22 @@ bool MeterLink::FindDevice() {
     // A meter without a serial, or one whose bootloader reports another, keeps its path.
     for (std::size_t j = 0; j < meters.size() && !k; ++j)
       if (meters[j].path == devicePath_) k = j;
+    if (k) {
+      seenWithBound_.clear();
+      for (const auto& m : meters) seenWithBound_.push_back(m.path);
+    } else if (boundSerial_.empty()) {
+      // Gone from its path: a meter of the same kind that has appeared since, on a path no
+      // other process is bound to, is the same meter plugged in again.
+      for (std::size_t j = 0; j < meters.size() && !k; ++j) {
+        const HidInterfaceInfo& m = meters[j];
+        const bool seenBefore =
+            std::find(seenWithBound_.begin(), seenWithBound_.end(), m.path) != seenWithBound_.end();
+        if (!seenBefore && m.serial.empty() && m.vendorId == deviceInfo_.vendorId &&
+            m.productId == deviceInfo_.productId && m.product == deviceInfo_.product &&
+            m.manufacturer == deviceInfo_.manufacturer && !claim_.HeldElsewhere(m.path))
+          k = j;
+      }
+    }
   } else if (!choice_.empty()) {
     k = MatchDevice(meters, choice_);
   } else if (!meters.empty()) {
@@ -45,7 +62,10 @@ bool MeterLink::FindDevice() {
   if (!bound_ && (!choice_.empty() || meters.size() > 1)) {
     bound_ = true;
     boundSerial_ = itf.serial;
+    seenWithBound_.clear();
+    for (const auto& m : meters) seenWithBound_.push_back(m.path);
   }
+  if (bound_) claim_.Take(itf.path);  // what other processes see; opening does not depend on it
   devicePath_ = itf.path;
   deviceInfo_ = itf;
   vendorId_ = itf.vendorId;
@@ -58,6 +78,13 @@ void MeterLink::SetDeviceChoice(std::string choice) {
   choice_ = std::move(choice);
   bound_ = false;
   boundSerial_.clear();
+  seenWithBound_.clear();
+  claim_.Release();
+}
+
+void MeterLink::SetClaimFolder(std::string folder) {
+  std::lock_guard lk(pathMutex_);
+  claim_.SetFolder(std::move(folder));
 }
 
 std::string MeterLink::deviceChoice() const {

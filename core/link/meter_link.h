@@ -17,7 +17,10 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/link/device_choice.h"
+#include "core/link/device_claim.h"
 #include "core/link/sender.h"
 #include "core/link/transport.h"
 
@@ -50,11 +53,17 @@ class MeterLink final : public MeterSender {
   // Enumerates HID interfaces; stores path and ids of the meter to use; no open. Without
   // a choice that is the first meter; with one (or when several meters were present at the
   // first find) the meter found first stays bound: by its serial where it has one, so a
-  // re-plug on another path is followed, else by its path.
+  // re-plug on another path is followed, else by its path; a bound meter without a serial
+  // that leaves its path is followed to the first meter of the same vendor, product and
+  // strings that appears on a new path no other process has claimed (see device_claim.h).
   bool FindDevice();
   // `--device PATH|SERIAL|N` (see device_choice.h); set before the first FindDevice.
   void SetDeviceChoice(std::string choice);
   std::string deviceChoice() const;
+  // The meters present now (what `devices` lists).
+  std::vector<HidInterfaceInfo> PresentMeters() { return ListMeters(transport_); }
+  // Where the claims of bound meters are kept (tests); empty: the default (device_claim.h).
+  void SetClaimFolder(std::string folder);
   // The interface FindDevice last took (path, ids, strings, serial).
   HidInterfaceInfo deviceInfo() const;
   // True once FindDevice has bound a meter to follow (see FindDevice).
@@ -115,6 +124,8 @@ class MeterLink final : public MeterSender {
   std::string choice_;       // --device as given
   bool bound_ = false;       // the meter first found is the one to follow
   std::string boundSerial_;  // its serial, when it has one
+  std::vector<std::string> seenWithBound_;  // paths present when the bound meter was last seen
+  DeviceClaim claim_;
   std::uint16_t vendorId_ = 0x0483;
   std::uint16_t productId_ = 0x5750;
 

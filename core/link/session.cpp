@@ -265,6 +265,18 @@ void MeterSession::OnResume() {
   if (link_.FindDevice() && OpenAndConnect()) Log(kLogConnected);
 }
 
+void MeterSession::ChooseMeter(const std::string& choice) {
+  // A recording ends with the meter it measured (what it holds stays on its page).
+  if (RecorderStateNow() == RecorderState::Running && recorder_) recorder_->StopRecording();
+  if (link_.connected()) {
+    link_.Close();
+    DisconnectedSequence();
+    Log(kLogDisconnected);
+  }
+  link_.SetDeviceChoice(choice);
+  if (link_.FindDevice() && OpenAndConnect()) Log(kLogConnected);
+}
+
 void MeterSession::Shutdown() {
   StopRecordingTimers();
   timers_.Stop(kTimerPoll);

@@ -103,6 +103,9 @@ class MeterSession final : public PollControl {
   void OnDeviceRemoval(const std::string& path);
   void OnSuspend();
   void OnResume();
+  // Binds to the meter `choice` names (as --device does) and connects to it, leaving the
+  // meter in use: the window's choice among several meters.
+  void ChooseMeter(const std::string& choice);
   // Closing the main window: timers stopped, link closed.
   void Shutdown();
   void SetPollPeriod(int periodMs) override;

@@ -5,6 +5,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/record/readouts.h"
+#include "core/record/recording_journal.h"
 #include "core/record/record_text_format.h"
 
 namespace voltarc {
@@ -13,11 +14,11 @@ namespace {
 constexpr std::size_t kBlockPoints = 4096;
 }
 
-std::string OfflineCsvName(int group, const std::tm& t) {
+std::string OfflineCsvName(int group, const std::tm& t, const std::string& meter) {
   char b[64];
-  std::snprintf(b, sizeof b, "Group%d-%02d-%02d-%02d-%02d-%02d-%02d.csv", group + 1, t.tm_year % 100, t.tm_mon + 1,
+  std::snprintf(b, sizeof b, "Group%d-%02d-%02d-%02d-%02d-%02d-%02d", group + 1, t.tm_year % 100, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return b;
+  return b + MeterFileTag(meter) + ".csv";
 }
 
 std::string OfflineCsvLine(double days, double volts, double amps) {
@@ -45,7 +46,7 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
     out.result = MakeFileResult(FileStatus::EmptyPage);
     return out;
   }
-  out.path = rq.target.empty() ? rq.folder / OfflineCsvName(rq.group, rq.localTime) : rq.target;
+  out.path = rq.target.empty() ? rq.folder / OfflineCsvName(rq.group, rq.localTime, rq.meter) : rq.target;
   if (auto made = EnsureFolder(out.path.parent_path().empty() ? "." : out.path.parent_path()); !made) {
     out.result = MakeFileResult(FileStatus::CannotCreate, made.error().code);
     return out;

@@ -15,8 +15,10 @@ inline constexpr const char* kOfflineCsvBanner = "--------VOLTHOUND--------\r\n"
 inline constexpr const char* kLogOfflineTooManyPoints = "文件读取出错,请重新读取";
 inline constexpr const char* kLogSavedAt = "文件已保存在下面位置";
 
-// "Group%d-%y-%m-%d-%H-%M-%S.csv" with group + 1, e.g. Group3-24-05-01-13-45-07.csv for group 2.
-std::string OfflineCsvName(int group, const std::tm& localTime);
+// "Group%d-%y-%m-%d-%H-%M-%S.csv" with group + 1, e.g. Group3-24-05-01-13-45-07.csv for group 2;
+// with a meter's name, its tag before the extension (Group3-24-05-01-13-45-07_SN42.csv), so
+// exports from several meters into one folder say whose they are.
+std::string OfflineCsvName(int group, const std::tm& localTime, const std::string& meter = {});
 // One point's line with CR LF: "%02d:%02d:%02d,%0.3f,%0.3f", hours wrapping at 60.
 std::string OfflineCsvLine(double days, double volts, double amps);
 
@@ -28,6 +30,7 @@ struct OfflineExportRequest {
   int recordTotal = 0;
   int interval = 0;                   // 0.1 s
   std::tm localTime{};
+  std::string meter;                  // the bound meter's name for the file name; empty: none
   ExportFileOptions fileOptions;
 };
 

@@ -144,6 +144,7 @@ Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out
     else if (key == "build") ok = ParseUInt(val, out.firmwareBuild);
     else if (key == "product") out.product = val;
     else if (key == "mfr") out.manufacturer = val;
+    else if (key == "serial") out.serial = val == "none" ? std::string() : val;
     else if (key == "boot") { ok = ParseUInt(val, u) && u <= 1; out.bootloader = u == 1; }
     else if (key == "rate") { ok = ParseUInt(val, u) && u <= 255; if (ok) out.forcedRate = int(u); }
     else if (key == "pd") {

@@ -57,6 +57,9 @@ struct Scenario {
   std::string product = "VOLTHOUND QX572 ";
   bool bootloader = false;          // comes up in its bootloader (manufacturer "BOOT")
   std::string manufacturer;         // overrides "APP"/"BOOT" when set
+  // serial=TEXT: the HID serial string (meter k's default "SIM000k"); serial=none: none,
+  // as meters that report no serial.
+  std::optional<std::string> serial;
   std::optional<int> forcedRate;    // reports this sample-rate index whatever the client set
   bool pdPresent = false;
   PdPartner pdPartner = PdPartner::None;  // pd=charger|monitor|emarker (implies PD present)
@@ -88,7 +91,7 @@ inline constexpr int kMaxSimMeters = 16;
 // state=PATH of its own, meter k > 0 keeps its memory in PATH.k.
 Scenario ScenarioForMeter(const Scenario& scenario, int meter);
 
-// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, boot,
+// Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, serial, boot,
 // rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
 // unplug-at, replug-at, replug-path (same|new), zero-read-at, suspend-at, resume-at, late,
 // late-jitter, deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,

@@ -219,7 +219,7 @@ SimTransport::SimTransport(const Scenario& scenario, Clock clock, int meterIndex
       boot_(scenario.bootloader),
       index_(meterIndex),
       path_(SimMeterPath(meterIndex, false)),
-      serial_(SimMeterSerial(meterIndex)) {
+      serial_(scenario.serial ? *scenario.serial : SimMeterSerial(meterIndex)) {
   if (!clock_) clock_ = SteadyMs;
   else ownClock_ = false;
   startMs_ = clock_();

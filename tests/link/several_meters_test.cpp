@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "core/link/hotplug.h"
@@ -48,8 +49,9 @@ struct EnumeratedBus final : Transport {
 
 // One process bound with --device to one meter of the bench.
 struct Process {
-  Process(Bench& bench, const std::string& device) : bus(bench.Bus()), link(bus) {
+  Process(Bench& bench, const std::string& device, const std::string& claims = {}) : bus(bench.Bus()), link(bus) {
     link.SetDeviceChoice(device);
+    if (!claims.empty()) link.SetClaimFolder(claims);
     session = std::make_unique<MeterSession>(link, router, timers, log, clock, view);
     timers.SetHandler([this](int id) {
       session->OnTimer(id);
@@ -152,6 +154,52 @@ TEST(SeveralMeters, ChoiceByPathIndexOrSerialAndNoneMatching) {
   Process none(bench, "SIM0002");
   none.Start();
   EXPECT_FALSE(none.link.connected());
+}
+
+// Meters without a serial string: a bound one that comes back on a new path is followed to
+// the first meter of its kind that appeared there, unless another process is bound to it.
+std::string FreshClaimFolder(const char* name) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(folder);
+  return folder.string();
+}
+
+TEST(SeveralMeters, AMeterWithoutSerialIsFollowedToItsNewPath) {
+  Bench bench("meters=2,serial=none,unplug-at@1=1s,replug-at@1=2s,replug-path@1=new");
+  const std::string claims = FreshClaimFolder("claims-follow");
+  Process first(bench, "0", claims), second(bench, "sim:meter-2", claims);
+  first.Start();
+  second.Start();
+  RunBench(bench, {&first, &second}, 4000);
+  EXPECT_EQ(second.link.devicePath(), "sim:meter-3");
+  EXPECT_EQ(second.session->mode(), LinkMode::Online);
+  EXPECT_EQ(second.log.lines, (std::vector<std::string>{"13:45:07 设备已断开\r\n", "13:45:07 设备已连接\r\n"}));
+  EXPECT_EQ(first.link.devicePath(), "sim:meter-0");
+  EXPECT_TRUE(first.log.lines.empty());
+}
+
+TEST(SeveralMeters, AMeterAnotherProcessIsBoundToIsNotTaken) {
+  // Meter 0 goes for good; meter 1 comes back on a new path, where its own process (which
+  // looks first) binds it again. The process of meter 0 sees a new meter of the same kind
+  // but leaves it alone.
+  Bench bench("meters=2,serial=none,unplug-at@0=1500ms,unplug-at@1=1s,replug-at@1=2s,replug-path@1=new");
+  const std::string claims = FreshClaimFolder("claims-taken");
+  Process first(bench, "0", claims), second(bench, "1", claims);
+  first.Start();
+  second.Start();
+  RunBench(bench, {&second, &first}, 4000);
+  EXPECT_EQ(second.link.devicePath(), "sim:meter-3");
+  EXPECT_EQ(second.session->mode(), LinkMode::Online);
+  EXPECT_EQ(first.link.devicePath(), "sim:meter-0");
+  EXPECT_FALSE(first.link.connected());
+
+  // Without the claim (the other process has ended) the same meter would be taken.
+  second.session->Shutdown();
+  second.link.Close();
+  second.link.SetDeviceChoice("1");  // drops its claim
+  first.session->OnDeviceArrival("sim:meter-3");
+  EXPECT_EQ(first.link.devicePath(), "sim:meter-3");
+  EXPECT_TRUE(first.link.connected());
 }
 
 }  // namespace

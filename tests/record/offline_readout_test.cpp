@@ -291,6 +291,9 @@ TEST(OfflineTitles, TitleAndFileName) {
   t.tm_sec = 7;
   EXPECT_EQ(OfflineCsvName(2, t), "Group3-24-05-01-13-45-07.csv");
   EXPECT_EQ(OfflineCsvName(0, t), "Group1-24-05-01-13-45-07.csv");
+  // Bound to one of several meters: its tag (path characters made safe) before the extension.
+  EXPECT_EQ(OfflineCsvName(2, t, "SN42"), "Group3-24-05-01-13-45-07_SN42.csv");
+  EXPECT_EQ(OfflineCsvName(2, t, "/dev/hidraw3"), "Group3-24-05-01-13-45-07__dev_hidraw3.csv");
   // 61 h 1 min 1 s: hours wrap at 60; a sum of 0.1 s steps a hair below a second is not cut.
   EXPECT_EQ(OfflineCsvLine((61 * 3600 + 61) / 86400.0, 5.0004, -0.0005), "01:01:01,5.000,-0.001\r\n");
   EXPECT_EQ(OfflineCsvLine(27 * (10 / 10.0 / 86400.0), 1, 1), "00:00:27,1.000,1.000\r\n");

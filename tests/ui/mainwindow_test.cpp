@@ -1,14 +1,20 @@
 // The main window over the simulated meter, offscreen: language, status line, button
 // enabling, dashboard and size rules.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
@@ -43,6 +49,27 @@ ShellOptions Simulated(sim::Scenario scenario = {}) {
 QString StatusText(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->text(); }
 QString StatusStyle(MainWindow& w) { return w.label(MainWindow::kStatusLabel)->styleSheet(); }
 bool Enabled(MainWindow& w, MainWindow::Widget id) { return w.button(id)->isEnabled(); }
+
+// While it lives, answers each meter chooser the window opens: picks `row` and accepts, or
+// cancels for -1; counts the choosers answered.
+struct MeterChooserAnswer {
+  explicit MeterChooserAnswer(int row) {
+    QObject::connect(&poll, &QTimer::timeout, [this, row] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || dialog->objectName() != "meterChooser") return;
+      ++asked;
+      if (row < 0) {
+        dialog->reject();
+      } else {
+        dialog->findChild<QListWidget*>("meterList")->setCurrentRow(row);
+        dialog->accept();
+      }
+    });
+    poll.start(5);
+  }
+  QTimer poll;
+  int asked = 0;
+};
 
 }  // namespace
 
@@ -167,19 +194,47 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC"));
   }
 
-  void severalMetersTheTitleNamesTheOneTaken() {
+  void severalMetersTheWindowAsksAndTheTitleNamesTheOneTaken() {
     Fixture f;
     sim::Scenario sc;
     sc.meters = 2;
-    for (const auto& [device, title] : {std::pair<std::string, QString>{"", "Brevant VOLTARC - SIM0000"},
-                                        {"1", "Brevant VOLTARC - SIM0001"}}) {
+    // (--device, the row picked when the window asks (-1: cancelled; none: not asked), title)
+    struct Case {
+      std::string device;
+      std::optional<int> pick;
+      QString title;
+    };
+    for (const Case& c : {Case{"", 1, "Brevant VOLTARC - SIM0001"}, Case{"", -1, "Brevant VOLTARC - SIM0000"},
+                          Case{"1", std::nullopt, "Brevant VOLTARC - SIM0001"}}) {
       ShellOptions o = Simulated(sc);
-      o.device = device;
+      o.device = c.device;
       MainWindow w(*f.settings, o);
+      MeterChooserAnswer answer(c.pick.value_or(-1));
       w.show();
       QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
-      QCOMPARE(w.windowTitle(), title);
+      QCOMPARE(w.windowTitle(), c.title);
+      QCOMPARE(answer.asked, c.pick ? 1 : 0);
     }
+  }
+
+  void meterMenuSwitchesToTheMeterPicked() {
+    Fixture f;
+    sim::Scenario sc;
+    sc.meters = 2;
+    ShellOptions o = Simulated(sc);
+    o.device = "0";
+    MainWindow w(*f.settings, o);
+    w.show();
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+    QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC - SIM0000"));
+    MeterChooserAnswer answer(1);
+    auto* action = w.findChild<QAction*>("chooseMeterAction");
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(answer.asked, 1);
+    QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "已连接"; }, kWaitMs));
+    QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC - SIM0001"));
+    QCOMPARE(w.session().link().devicePath(), std::string("sim:meter-2"));
   }
 
   void dashboardShowsTheSimulatedLoad() {

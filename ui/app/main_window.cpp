@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/meter_chooser.h"
 #include "ui/maint/meter_settings_dialog.h"
 #include "ui/maint/calibration_dialog.h"
 #include "ui/maint/firmware_update_dialog.h"
@@ -186,6 +188,9 @@ void MainWindow::BuildUi() {
 
   const QString about = QCoreApplication::translate("MainWindow", "关于 VOLTARC(&A)...");
   if (!about.isEmpty()) menuBar()->addAction(about, this, &MainWindow::showAbout);
+  QAction* chooseMeter =
+      menuBar()->addAction(QCoreApplication::translate("MainWindow", "选择仪表(&M)..."), this, &MainWindow::ChooseMeter);
+  chooseMeter->setObjectName("chooseMeterAction");
 
   auto* central = new QWidget(this);
   setCentralWidget(central);
@@ -421,10 +426,31 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::StartLink() {
   if (linkStarted_) return;
   linkStarted_ = true;
+  // Several meters and none named on the command line: the user says which.
+  MeterLink& link = connection_->device();
+  if (link.deviceChoice().empty()) {
+    const std::vector<HidInterfaceInfo> meters = link.PresentMeters();
+    if (meters.size() > 1) {
+      MeterChooser chooser(meters, {}, this);
+      if (chooser.exec() == QDialog::Accepted && !chooser.chosenPath().empty())
+        link.SetDeviceChoice(chooser.chosenPath());
+    }
+  }
   connection_->Start();
   RefreshStatusColor();
   sleep_ = new SleepWatcher([this] { session().OnSuspend(); }, [this] { session().OnResume(); }, this);
   linkRunning_ = true;
+}
+
+void MainWindow::ChooseMeter() {
+  if (!linkRunning_) return;
+  MeterLink& link = connection_->device();
+  const std::string current = link.connected() ? link.devicePath() : std::string();
+  MeterChooser chooser(link.PresentMeters(), current, this);
+  if (chooser.exec() != QDialog::Accepted || chooser.chosenPath().empty()) return;
+  if (chooser.chosenPath() == current) return;
+  session().ChooseMeter(chooser.chosenPath());
+  RefreshStatusColor();
 }
 
 void MainWindow::ShutdownLink() {

@@ -161,6 +161,8 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
 
  public slots:
   void showAbout();
+  // Lists the meters present and connects to the one the user picks.
+  void ChooseMeter();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -190,6 +190,7 @@ bool RecordingFiles::startOfflineExport(std::shared_ptr<const SeriesStore> store
   request->recordTotal = header.records;
   request->interval = header.interval;
   request->localTime = clock_->LocalNow();
+  if (MeterLink& link = controller_.session().link(); link.bound()) request->meter = MeterName(link.deviceInfo());
   // The store reads as a consistent prefix while a readout still appends to it.
   worker_ = std::thread([this, request, store] {
     auto result = std::make_shared<OfflineExportResult>(ExportOfflineGroup(*request));
