@@ -1,5 +1,6 @@
 #include "core/record/control_panel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -129,16 +130,18 @@ bool RerangeAxes(DisplayMode mode, int rateIndex, const RangeInputs& in, ChartAx
     if (in.voltageVisible && !in.voltage.empty) {
       double top = in.voltage.max;
       if (in.thirdOn && in.thirdMax && *in.thirdMax > top) top = *in.thirdMax;
-      if (top > axes.voltage.max || top < axes.voltage.max - 5) {
+      // A value on the top of the axis would be drawn on the frame: it gets headroom too.
+      if (top >= axes.voltage.max || top < axes.voltage.max - 5) {
         axes.voltage = {0, (std::trunc(10 * top) + 5) / 10, false};
         changed = true;
       }
     }
     if (in.currentVisible && !in.current.empty) {
       const double a = in.current.max, b = in.current.min;
-      if (a > axes.current.max || a < axes.current.max - 5 || b < axes.current.min ||
+      const double floor = in.absoluteCurrent ? kAbsoluteCurrentAxisFloor : -1e300;
+      if (a >= axes.current.max || a < axes.current.max - 5 || (b <= axes.current.min && axes.current.min > floor) ||
           b > axes.current.min + 5) {
-        axes.current = {(std::trunc(10 * b) - 2) / 10, (std::trunc(10 * a) + 2) / 10, false};
+        axes.current = {std::max(floor, (std::trunc(10 * b) - 2) / 10), (std::trunc(10 * a) + 2) / 10, false};
         changed = true;
       }
     }
@@ -156,10 +159,12 @@ bool RerangeAxes(DisplayMode mode, int rateIndex, const RangeInputs& in, ChartAx
   return changed;
 }
 
-void FinalAxes(DisplayMode mode, ChartAxes& axes) {
+void FinalAxes(DisplayMode mode, ChartAxes& axes, bool absoluteCurrent) {
   if (mode == DisplayMode::Static) {
     axes.voltage = {0, std::trunc(axes.voltage.max) + 1, false};
-    axes.current = {std::trunc(axes.current.min) - 1, std::trunc(axes.current.max) + 1, false};
+    const double low = std::trunc(axes.current.min) - 1;
+    axes.current = {absoluteCurrent ? std::max(low, kAbsoluteCurrentAxisFloor) : low, std::trunc(axes.current.max) + 1,
+                    false};
   } else {
     axes.voltage.automatic = true;
     axes.current.automatic = true;

@@ -105,10 +105,14 @@ struct RangeInputs {
   bool thirdOn = false;
   std::optional<double> thirdMax;  // max of the first visible third-curve series
   double lastTime = 0;             // largest time of the current series (days)
+  bool absoluteCurrent = false;    // currents are recorded as magnitudes
 };
+// With currents recorded as magnitudes the current axis goes no lower than this: zero
+// stays just above the frame.
+inline constexpr double kAbsoluteCurrentAxisFloor = -0.1;
 // Step 2 of the hand-over. Returns true if any axis changed.
 bool RerangeAxes(DisplayMode mode, int rateIndex, const RangeInputs& in, ChartAxes& axes);
 // EndRecording step 4.
-void FinalAxes(DisplayMode mode, ChartAxes& axes);
+void FinalAxes(DisplayMode mode, ChartAxes& axes, bool absoluteCurrent = false);
 
 }  // namespace voltarc

@@ -228,7 +228,7 @@ void Recorder::EndRecording() {
   d_.view.SetRecordingActive(false);
   d_.view.EnableMaintenanceButtons(true);
   if (page_) {
-    FinalAxes(panel_.displayMode, page_->axes);
+    FinalAxes(panel_.displayMode, page_->axes, AbsoluteCurrent());
     d_.view.AxesChanged(*page_);
   }
 }
@@ -333,6 +333,7 @@ void Recorder::RefreshAfterHandOver() {
       break;
     }
   ri.lastTime = st.LastTime();
+  ri.absoluteCurrent = AbsoluteCurrent();
   if (RerangeAxes(mode, rateIndex_, ri, page_->axes)) d_.view.AxesChanged(*page_);
 
   RecordingReadoutInputs in;

@@ -468,6 +468,38 @@ TEST(ControlPanel, EndEdits) {
   EXPECT_EQ(p.endCurrent, 0.1);
 }
 
+// A steady reading is drawn inside the plot, never on its frame, while recording and after
+// Stop; with "absolute value" on, the current axis does not reach below zero's margin.
+TEST(Axes, SteadyValuesStayOffTheFrame) {
+  struct Case {
+    double volts, amps;
+    bool absolute;
+  };
+  for (const Case& c : {Case{5, 1, true}, Case{5, 1, false}, Case{6, 0, true}, Case{12, 3, true}, Case{20, 5, false},
+                        Case{0.5, 0.25, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.volts << " V " << c.amps << " A abs " << c.absolute);
+    ChartAxes a = InitialAxes(DisplayMode::Static, 0);
+    RangeInputs in;
+    in.voltage = {c.volts, c.volts, false};
+    in.current = {c.amps, c.amps, false};
+    in.absoluteCurrent = c.absolute;
+    in.lastTime = 1.0 / 86400;
+    RerangeAxes(DisplayMode::Static, 0, in, a);
+    for (int step = 0; step < 2; ++step) {
+      EXPECT_LT(a.voltage.min, c.volts);
+      EXPECT_GT(a.voltage.max, c.volts);
+      EXPECT_LT(a.current.min, c.amps);
+      EXPECT_GT(a.current.max, c.amps);
+      if (c.absolute) {
+        EXPECT_GE(a.current.min, kAbsoluteCurrentAxisFloor);
+      }
+      // Later hand-overs of the same values leave the axes alone.
+      EXPECT_FALSE(RerangeAxes(DisplayMode::Static, 0, in, a));
+      FinalAxes(DisplayMode::Static, a, c.absolute);
+    }
+  }
+}
+
 TEST(Axes, RangingRules) {
   EXPECT_EQ(DynamicWindowDays(0), double(float(1.0f / 24.0f) / 50.0f));
   ChartAxes a = InitialAxes(DisplayMode::Static, 0);

@@ -165,6 +165,13 @@ class CurvePageTest : public QObject {
     QCOMPARE(p->legend->itemCount(), 2);
     QCOMPARE(p->yAxis->label(), QStringLiteral("伏特(Volt)"));
     QCOMPARE(p->yAxis2->label(), QStringLiteral("安培(Amp)"));
+    // The legend has a row of its own above the plot: it never covers a curve.
+    page.resize(800, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    p->replot();
+    QVERIFY(p->legend->visible());
+    QVERIFY(p->legend->outerRect().bottom() <= p->axisRect()->rect().top());
 
     voltarc::CurvePage* p0 = book.Find(0);
     ui::CurvePageView page0(*p0, ui::ChartStyle{});

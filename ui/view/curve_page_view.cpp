@@ -260,7 +260,15 @@ void CurvePageView::setUpChart() {
   p->legend->setTextColor(style_.label);
   p->legend->setBrush(QColor(0, 0, 0, 90));
   p->legend->setBorderPen(QPen(style_.axes));
-  p->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+  // The legend has a row of its own between the title and the plot, one line across, so
+  // it never covers a curve (a steady reading near the top of its axis included).
+  p->axisRect()->insetLayout()->take(p->legend);
+  p->legend->setFillOrder(QCPLegend::foColumnsFirst);
+  p->legend->setMargins(QMargins(4, 1, 4, 1));
+  p->plotLayout()->insertRow(1);
+  p->plotLayout()->addElement(1, 0, p->legend);
+  p->plotLayout()->setRowStretchFactor(1, 0.001);
+  p->legend->setLayer(QStringLiteral("legend"));
 
   bar_ = new ReadoutBar(p);
   bar_->SetTextColor(style_.label);
