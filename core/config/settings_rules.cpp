@@ -68,6 +68,11 @@ FolderOps FolderOps::System() {
     std::filesystem::create_directory(p, ec);  // one level only
     return !ec && std::filesystem::is_directory(p, ec);
   };
+  ops.createDirectories = [](const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    return !ec && std::filesystem::is_directory(p, ec);
+  };
   return ops;
 }
 
@@ -75,7 +80,7 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops) {
+SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops, const std::filesystem::path& defaultFolder) {
   // A path of blanks only would otherwise become a folder with a blank name.
   const bool blank = std::all_of(text.begin(), text.end(), [](char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -83,7 +88,9 @@ SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops) {
   if (blank) return SavePathCheck::Empty;
   const std::filesystem::path folder = PathFromUtf8(text);
   if (ops.isDirectory(folder)) return SavePathCheck::Existing;
-  return ops.createDirectory(folder) ? SavePathCheck::Created : SavePathCheck::CreateFailed;
+  const bool isDefault = !defaultFolder.empty() && folder.lexically_normal() == defaultFolder.lexically_normal();
+  const bool made = isDefault && ops.createDirectories ? ops.createDirectories(folder) : ops.createDirectory(folder);
+  return made ? SavePathCheck::Created : SavePathCheck::CreateFailed;
 }
 
 std::string_view SavePathMessage(SavePathCheck r) {

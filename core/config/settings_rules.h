@@ -106,12 +106,17 @@ struct FolderOps {
   std::function<bool(const std::filesystem::path&)> isDirectory;
   // Creates one folder level (its parent must exist); true when it now exists.
   std::function<bool(const std::filesystem::path&)> createDirectory;
+  // Creates a folder and every missing parent; true when it now exists.
+  std::function<bool(const std::filesystem::path&)> createDirectories;
   static FolderOps System();
 };
 
 // The check run when the path edit loses focus. `text` is UTF-8 as entered. Only one
-// level is created: a path whose parent is missing fails, as does a path naming a file.
-SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops);
+// level is created: a path whose parent is missing fails, as does a path naming a file;
+// the program's own default folder (`defaultFolder`) is made whole, parents included, as
+// on a fresh account none of them exists yet.
+SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops,
+                            const std::filesystem::path& defaultFolder = {});
 inline bool WritesPath(SavePathCheck r) { return r == SavePathCheck::Existing || r == SavePathCheck::Created; }
 // The message to show for a result; empty when there is none.
 std::string_view SavePathMessage(SavePathCheck r);

@@ -112,6 +112,12 @@ TEST(SettingsRules, SavePathChecksOnRealFolders) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));  // one level only: no parent made
+
+  // The program's default folder on a fresh account: its parents are missing too.
+  const auto fresh = dir.Path() / "home" / ".local" / "share" / "voltarc" / "data";
+  EXPECT_EQ(CheckSavePath(fresh.string(), FolderOps::System(), fresh), SavePathCheck::Created);
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
+  EXPECT_EQ(CheckSavePath(base + "/p/q", FolderOps::System(), fresh), SavePathCheck::CreateFailed);
 }
 
 TEST(SettingsRules, SavePathMessagesAndWrites) {

@@ -345,7 +345,7 @@ void SettingsDialog::OnPathFinished() {
   if (checkingPath_) return;
   checkingPath_ = true;
   const std::string text = pathEdit_->text().toStdString();
-  const setdlg::SavePathCheck result = setdlg::CheckSavePath(text, setdlg::FolderOps::System());
+  const setdlg::SavePathCheck result = setdlg::CheckSavePath(text, setdlg::FolderOps::System(), settings_.DefaultDataDir());
   if (setdlg::WritesPath(result)) {
     settings_.SetSavePath(text);
   } else {
