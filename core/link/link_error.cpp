@@ -1,5 +1,7 @@
 #include "core/link/link_error.h"
 
+#include "core/link/udev_rule.h"
+
 namespace voltarc {
 
 const char* LinkErrorKindName(LinkErrorKind kind) {
@@ -23,6 +25,9 @@ std::string LinkError::Message(TextLanguage /*language*/) const {
     case LinkErrorKind::NotFound:
       return "no meter found";
     case LinkErrorKind::PermissionDenied:
+      if (const auto rule = InstalledUdevRule())
+        return "the meter at " + path + " cannot be opened: permission denied although " + rule->string() +
+               " is installed; re-plug the meter (or run 'sudo udevadm trigger') from a session at the seat";
       return "the meter at " + path +
              " cannot be opened: permission denied; install packaging/99-voltarc.rules (see README)";
     case LinkErrorKind::Busy:

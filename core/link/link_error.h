@@ -28,7 +28,8 @@ struct LinkError {
   std::string detail;  // the system's reason, in English, where one is known
 
   // One line, e.g. "the meter at /dev/hidraw3 cannot be opened: permission denied;
-  // install packaging/99-voltarc.rules (see README)". Link messages are in English in
+  // install packaging/99-voltarc.rules (see README)", or with the udev rule installed (see
+  // udev_rule.h) where it is and to re-plug the meter. Link messages are in English in
   // every language (they name paths and files the user types).
   std::string Message(TextLanguage language) const;
   std::string Message() const;  // the same line

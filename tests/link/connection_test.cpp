@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "core/link/meter_connection.h"
+#include "core/link/udev_rule.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/connection_rig.h"
 #include "tests/link/fakes.h"
@@ -71,6 +74,20 @@ TEST(MeterConnection, RefusedOpenIsNotConnectedAndSaysWhy) {
             "13:45:07 the meter at sim:meter-0 cannot be opened: permission denied; install "
             "packaging/99-voltarc.rules (see README)\r\n");
   c.Stop();
+}
+
+// With the udev rule installed (the package), the advice is to re-plug, not to install it.
+TEST(MeterConnection, RefusedOpenWithTheRuleInstalledSaysWhereItIs) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "udev-rules";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / kUdevRuleName) << "# rule\n";
+  SetUdevRuleFoldersForTesting({"/nonexistent/udev/rules.d", folder});
+  const LinkError e{LinkErrorKind::PermissionDenied, "/dev/hidraw3", {}};
+  const std::string m = e.Message();
+  SetUdevRuleFoldersForTesting({});
+  EXPECT_EQ(m, "the meter at /dev/hidraw3 cannot be opened: permission denied although " +
+                   (folder / kUdevRuleName).string() +
+                   " is installed; re-plug the meter (or run 'sudo udevadm trigger') from a session at the seat");
 }
 
 }  // namespace

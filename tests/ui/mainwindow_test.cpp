@@ -192,6 +192,9 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return StatusText(w) == "未连接"; }, kWaitMs));
     QVERIFY(!Enabled(w, MainWindow::kFirmwareUpdateButton));
     QCOMPARE(w.windowTitle(), QString("Brevant VOLTARC"));
+    // The log says what to do, as the command line does.
+    QVERIFY(w.logBox()->toPlainText().contains("未找到仪表"));
+    QVERIFY(w.logBox()->toPlainText().contains("--simulate"));
   }
 
   void severalMetersTheWindowAsksAndTheTitleNamesTheOneTaken() {

@@ -30,6 +30,7 @@
 #include "ui/maint/calibration_dialog.h"
 #include "ui/maint/firmware_update_dialog.h"
 #include "core/link/queued_sender.h"
+#include "core/link/udev_rule.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/trigger/trigger_panel_widget.h"
 #include "core/config/settings_rules.h"
@@ -118,12 +119,17 @@ MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidg
   }
   MeterSession& session = connection_->session();
   session.SetOpenErrorText([](const LinkError& e) {
-    if (e.kind == LinkErrorKind::PermissionDenied)
+    if (e.kind != LinkErrorKind::PermissionDenied) return e.Message();
+    if (const auto rule = InstalledUdevRule())
       return QCoreApplication::translate("MainWindow",
-                                         "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
-          .arg(Utf8(e.path))
+                                         "无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 "
+                                         "'sudo udevadm trigger')")
+          .arg(Utf8(e.path), Utf8(rule->string()))
           .toStdString();
-    return e.Message();
+    return QCoreApplication::translate("MainWindow",
+                                       "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
+        .arg(Utf8(e.path))
+        .toStdString();
   });
   dashboardRoute_ = session.OnLiveData("dashboard", [this](const LiveMeasurement& m, const ReplyView& r) {
     dashboard_->OnLiveValues(m.values);
@@ -437,6 +443,12 @@ void MainWindow::StartLink() {
     }
   }
   connection_->Start();
+  // No meter at the start: say what to do, as the command line does.
+  if (const auto& e = session().openError(); e && e->kind == LinkErrorKind::NotFound)
+    LogMessage(QCoreApplication::translate("MainWindow",
+                                           "未找到仪表: 请插上仪表, 插上后会自动连接; 没有仪表时可用 voltarc --simulate "
+                                           "启动模拟仪表")
+                   .toStdString());
   RefreshStatusColor();
   sleep_ = new SleepWatcher([this] { session().OnSuspend(); }, [this] { session().OnResume(); }, this);
   linkRunning_ = true;
