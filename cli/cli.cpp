@@ -8,6 +8,7 @@
 #include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
+#include "core/config/paths.h"
 #include "core/text/core_texts.h"
 
 namespace voltarc::cli {
@@ -159,6 +160,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.files.configFile = std::filesystem::path(args[++i]);
+      if (const auto problem = ConfigFileProblem(*global.files.configFile)) {
+        err << "voltarc-cli: --config: " << *problem << "\n";
+        return 2;
+      }
     } else if (a.rfind("--", 0) == 0) {
       err << "voltarc-cli: unknown option " << a << " (see --help)\n";
       return 2;

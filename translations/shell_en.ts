@@ -136,4 +136,11 @@
         <translation>bootloader</translation>
     </message>
 </context>
+<context>
+    <name>Application</name>
+    <message>
+        <source>设置无法保存到 %1: %2</source>
+        <translation>The settings could not be saved to %1: %2</translation>
+    </message>
+</context>
 </TS>

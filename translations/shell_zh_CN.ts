@@ -136,4 +136,11 @@
         <translation>升级模式</translation>
     </message>
 </context>
+<context>
+    <name>Application</name>
+    <message>
+        <source>设置无法保存到 %1: %2</source>
+        <translation>设置无法保存到 %1: %2</translation>
+    </message>
+</context>
 </TS>

@@ -39,6 +39,11 @@ std::filesystem::path ResolveConfigPath(const std::filesystem::path& programDir,
                                         const std::optional<std::filesystem::path>& overrideFile,
                                         const PathEnvironment& env);
 
+// What is wrong with `file` as a --config FILE, in English for the usage error: it names a
+// folder, or its folder does not exist. Nothing when it can be used (a missing file is made
+// at the first write; one that cannot be written is reported when a write fails).
+std::optional<std::string> ConfigFileProblem(const std::filesystem::path& file);
+
 // The default data folder (default of STRING/Path):
 // 1. <programDir>/data in portable mode;
 // 2. $XDG_DATA_HOME/voltarc/data (XDG_DATA_HOME set to an absolute path);

@@ -1,5 +1,6 @@
 #include "core/config/profile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -141,10 +142,10 @@ std::string StripQuotes(std::string value) {
 
 // Writes `data` to a temporary file beside `target`, then renames it over `target`
 // (creating missing folders first), so a failed write never clobbers the old file.
-bool ReplaceFile(const fs::path& target, const std::string& data) {
-  if (!EnsureFolder(target.parent_path())) return false;
+Status<FileError> ReplaceFile(const fs::path& target, const std::string& data) {
+  if (auto made = EnsureFolder(target.parent_path()); !made) return made;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  return WriteFileAtomically(target, std::span<const std::uint8_t>(bytes, data.size())).ok();
+  return WriteFileAtomically(target, std::span<const std::uint8_t>(bytes, data.size()));
 }
 
 bool ValidName(std::string_view name, std::string_view forbidden) {
@@ -280,7 +281,11 @@ bool PrivateProfile::WriteString(std::string_view section, std::string_view key,
     if (ec) return false;
   }
   std::string data;
-  if (ReadWholeFile(target, data) == ReadResult::Failed) return false;  // never clobber
+  errno = 0;
+  if (ReadWholeFile(target, data) == ReadResult::Failed) {  // never clobber
+    if (onWriteFailure_) onWriteFailure_(FileError{errno ? errno : EIO, target.string()});
+    return false;
+  }
   std::vector<Line> lines = SplitLines(data);
 
   section = Trim(section);
@@ -307,7 +312,9 @@ bool PrivateProfile::WriteString(std::string_view section, std::string_view key,
   std::string out;
   out.reserve(data.size() + key.size() + value.size() + section.size() + 8);
   for (const Line& l : lines) out += l.text + l.eol;
-  return ReplaceFile(target, out);
+  const Status<FileError> written = ReplaceFile(target, out);
+  if (!written && onWriteFailure_) onWriteFailure_(written.error());
+  return written.ok();
 }
 
 bool PrivateProfile::WriteInt(std::string_view section, std::string_view key, int value) {

@@ -17,9 +17,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/base/atomic_file.h"
 
 namespace voltarc {
 
@@ -98,8 +101,13 @@ class PrivateProfile {
     return WriteColorRef(section, key, ToColorRef(color));
   }
 
+  // Called with the reason each time the file cannot be written (a read-only file or
+  // folder, a full disk), so the program can say its settings were not saved.
+  void SetWriteFailureHandler(std::function<void(const FileError&)> handler) { onWriteFailure_ = std::move(handler); }
+
  private:
   std::filesystem::path file_;
+  std::function<void(const FileError&)> onWriteFailure_;
 };
 
 }  // namespace voltarc

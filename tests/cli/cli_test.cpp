@@ -46,6 +46,9 @@ TEST(Cli, BadInputGivesOneLineAndNonZeroStatus) {
       {{"--simulate=meters=2,v@1=x", "info"}, "voltarc-cli: bad value for simulator setting v@1: x\n"},
       {{"--simulate=meters=17", "info"}, "voltarc-cli: bad value for simulator setting meters: 17\n"},
       {{"--device", "", "info"}, "voltarc-cli: --device needs a path, a serial or an index (see voltarc-cli devices)\n"},
+      {{"--config", "/", "info"}, "voltarc-cli: --config: / is a folder, not a settings file\n"},
+      {{"--config", "/nonexistent-folder/c.ini", "info"},
+       "voltarc-cli: --config: the folder of /nonexistent-folder/c.ini does not exist\n"},
       {{"bogus"}, "voltarc-cli: unknown command bogus (see --help)\n"},
       {{}, "voltarc-cli: no command given (see --help)\n"},
   };

@@ -77,5 +77,18 @@ TEST(PathEnvironment, PortableMarkerBesideTheProgram) {
   EXPECT_TRUE(env.getEnv("VOLTARC_SURELY_UNSET_VARIABLE") == std::nullopt);
 }
 
+// --config FILE: a folder or a file in a missing folder is refused at once; a missing file
+// in an existing folder is made at the first write.
+TEST(ConfigFile, ProblemsAreNamed) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "config.ini", "[LANGUAGE]\r\nvalue=3\r\n");
+  EXPECT_FALSE(ConfigFileProblem(dir / "config.ini"));
+  EXPECT_FALSE(ConfigFileProblem(dir / "new.ini"));
+  EXPECT_FALSE(ConfigFileProblem("relative.ini"));
+  EXPECT_EQ(ConfigFileProblem(dir.Path()), dir.Path().string() + " is a folder, not a settings file");
+  EXPECT_EQ(ConfigFileProblem(dir / "missing" / "c.ini"),
+            "the folder of " + (dir / "missing" / "c.ini").string() + " does not exist");
+}
+
 }  // namespace
 }  // namespace voltarc

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/config/temp_dir.h"
 
@@ -266,7 +268,13 @@ TEST(ProfileWriteFailure, FolderIsAFile) {
   TempDir dir;
   WriteBytes(dir / "notadir", "x");
   PrivateProfile profile(dir / "notadir" / "config.ini");
+  std::vector<FileError> failures;
+  profile.SetWriteFailureHandler([&](const FileError& e) { failures.push_back(e); });
   EXPECT_FALSE(profile.WriteInt("DATA", "CALBK", 1));
+  // The program hears why, to tell the user the setting was not saved.
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].code, ENOTDIR);
+  EXPECT_NE(failures[0].path.find("notadir"), std::string::npos);
   EXPECT_EQ(profile.ReadInt("DATA", "CALBK", 7), 7);
   EXPECT_EQ(ReadBytes(dir / "notadir"), "x");
 }

@@ -8,6 +8,7 @@
 #include "core/config/paths.h"
 #include "ui/app/languages.h"
 #include "ui/app/main_window.h"
+#include "ui/app/notices.h"
 #include "ui/record/journal_offer.h"
 
 #include <QTimer>
@@ -39,10 +40,25 @@ int Application::Run() {
     return 0;
   }
 
+  if (options.configFile) {
+    if (const auto problem = ConfigFileProblem(*options.configFile)) {
+      std::fprintf(stderr, "voltarc: --config: %s\n", problem->c_str());
+      return 2;
+    }
+  }
+
   const std::filesystem::path programDir = applicationDirPath().toStdString();
   const PathEnvironment env = PathEnvironment::System();
   settings_ = std::make_unique<AppSettings>(ResolveConfigPath(programDir, options.configFile, env),
                                             ResolveDataDir(programDir, env));
+  // Settings that cannot be saved are said once, not lost without a word.
+  settings_->Profile().SetWriteFailureHandler([this](const FileError& e) {
+    if (settingsFailureShown_) return;
+    settingsFailureShown_ = true;
+    const QString text = QCoreApplication::translate("Application", "设置无法保存到 %1: %2")
+                             .arg(QString::fromStdString(e.path), QString::fromStdString(e.Reason()));
+    QTimer::singleShot(0, this, [this, text] { ShowNoticeWithoutWaiting(mainWindow_, ErrorCaption(), text, NoticeIcon::Warning); });
+  });
 
   // The language is fixed for the whole run: a change in the settings restarts the program.
   InstallTranslators(*this, LanguageSuffix(settings_->Language()));

@@ -26,6 +26,7 @@ class Application : public QApplication {
  private:
   std::unique_ptr<AppSettings> settings_;
   MainWindow* mainWindow_ = nullptr;
+  bool settingsFailureShown_ = false;
 };
 
 }  // namespace voltarc::ui
