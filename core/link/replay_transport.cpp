@@ -56,8 +56,8 @@ void ReplayTransport::ScheduleLocked(const std::vector<const TraceEntry*>& entri
   for (const TraceEntry* e : entries) {
     // The host notices a removal late (its line's time); the meter left the bus right after
     // the last thing it said, and took no request after that.
-    if (e->kind == TraceEntryKind::Removal) due_.emplace(std::make_pair(at(lastMs), e->line), Due{e, line, true});
-    due_.emplace(std::make_pair(at(e->ms), e->line), Due{e, line});
+    if (e->kind == TraceEntryKind::Removal) due_.emplace(std::make_pair(e->line, 0), Due{at(lastMs), e, line, true});
+    due_.emplace(std::make_pair(e->line, 1), Due{at(e->ms), e, line});
     if (IsReport(*e)) {
       ++answering_[line];
       lastMs = e->ms;
@@ -109,7 +109,7 @@ void ReplayTransport::DropReportsLocked() {
 }
 
 void ReplayTransport::AdvanceLocked(TimePoint now) {
-  while (!due_.empty() && due_.begin()->first.first <= now) {
+  while (!due_.empty() && due_.begin()->second.at <= now) {
     const auto it = due_.begin();
     // A report waits for the reader; without an open meter nobody reads it.
     if (IsReport(*it->second.entry) && open_) return;
@@ -183,7 +183,7 @@ LinkResult<int> ReplayTransport::Read(proto::InReport& report, int timeoutMs) {
     const TimePoint now = std::chrono::steady_clock::now();
     AdvanceLocked(now);
     if (!open_) return MakeLinkError(LinkErrorKind::Closed);
-    if (!due_.empty() && due_.begin()->first.first <= now) {
+    if (!due_.empty() && due_.begin()->second.at <= now) {
       // AdvanceLocked stops only at a report.
       const TraceEntry& e = *due_.begin()->second.entry;
       report.fill(0);
@@ -193,7 +193,7 @@ LinkResult<int> ReplayTransport::Read(proto::InReport& report, int timeoutMs) {
     }
     if (now >= deadline) return 0;
     // Sleep until the next report or event falls due, a write schedules one, or the deadline.
-    const TimePoint wake = due_.empty() ? deadline : std::min(deadline, due_.begin()->first.first);
+    const TimePoint wake = due_.empty() ? deadline : std::min(deadline, due_.begin()->second.at);
     cv_.wait_until(lk, wake);
   }
 }

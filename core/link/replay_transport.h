@@ -1,8 +1,9 @@
 // A meter played back from a wire trace (--replay). It presents one meter on the path
 // "replay:<file>" with the strings the trace recorded at each opening. Each request written
 // is matched as ReplayScript says; a matched request's follow-up comes at its recorded
-// distance from the moment the request was written, the reports before the first request
-// at their recorded times after the first opening. A request the trace does not have is
+// distance from the moment the request was written (the reports before the first request:
+// at their recorded times after the first opening), and never ahead of anything the trace
+// recorded before it that is still to come. A request the trace does not have is
 // answered by nothing and reported once, through the mismatch sink.
 #pragma once
 #include <chrono>
@@ -55,11 +56,13 @@ class ReplayTransport final : public Transport {
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
   struct Due {
+    TimePoint at;
     const TraceEntry* entry;
     int requestLine;      // the request whose follow-up it is; 0 for the prologue
     bool gone = false;    // a removal's first part: the meter leaves the bus (see ScheduleLocked)
   };
-  using DueMap = std::multimap<std::pair<TimePoint, int>, Due>;
+  // By trace line (a removal's two parts: first the meter leaving, then the host noticing).
+  using DueMap = std::map<std::pair<int, int>, Due>;
   void ScheduleLocked(const std::vector<const TraceEntry*>& entries, std::int64_t fromMs, TimePoint from, int line);
   // Plays the host events that are due; reports wait for a read.
   void AdvanceLocked(TimePoint now);
@@ -78,7 +81,10 @@ class ReplayTransport final : public Transport {
   bool prologuePlayed_ = false;
   const TraceEntry* opening_ = nullptr;  // the strings the meter gives now
   std::string defaultManufacturer_;
-  DueMap due_;  // by time, then by trace line
+  // What matched requests have still to come. It comes in the order of the trace, each item
+  // when it is due and all before it have come: what the meter said keeps its recorded order
+  // even when the program's timers and the recorded delays interleave differently.
+  DueMap due_;
   std::map<int, int> answering_;                   // request line -> reports still to come
   std::vector<HostEvent> events_;
   std::vector<ReplayMismatch> mismatches_;

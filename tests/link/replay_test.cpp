@@ -305,6 +305,18 @@ TEST_F(ReplayPlay, ReportsTheMeterSentFirstComeWithoutARequest) {
   EXPECT_EQ(ReadTag(2000), 9);
 }
 
+// A report the meter sent on its own after one request, and the reply to the next: written
+// closer together than recorded, the reply still comes second, as the program saw it then.
+TEST_F(ReplayPlay, ReportsKeepTheirRecordedOrderAcrossRequests) {
+  Make(kHead + Sent(0, kModeSniffer) + Reply(60, 0x22, proto::kAddrLive, 5, 1) + Sent(100, kPoll) +
+       Reply(101, 0x22, proto::kAddrLive, 0, 2));
+  OpenIt();
+  ASSERT_TRUE(transport->Write(kModeSniffer).ok());
+  ASSERT_TRUE(transport->Write(kPoll).ok());
+  EXPECT_EQ(ReadTag(2000), 1);
+  EXPECT_EQ(ReadTag(2000), 2);
+}
+
 TEST_F(ReplayPlay, UnmatchedRequestIsReportedOnceAndAnsweredByNothing) {
   Make(kHead + Sent(0, kModeSniffer) + Reply(1, 0x31, 0xB130, 1, 2), 0.0);
   OpenIt();
