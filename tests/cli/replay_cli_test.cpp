@@ -125,6 +125,31 @@ TEST_F(ReplayRoundTrip, PdRequestGivesTheSameResultAndAnotherOneIsToldWhereItPar
   }
 }
 
+// A request the trace lacks costs a lenient run only its answer; a strict one fails.
+TEST_F(ReplayRoundTrip, StrictFailsARunThatOtherwiseSucceeds) {
+  const std::vector<std::string> send{"send", "--cmd", "0x22", "--addr", "0x0B05", "--wait-ms", "300", "--payload"};
+  auto with = [&](std::vector<std::string> front, const char* payload) {
+    front.insert(front.end(), send.begin(), send.end());
+    front.push_back(payload);
+    return RunCli(front);
+  };
+  const CliOutcome live = with({"--simulate", "--trace-wire", trace}, "00");
+  ASSERT_EQ(live.status, 0) << live.err;
+  const CliOutcome same = with({"--replay-strict", "--replay", trace}, "00");
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, live.out);
+
+  const CliOutcome lenient = with({"--replay", trace}, "03");
+  EXPECT_EQ(lenient.status, 0) << lenient.err;
+  EXPECT_TRUE(lenient.out.empty()) << lenient.out;
+  EXPECT_NE(lenient.err.find("replay: request 55 05 22 05 0B 03 "), std::string::npos) << lenient.err;
+  EXPECT_NE(lenient.err.find("not in the trace (next recorded request at line 3)"), std::string::npos) << lenient.err;
+
+  const CliOutcome strict = with({"--replay-strict", "--replay", trace}, "03");
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.err.find("not in the trace (next recorded request at line 3)"), std::string::npos) << strict.err;
+}
+
 TEST_F(ReplayRoundTrip, ReplayOfAReplayRecordsTheSameRequests) {
   ASSERT_EQ(RunCli({"--simulate", "--trace-wire", trace, "info"}).status, 0);
   const std::string again = (dir / "again.trace").string();
