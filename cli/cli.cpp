@@ -205,7 +205,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // What the trace lacked, once each, after what the command said.
   const std::vector<ReplayMismatch> lacked = global.replayLog->all();
   for (const ReplayMismatch& m : lacked) err << "voltarc-cli: " << m.Message() << "\n";
-  if (global.replayStrict && !lacked.empty() && status == 0) status = 1;
+  if (global.replayStrict && !lacked.empty()) {
+    // What the command said after the stop (no answer, the meter gone) follows from it.
+    err << "voltarc-cli: --replay-strict stopped the run at the first request the trace does not have\n";
+    if (status == 0) status = 1;
+  }
   return status;
 }
 

@@ -148,6 +148,8 @@ TEST_F(ReplayRoundTrip, StrictFailsARunThatOtherwiseSucceeds) {
   const CliOutcome strict = with({"--replay-strict", "--replay", trace}, "03");
   EXPECT_EQ(strict.status, 1) << strict.err;
   EXPECT_NE(strict.err.find("not in the trace (next recorded request at line 3)"), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find("--replay-strict stopped the run"), std::string::npos) << strict.err;
+  EXPECT_EQ(lenient.err.find("--replay-strict stopped the run"), std::string::npos) << lenient.err;
 }
 
 TEST_F(ReplayRoundTrip, ReplayOfAReplayRecordsTheSameRequests) {
