@@ -73,7 +73,12 @@ const char kUsage[] =
     "                      setting with an @k suffix is meter k's alone\n"
     "                      (unplug-at@1=5s)\n"
     "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
-    "                      received, then the bytes in hex\n"
+    "                      received, then the bytes in hex (format: see the README)\n"
+    "  --replay TRACE      play a --trace-wire file back as the meter: each request\n"
+    "                      is answered with what the trace recorded after it; a\n"
+    "                      request the trace does not have gets no answer and is\n"
+    "                      reported on stderr with the trace line expected instead\n"
+    "  --replay-strict     with --replay: such a request ends the run, exit status 1\n"
     "  --device PATH|SERIAL|N\n"
     "                      the meter to use when several are plugged in: its path,\n"
     "                      its serial string or its index, as devices lists them;\n"
@@ -82,7 +87,6 @@ const char kUsage[] =
     "                      a command lists them and ends with exit status 2\n"
     "  --config FILE       read the settings (data folder) from FILE, as the GUI's\n"
     "                      --config does, instead of config.ini\n"
-    "  --help              show this help\n"
     "  --help, -h          show this help\n"
     "  --version           show the program version\n"
     "\n";
@@ -147,6 +151,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.traceWire = args[++i];
+    } else if (a == "--replay" || a.rfind("--replay=", 0) == 0) {
+      if (a == "--replay" && i + 1 < args.size()) global.replay = args[++i];
+      else if (a != "--replay") global.replay = a.substr(9);
+      if (global.replay.empty()) {
+        err << "voltarc-cli: --replay needs a trace file (one that --trace-wire wrote)\n";
+        return 2;
+      }
+    } else if (a == "--replay-strict") {
+      global.replayStrict = true;
     } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
       if (a == "--device" && i + 1 < args.size()) global.device = args[++i];
       else if (a != "--device") global.device = a.substr(9);
@@ -175,9 +188,34 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "voltarc-cli: no command given (see --help)\n";
     return 2;
   }
+  if (!global.replay.empty() && global.simulate) {
+    err << "voltarc-cli: --replay and --simulate exclude each other: the replayed trace is the meter\n";
+    return 2;
+  }
+  if (global.replayStrict && global.replay.empty()) {
+    err << "voltarc-cli: --replay-strict goes with --replay TRACE\n";
+    return 2;
+  }
+  if (!global.replay.empty()) {
+    auto trace = LoadReplayTrace(global.replay);
+    if (!trace) {
+      err << "voltarc-cli: cannot replay " << trace.error().Message() << "\n";
+      return 1;
+    }
+    global.replayTrace = std::make_shared<const ReplayTrace>(std::move(trace).value());
+  }
   const std::string command = args[i];
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  return RunCommand(command, rest, global, out, err);
+  int status = RunCommand(command, rest, global, out, err);
+  // What the trace lacked, once each, after what the command said.
+  const std::vector<ReplayMismatch> lacked = global.replayLog->all();
+  for (const ReplayMismatch& m : lacked) err << "voltarc-cli: " << m.Message() << "\n";
+  if (global.replayStrict && !lacked.empty()) {
+    // What the command said after the stop (no answer, the meter gone) follows from it.
+    err << "voltarc-cli: --replay-strict stopped the run at the first request the trace does not have\n";
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace voltarc::cli

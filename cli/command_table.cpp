@@ -56,7 +56,7 @@ void PrintCommandHelp(const CommandSpec& spec, std::ostream& out) {
     out << "\n";
     PrintIndented(out, spec.details, "");
   }
-  out << "\nGlobal options (--simulate, --trace-wire): see " << kProgram << " --help\n";
+  out << "\nGlobal options (--simulate, --replay, --trace-wire): see " << kProgram << " --help\n";
 }
 
 void PrintCommandList(std::ostream& out) {

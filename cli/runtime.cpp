@@ -91,7 +91,34 @@ void StderrLog::Append(const std::string& text) {
   std::cerr << line << std::flush;
 }
 
+void ReplayLog::Add(const ReplayMismatch& m) {
+  std::lock_guard lk(mutex_);
+  mismatches_.push_back(m);
+}
+
+std::vector<ReplayMismatch> ReplayLog::all() const {
+  std::lock_guard lk(mutex_);
+  return mismatches_;
+}
+
+bool ReplayLog::any() const {
+  std::lock_guard lk(mutex_);
+  return !mismatches_.empty();
+}
+
 Runtime::Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport) : options_(options) {
+  if (!transport && options_.replayTrace) {
+    auto replay = std::make_unique<ReplayTransport>(options_.replayTrace, options_.replayTiming);
+    replay->SetMismatchSink([this, log = options_.replayLog](const ReplayMismatch& m) {
+      if (log) log->Add(m);
+      {
+        std::lock_guard lk(wakeMutex_);
+        wake_ = true;
+      }
+      wakeCv_.notify_one();  // a strict replay ends the wait at once
+    });
+    transport = std::move(replay);
+  }
   if (!transport) {
     MeterTransport t = MakeMeterTransport(options_.simulate, options_.scenario);
     transport = std::move(t.transport);
@@ -184,6 +211,7 @@ bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (Clock::now() >= end) return false;
+    if (options_.replayStrict && options_.replayLog && options_.replayLog->any()) return false;
     {
       std::unique_lock lk(wakeMutex_);
       const auto until = std::min(end, loop_.NextDue());

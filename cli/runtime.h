@@ -15,10 +15,24 @@
 #include "cli/cli_settings.h"
 #include "core/link/meter_connection.h"
 #include "core/link/ports.h"
+#include "core/link/replay_transport.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_meter.h"
 
 namespace voltarc::cli {
+
+// The requests a replayed trace did not have, gathered over a whole run (its commands may
+// open the meter more than once).
+class ReplayLog {
+ public:
+  void Add(const ReplayMismatch& m);
+  std::vector<ReplayMismatch> all() const;
+  bool any() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ReplayMismatch> mismatches_;
+};
 
 struct GlobalOptions {
   bool simulate = false;
@@ -26,6 +40,11 @@ struct GlobalOptions {
   std::string traceWire;  // file to append every report to
   std::string device;     // --device PATH|SERIAL|N
   FileOptions files;      // --config FILE
+  std::string replay;     // --replay TRACE
+  bool replayStrict = false;
+  std::shared_ptr<const ReplayTrace> replayTrace;  // the trace of --replay, read once
+  std::shared_ptr<ReplayLog> replayLog = std::make_shared<ReplayLog>();
+  ReplayOptions replayTiming;  // tests play traces faster
 };
 
 class TimerLoop;

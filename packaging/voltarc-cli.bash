@@ -8,17 +8,17 @@ _voltarc_cli() {
   local i command=""
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
-      --trace-wire) ((i++)) ;;
+      --trace-wire|--replay) ((i++)) ;;
       -*) ;;
       *) command="${words[i]}"; break ;;
     esac
   done
 
   if [[ -z $command ]]; then
-    if [[ $prev == --trace-wire ]]; then
+    if [[ $prev == --trace-wire || $prev == --replay ]]; then
       _filedir
     elif [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W '--simulate --simulate= --trace-wire --help --version' -- "$cur"))
+      COMPREPLY=($(compgen -W '--simulate --simulate= --trace-wire --replay --replay-strict --help --version' -- "$cur"))
     else
       COMPREPLY=($(compgen -W "$("${words[0]}" help --commands 2>/dev/null)" -- "$cur"))
     fi

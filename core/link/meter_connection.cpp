@@ -10,9 +10,22 @@ MeterConnection::MeterConnection(std::unique_ptr<Transport> transport, Connectio
     : host_(std::move(host)),
       transport_(std::move(transport)),
       device_(*transport_),
-      hotplug_(*transport_, HostEvents{[this](const std::string& p) { session_->OnDeviceArrival(p); },
-                                       [this](const std::string& p) { session_->OnDeviceRemoval(p); },
-                                       [this] { session_->OnSuspend(); }, [this] { session_->OnResume(); }}) {
+      hotplug_(*transport_, HostEvents{[this](const std::string& p) {
+                                         trace_.RecordEvent("arrival");
+                                         session_->OnDeviceArrival(p);
+                                       },
+                                       [this](const std::string& p) {
+                                         trace_.RecordEvent("removal");
+                                         session_->OnDeviceRemoval(p);
+                                       },
+                                       [this] {
+                                         trace_.RecordEvent("suspend");
+                                         session_->OnSuspend();
+                                       },
+                                       [this] {
+                                         trace_.RecordEvent("resume");
+                                         session_->OnResume();
+                                       }}) {
   sessionTimers_ = host_.makeTimers([this](int id) { session_->OnTimer(id); });
   session_ = std::make_unique<MeterSession>(device_, router_, *sessionTimers_, *host_.log, *host_.clock, *host_.view);
   hotplugTimer_ = host_.makeTimers([this](int) { hotplug_.Poll(); });
@@ -22,7 +35,9 @@ MeterConnection::~MeterConnection() { Stop(); }
 
 Status<FileError> MeterConnection::OpenTrace(const std::string& path) {
   Status<FileError> opened = trace_.Open(path);
-  if (opened) device_.SetWireTap([this](bool out, const std::uint8_t* b, int n, bool ok) { trace_.Record(out, b, n, ok); });
+  if (!opened) return opened;
+  device_.SetWireTap([this](bool out, const std::uint8_t* b, int n, bool ok) { trace_.Record(out, b, n, ok); });
+  device_.SetOpenTap([this](const std::string& m, const std::string& p) { trace_.RecordOpen(m, p); });
   return opened;
 }
 

@@ -103,11 +103,20 @@ HidInterfaceInfo MeterLink::deviceInfo() const {
 }
 
 LinkStatus MeterLink::Open() {
-  std::unique_lock io(ioMutex_);
-  LinkStatus opened = transport_.Open(devicePath());
-  if (!opened) return opened;  // connected keeps its value
-  outstanding_.store(0, std::memory_order_release);
-  connected_.store(1, std::memory_order_release);
+  std::string manufacturer, product;
+  {
+    std::unique_lock io(ioMutex_);
+    LinkStatus opened = transport_.Open(devicePath());
+    if (!opened) return opened;  // connected keeps its value
+    outstanding_.store(0, std::memory_order_release);
+    connected_.store(1, std::memory_order_release);
+    if (!openTapSet_.load()) return Done{};
+    manufacturer = transport_.ManufacturerString();
+    product = transport_.ProductString();
+  }
+  // The writer takes the tap's lock before the transport's: never the other way round.
+  std::lock_guard lk(sinkMutex_);
+  if (openTap_) openTap_(manufacturer, product);
   return Done{};
 }
 
@@ -252,7 +261,7 @@ void MeterLink::ReaderLoop() {
     // leaves byte 0 at 0).
     if (*n == 0 && report[0] != proto::kBootReply) continue;
     std::lock_guard lk(sinkMutex_);
-    if (tap_) tap_(false, report.data(), int(report.size()), true);
+    if (tap_) tap_(false, report.data(), int(report.size()), *n != 0);
     if (sink_) sink_(report, *n);
   }
 }
@@ -265,6 +274,12 @@ void MeterLink::SetReportSink(ReportSink sink) {
 void MeterLink::SetWireTap(WireTap tap) {
   std::lock_guard lk(sinkMutex_);
   tap_ = std::move(tap);
+}
+
+void MeterLink::SetOpenTap(OpenTap tap) {
+  std::lock_guard lk(sinkMutex_);
+  openTapSet_.store(bool(tap));
+  openTap_ = std::move(tap);
 }
 
 void MeterLink::SetCompletionSink(CompletionSink sink) {

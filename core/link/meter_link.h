@@ -40,8 +40,11 @@ class MeterLink final : public MeterSender {
   // Called on the reader thread with a copy of each report and the byte count read.
   using ReportSink = std::function<void(const proto::InReport&, int bytes)>;
   // Optional tap that sees every report on the wire (`out` true for sent reports); `ok`
-  // is false for a sent report the system refused.
+  // is false for a sent report the system refused, and for a read that completed with no
+  // bytes but left a bootloader marker in place.
   using WireTap = std::function<void(bool out, const std::uint8_t* bytes, int count, bool ok)>;
+  // Optional tap told of every successful open, with the strings the meter gives then.
+  using OpenTap = std::function<void(const std::string& manufacturer, const std::string& product)>;
   // Receives each completion to run; the connection runs them on the control thread.
   using CompletionSink = std::function<void(std::function<void()>)>;
 
@@ -96,6 +99,7 @@ class MeterLink final : public MeterSender {
 
   void SetReportSink(ReportSink sink);
   void SetWireTap(WireTap tap);
+  void SetOpenTap(OpenTap tap);
   void SetCompletionSink(CompletionSink sink);
   void StartThreads();
   void StopThreads();
@@ -139,6 +143,8 @@ class MeterLink final : public MeterSender {
   std::mutex sinkMutex_;
   ReportSink sink_;
   WireTap tap_;
+  OpenTap openTap_;
+  std::atomic<bool> openTapSet_{false};  // read under the transport's lock, where the tap's may not be taken
   CompletionSink completions_;
 
   std::atomic<bool> stop_{false};

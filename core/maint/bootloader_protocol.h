@@ -54,6 +54,8 @@ inline constexpr int kWriteLen = 58;  // lastSize + 2 for the last block
 inline constexpr int kVerifyLen = 11;
 inline constexpr int kRunLen = 3;
 inline constexpr int kInfoLen = 4;
+// Frame offset of the information command's random byte (after the record number).
+inline constexpr int kInfoRandomOffset = 4;
 
 // The start command's check word: the filler after the trailer carries a 32-bit word derived
 // from the base address and the low five bits of the seed byte, one byte per position

@@ -164,9 +164,13 @@ TEST(Cli, SendTracesBothReports) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("AA 3F 22 05 0B 00", 0), 0u) << r.out;
   std::ifstream in(trace);
-  std::string sent, received;
+  std::string header, opened, sent, received;
+  std::getline(in, header);
+  std::getline(in, opened);
   std::getline(in, sent);
   std::getline(in, received);
+  EXPECT_EQ(header.rfind("# voltarc-wire-trace 1 voltarc ", 0), 0u) << header;
+  EXPECT_NE(opened.find(" open \"APP\" \"VOLTHOUND QX572 \""), std::string::npos) << opened;
   std::istringstream s(sent), q(received);
   long ms;
   std::string dir;

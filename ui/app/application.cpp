@@ -39,6 +39,14 @@ int Application::Run() {
     std::fputs(kShellUsage, stdout);
     return 0;
   }
+  if (!options.replay.empty()) {
+    auto trace = LoadReplayTrace(options.replay);
+    if (!trace) {
+      std::fprintf(stderr, "voltarc: cannot replay %s\n", trace.error().Message().c_str());
+      return 1;
+    }
+    options.replayTrace = std::make_shared<const ReplayTrace>(std::move(trace).value());
+  }
 
   if (options.configFile) {
     if (const auto problem = ConfigFileProblem(*options.configFile)) {

@@ -3,6 +3,8 @@
 
 #include "platform/meter_transport.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -30,6 +32,7 @@
 #include "ui/maint/calibration_dialog.h"
 #include "ui/maint/firmware_update_dialog.h"
 #include "core/link/queued_sender.h"
+#include "core/link/replay_transport.h"
 #include "core/link/udev_rule.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/trigger/trigger_panel_widget.h"
@@ -84,7 +87,18 @@ QLabel* MakeLink(const QString& text, const QString& url, QWidget* parent) {
 
 MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidget* parent)
     : QMainWindow(parent), settings_(settings), options_(options) {
-  MeterTransport meter = MakeMeterTransport(options_.simulate, options_.scenario);
+  MeterTransport meter;
+  if (options_.replayTrace) {
+    auto replay = std::make_unique<ReplayTransport>(options_.replayTrace);
+    // Called on the link's write thread: stderr only, and a strict replay ends the program.
+    replay->SetMismatchSink([this, strict = options_.replayStrict](const ReplayMismatch& m) {
+      std::fprintf(stderr, "voltarc: %s\n", m.Message().c_str());
+      if (strict) QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
+    meter.transport = std::move(replay);
+  } else {
+    meter = MakeMeterTransport(options_.simulate, options_.scenario);
+  }
   sim_ = meter.sim;
 
   BuildUi();

@@ -37,10 +37,27 @@ bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out
       out.traceWire = args[++i];
     } else if (a.rfind("--config=", 0) == 0 && a.size() > 9) {
       out.configFile = a.substr(9);
+    } else if (a == "--replay" || a.rfind("--replay=", 0) == 0) {
+      if (a == "--replay" && i + 1 < args.size()) out.replay = args[++i];
+      else if (a != "--replay") out.replay = a.substr(9);
+      if (out.replay.empty()) {
+        error = "--replay needs a trace file (one that --trace-wire wrote)";
+        return false;
+      }
+    } else if (a == "--replay-strict") {
+      out.replayStrict = true;
     } else {
       error = "unknown argument " + a + " (see --help)";
       return false;
     }
+  }
+  if (!out.replay.empty() && out.simulate) {
+    error = "--replay and --simulate exclude each other: the replayed trace is the meter";
+    return false;
+  }
+  if (out.replayStrict && out.replay.empty()) {
+    error = "--replay-strict goes with --replay TRACE";
+    return false;
   }
   return true;
 }
