@@ -16,7 +16,8 @@
 namespace voltarc::cli {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(VOLTARC_TEST_DATA) / "data" / "replay";
+// The traces recorded from the simulator, shared by the tests of every layer.
+const std::filesystem::path kData = std::filesystem::path(VOLTARC_TEST_DATA).parent_path() / "data" / "replay";
 constexpr char kKey[] = "0123456789abcdef";
 
 // The trace line `n` (from 1) of `file`.

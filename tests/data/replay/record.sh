@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the traces of replay_cli_test.cpp from the simulated meter, with the output of
 # each live run beside its trace. Run after a deliberate change to what the program sends:
-#   tests/cli/data/replay/record.sh build/cli/voltarc-cli
+#   tests/data/replay/record.sh build/cli/voltarc-cli
 set -euo pipefail
 cli=$(realpath "${1:?usage: record.sh PATH/TO/voltarc-cli}")
 cd "$(dirname "$0")"
