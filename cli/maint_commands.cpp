@@ -462,11 +462,14 @@ std::string Duration(std::uint32_t tenths) {
   return b;
 }
 
+// Groups are numbered from 1 on the command line, as in the window's titles and file names
+// ("Off-line Data: Group 1", Group1-....csv); the index (from 0) is what goes to the meter.
 std::optional<int> GroupNumber(const std::string& text) {
   const auto v = StrictNumber(text);
-  if (!v || *v != std::floor(*v) || *v < 0 || *v >= m::kGroupCount) return std::nullopt;
-  return int(*v);
+  if (!v || *v != std::floor(*v) || *v < 1 || *v > m::kGroupCount) return std::nullopt;
+  return int(*v) - 1;
 }
+int Shown(int groupIndex) { return groupIndex + 1; }
 
 struct ReadoutView final : OfflineReadoutView {
   std::ostream& err;
@@ -478,7 +481,7 @@ struct ReadoutView final : OfflineReadoutView {
   void Progress(int packets, int total) override {
     const int width = 30;
     const int fill = total > 0 ? packets * width / total : width;
-    err << "\rgroup " << group << " [" << std::string(std::size_t(fill), '#') << std::string(std::size_t(width - fill), '.')
+    err << "\rgroup " << Shown(group) << " [" << std::string(std::size_t(fill), '#') << std::string(std::size_t(width - fill), '.')
         << "] " << packets << "/" << total << " packets" << std::flush;
   }
   void Finished(CurvePage*, bool c) override {
@@ -579,13 +582,13 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
   bool all = false;
   if (sub == "record" || sub == "delete" || sub == "read") {
     if (a.words.size() != 1) {
-      err << Prefix() << "groups " << sub << " needs a group number (0 to 4)" << (sub == "delete" ? " or all" : "") << "\n";
+      err << Prefix() << "groups " << sub << " needs a group number (1 to 5)" << (sub == "delete" ? " or all" : "") << "\n";
       return 2;
     }
     all = sub == "delete" && a.words[0] == "all";
     group = GroupNumber(a.words[0]);
     if (!group && !all) {
-      err << Prefix() << "group " << a.words[0] << " is out of range: 0 to 4\n";
+      err << Prefix() << "group " << a.words[0] << " is out of range: 1 to 5\n";
       return 2;
     }
   } else if (sub != "list") {
@@ -602,7 +605,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
     const auto reg = std::uint16_t(m::kRegRecordGroup);
     if (!s.Register(s.settings->ToggleRecording(*group), reg, err)) return 1;
     out << (s.view.acks[reg] == m::kAckRecordingStarted ? "recording into group " : "recording stopped (group ")
-        << *group << (s.view.acks[reg] == m::kAckRecordingStarted ? "\n" : ")\n");
+        << Shown(*group) << (s.view.acks[reg] == m::kAckRecordingStarted ? "\n" : ")\n");
     return 0;
   }
   if (sub == "delete") {
@@ -612,7 +615,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
       err << Prefix() << "the meter refused to delete\n";
       return 1;
     }
-    out << (all ? std::string("all groups deleted") : "group " + std::to_string(*group) + " deleted") << "\n";
+    out << (all ? std::string("all groups deleted") : "group " + std::to_string(Shown(*group)) + " deleted") << "\n";
     return 0;
   }
   if (!s.ReadAll(err)) return 1;
@@ -626,10 +629,10 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
   const int current = s.settings->currentGroup();
   if (a.options.count("--json")) {
     out << "{\"merged\":" << (merged ? "true" : "false") << ",\"recording\":" << (s.settings->recording() ? "true" : "false")
-        << ",\"current\":" << current << ",\"groups\":[";
+        << ",\"current\":" << Shown(current) << ",\"groups\":[";
     for (int g = 0; g < m::kGroupCount; ++g) {
       const m::GroupEntry& e = groups[std::size_t(g)];
-      out << (g ? "," : "") << "{\"group\":" << g << ",\"records\":" << e.records << ",\"capacity_mah\":" << Num(e.capacity())
+      out << (g ? "," : "") << "{\"group\":" << Shown(g) << ",\"records\":" << e.records << ",\"capacity_mah\":" << Num(e.capacity())
           << ",\"energy_mwh\":" << Num(e.energy()) << ",\"duration_s\":" << Num(e.duration / 10.0) << "}";
     }
     out << "]}\n";
@@ -637,7 +640,7 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
   }
   for (int g = 0; g < m::kGroupCount; ++g) {
     const m::GroupEntry& e = groups[std::size_t(g)];
-    out << g << (g == current ? (s.settings->recording() ? " *rec " : " *    ") : "      ") << e.records << "/"
+    out << Shown(g) << (g == current ? (s.settings->recording() ? " *rec " : " *    ") : "      ") << e.records << "/"
         << (merged ? (g == current ? m::kMergedRecords : 0) : m::kRecordsPerGroup) << " records  "
         << m::GroupCapacityText(e.capacity()) << "  " << m::GroupEnergyText(e.energy()) << "  " << Duration(e.duration)
         << "\n";
@@ -742,7 +745,7 @@ const CommandSpec kGroupsCommand{
     "groups record N\n"
     "groups delete N|all\n"
     "groups read N [--csv FILE] [--osc FILE] [--abs-current on|off]",
-    "  N               group 0 to 4\n"
+    "  N               group 1 to 5 (as the window numbers them)\n"
     "  record          start the meter's recording into group N, or stop it\n"
     "  read            read group N out, with a progress bar on stderr; without files one\n"
     "                  line per record on stdout: seconds, V, A; a readout that does not\n"

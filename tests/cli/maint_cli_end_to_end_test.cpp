@@ -65,7 +65,7 @@ TEST_F(MaintEndToEnd, BackupAreaKeepsTheTemperatureConstants) {
 
 TEST_F(MaintEndToEnd, GroupReadWritesEveryRecordToTheCsv) {
   const auto csv = dir / "g.csv";
-  auto r = RunCli({"--simulate", "groups", "read", "0", "--csv", csv.string()});
+  auto r = RunCli({"--simulate", "groups", "read", "1", "--csv", csv.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(csv, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

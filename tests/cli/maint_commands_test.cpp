@@ -130,7 +130,9 @@ TEST_F(MaintCli, OutOfRangeValuesAreRefusedBeforeTheMeterIsTouched) {
       {"calibrate", {"auto", "--ref-current", "0.5"}, "--ref-current 0.5 is out of range: 1 to 5"},
       {"settings", {"set", "brightness=101"}, "brightness=101 is out of range: 0 to 100 %"},
       {"settings", {"set", "interval=5"}, "interval=5 is out of range: 3.6 to 72.0 in steps of 3.6 s"},
-      {"groups", {"read", "5"}, "group 5 is out of range: 0 to 4"},
+      // Groups are numbered from 1, as in the window and on the meter.
+      {"groups", {"read", "0"}, "group 0 is out of range: 1 to 5"},
+      {"groups", {"read", "6"}, "group 6 is out of range: 1 to 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -164,12 +166,12 @@ TEST_F(MaintCli, SettingsKeptOnlyWhenStored) {
 TEST_F(MaintCli, GroupsListReadRecordDelete) {
   ASSERT_EQ(Run("groups", {"list"}), 0) << err;
   const std::size_t n0 = link->mem->group(0).records.size();
-  EXPECT_NE(out.find("0      " + std::to_string(n0) + "/2560 records"), std::string::npos) << out;
-  EXPECT_NE(out.find("2 *    0/2560 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("1      " + std::to_string(n0) + "/2560 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("3 *    0/2560 records"), std::string::npos) << out;
 
   const auto csv = std::filesystem::temp_directory_path() / "voltarc-cli-group0.csv";
   std::filesystem::remove(csv);
-  ASSERT_EQ(Run("groups", {"read", "0", "--csv", csv.string()}), 0) << err;
+  ASSERT_EQ(Run("groups", {"read", "1", "--csv", csv.string()}), 0) << err;
   std::ifstream in(csv, std::ios::binary);
   std::string line;
   std::size_t lines = 0;
@@ -181,21 +183,21 @@ TEST_F(MaintCli, GroupsListReadRecordDelete) {
             std::string::npos);
   std::filesystem::remove(csv);
 
-  ASSERT_EQ(Run("groups", {"read", "1"}), 0) << err;
+  ASSERT_EQ(Run("groups", {"read", "2"}), 0) << err;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::ptrdiff_t(link->mem->group(1).records.size()));
   EXPECT_EQ(out.substr(0, 4), "3.6,");
 
-  EXPECT_EQ(Run("groups", {"read", "3"}), 1);
+  EXPECT_EQ(Run("groups", {"read", "4"}), 1);
   EXPECT_NE(err.find("The group is empty"), std::string::npos) << err;  // the CLI speaks English
 
-  ASSERT_EQ(Run("groups", {"record", "3"}), 0) << err;
-  EXPECT_EQ(out, "recording into group 3\n");
+  ASSERT_EQ(Run("groups", {"record", "4"}), 0) << err;
+  EXPECT_EQ(out, "recording into group 4\n");
   ASSERT_EQ(Run("groups", {"list", "--json"}), 0) << err;
-  EXPECT_NE(out.find("\"recording\":true,\"current\":3"), std::string::npos) << out;
-  ASSERT_EQ(Run("groups", {"read", "3"}), 1);
+  EXPECT_NE(out.find("\"recording\":true,\"current\":4"), std::string::npos) << out;
+  ASSERT_EQ(Run("groups", {"read", "4"}), 1);
   EXPECT_NE(err.find("The meter is recording curve data"), std::string::npos) << err;
-  ASSERT_EQ(Run("groups", {"record", "3"}), 0) << err;
-  EXPECT_EQ(out, "recording stopped (group 3)\n");
+  ASSERT_EQ(Run("groups", {"record", "4"}), 0) << err;
+  EXPECT_EQ(out, "recording stopped (group 4)\n");
 
   ASSERT_EQ(Run("groups", {"delete", "all"}), 0) << err;
   for (int g = 0; g < 5; ++g) EXPECT_TRUE(link->mem->group(g).records.empty());

@@ -83,7 +83,7 @@ TEST_P(ReplayStoredTrace, GivesTheResultOfTheLiveRun) {
 INSTANTIATE_TEST_SUITE_P(
     Simulator, ReplayStoredTrace,
     ::testing::Values(StoredTrace{"pd_request", {"pd", "request", "3"}},
-                      StoredTrace{"groups_read", {"groups", "read", "1"}},
+                      StoredTrace{"groups_read", {"groups", "read", "2"}},
                       // Recorded for 0.4 s: a replay of 0.25 s asks for no block the trace lacks.
                       StoredTrace{"record_1000sps", {"record", "--rate", "1000", "--seconds", "0.25"}, 100},
                       StoredTrace{"flash_erase_retried",

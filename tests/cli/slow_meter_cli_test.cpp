@@ -25,9 +25,9 @@ class LateReadout : public ::testing::TestWithParam<const char*> {
 TEST_P(LateReadout, GivesTheFileOfACleanReadOrNothing) {
   const auto clean = dir / "clean.csv";
   const auto late = dir / "late.csv";
-  const auto a = RunCli({"--simulate", "groups", "read", "1", "--csv", clean.string()});
+  const auto a = RunCli({"--simulate", "groups", "read", "2", "--csv", clean.string()});
   ASSERT_EQ(a.status, 0) << a.err;
-  const auto b = RunCli({std::string("--simulate=") + GetParam(), "groups", "read", "1", "--csv", late.string()});
+  const auto b = RunCli({std::string("--simulate=") + GetParam(), "groups", "read", "2", "--csv", late.string()});
   ASSERT_EQ(b.status, 0) << b.err;
   const std::string want = test::ReadBytes(clean);
   ASSERT_GT(want.size(), 240u * 10);  // the banner and 240 records
@@ -47,7 +47,7 @@ TEST(LateReadoutStops, AReadoutCutShortWritesNothing) {
   test::TempDir dir;
   const auto file = dir / "g.csv";
   // The meter falls silent part-way (or before the readout even starts).
-  const auto r = RunCli({"--simulate=late=150ms,silent-after=1500ms", "groups", "read", "1", "--csv", file.string()});
+  const auto r = RunCli({"--simulate=late=150ms,silent-after=1500ms", "groups", "read", "2", "--csv", file.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(std::filesystem::exists(file)) << r.err;
 }

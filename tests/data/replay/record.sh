@@ -15,7 +15,7 @@ record() {  # NAME SIMULATE-LIST ARGS...
 }
 
 record pd_request pd=charger pd request 3
-record groups_read v=5 groups read 1
+record groups_read v=5 groups read 2
 # Longer than the replay of it, so every block the replay asks for is in the trace.
 record record_1000sps v=5,i=1.5,ripple=0.2 record --rate 1000 --seconds 0.4
 # The first erase is refused and retried; the small image is fw.bin (see replay_cli_test.cpp).
