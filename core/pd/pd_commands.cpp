@@ -382,12 +382,14 @@ void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
 void PdCommands::OnRegisterDumpReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   log_.Clear();
-  log_.Append(FormatRegisterDump(r.Bytes(6, 16), r.Bytes(22, 8)) + "\r\n");
+  const auto& d = ::voltarc::layout::kRegisterDump;
+  log_.Append(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount)) + "\r\n");
 }
 
 void PdCommands::OnStatusReply(const ReplyView& r) {
   if (!captureEnabled_) return;
-  log_.Append(FormatStatusRegisters(r.Bytes(6, 3)) + "\r\n");
+  const auto& d = ::voltarc::layout::kStatusReport;
+  log_.Append(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount)) + "\r\n");
 }
 
 }  // namespace voltarc::pd

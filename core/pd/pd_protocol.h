@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/link/layouts.h"
+
 namespace voltarc::pd {
 
 // First byte of a captured (or sent) record.
@@ -428,7 +430,7 @@ inline constexpr int kVoocCurrentOffset = 12;
 inline constexpr int kVoocImpedanceStepMohm = 5;
 
 // Capture sample scales.
-inline constexpr double kVbusVoltsPerUnit = 0.00125;
-inline constexpr double kVbusAmpsPerUnit = 0.000312;
+inline constexpr double kVbusVoltsPerUnit = ::voltarc::layout::kCaptureFrame.vbusVoltage.scale;
+inline constexpr double kVbusAmpsPerUnit = ::voltarc::layout::kCaptureFrame.vbusCurrent.scale;
 
 }  // namespace voltarc::pd

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 
 namespace voltarc::sim {
@@ -15,7 +16,6 @@ using pd::RecordKind;
 
 namespace {
 
-constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr int kRevision30 = 2;
 constexpr std::int64_t kGoodCrcDelayMs = 1;
 constexpr std::int64_t kAcceptDelayMs = 3;
@@ -57,16 +57,6 @@ constexpr std::uint32_t kChargerProduct = 0x00650100;
 std::int16_t Raw16(double value, double perUnit) {
   const double r = std::round(value / perUnit);
   return std::int16_t(std::clamp(r, -32768.0, 32767.0));
-}
-
-InReport RegisterReply(std::uint16_t address, std::uint8_t op) {
-  InReport r{};
-  r[0] = kAppReply;
-  r[1] = kReplyLength;
-  r[2] = std::uint8_t(Cmd::RegisterAccess);
-  PutU16(r.data() + 3, address);
-  r[5] = op;
-  return r;
 }
 
 bool IsStructuredRequest(std::uint32_t vdmHeader, pd::VdmCommand command) {
@@ -275,13 +265,12 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
   const std::uint16_t address = U16(req.data() + 3);
   const std::uint8_t op = req[5];
   if (address == std::uint16_t(Reg::AnalyserMode)) {
-    InReport r = RegisterReply(address, op);
+    ReplyBuilder r = ReplyBuilder::Register(address, op);
     if (op == kRegWrite) {
       if (req[6] <= 3) EnterMode(req[6], nowMs);
-      r[6] = req[6];
+      r.Raw(voltarc::layout::kRegisterReply.value, req[6]);
     } else if (op == kRegRead) {
-      r[6] = 0;  // status
-      r[7] = std::uint8_t(mode_);
+      r.Raw(voltarc::layout::kModeReport.status, 0).Raw(voltarc::layout::kModeReport.mode, mode_);
     } else {
       return false;
     }
@@ -290,7 +279,7 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
   }
   if ((address == std::uint16_t(Reg::PdSendData) || address == std::uint16_t(Reg::PdSendControl)) && op == kRegWrite) {
     Transmit(req.data() + 6, address == std::uint16_t(Reg::PdSendData), nowMs);
-    out.push_back(RegisterReply(address, op));
+    out.push_back(ReplyBuilder::Register(address, op));
     return true;
   }
   return false;
@@ -309,12 +298,7 @@ void SimPdPartner::Poll(std::int64_t nowMs, std::vector<InReport>& out) {
   auto flush = [&] {
     std::size_t done = 0;
     while (done < batch.size()) {
-      InReport r{};
-      r[0] = kAppReply;
-      r[1] = kReplyLength;
-      r[2] = std::uint8_t(Cmd::BlockRead);
-      PutU16(r.data() + 3, kAddrLive);
-      r[5] = std::uint8_t(LiveIndex::PdCapture);
+      InReport r = ReplyBuilder::Live(LiveIndex::PdCapture);
       const double v = world_.vbus ? world_.vbus() : kVSafe5V;
       const double a = world_.current ? world_.current() : 0.0;
       const int taken = pd::PackCaptureFrame(std::span(batch).subspan(done), Raw16(v, pd::kVbusVoltsPerUnit),

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/link/live.h"
+#include "core/link/reply_builder.h"
 
 namespace voltarc {
 namespace {
 
 proto::InReport LiveReport(int index) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = 0x22;
-  proto::PutU16(r.data() + 3, proto::kAddrLive);
-  r[5] = std::uint8_t(index);
-  return r;
+  return ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrLive, std::uint8_t(index));
 }
 
 TEST(DecodeLive, FullFormFields) {

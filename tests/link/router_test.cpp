@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "tests/support/recording_sender.h"
@@ -8,12 +9,7 @@ namespace voltarc {
 namespace {
 
 proto::InReport Reply(std::uint8_t cmdByte, std::uint16_t address, std::uint8_t index) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = cmdByte;
-  proto::PutU16(r.data() + 3, address);
-  r[5] = index;
-  return r;
+  return ReplyBuilder(cmdByte, address, index);
 }
 
 TEST(ReplyView, ParsesOnlyApplicationRepliesAndClipsFields) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/link/ports.h"
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/pd/pd_commands.h"
 #include "tests/support/recording_sender.h"
@@ -397,13 +398,7 @@ TEST_F(PdCommandsTest, AppleIndexStaysInsideTheTable) {
 }
 
 ReplyView DumpReply(std::uint8_t index, std::vector<std::uint8_t> data) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = 0x22;
-  proto::PutU16(r.data() + 3, proto::kAddrLive);
-  r[5] = index;
-  for (std::size_t i = 0; i < data.size(); ++i) r[6 + i] = data[i];
-  return *ReplyView::Parse(r);
+  return ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrLive, index).Bytes(6, data).view();
 }
 
 TEST_F(PdCommandsTest, RegisterDumpPrintsEveryRegister) {
