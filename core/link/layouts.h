@@ -309,6 +309,6 @@ inline constexpr BootInfoLayout kBootInfo{{3, 1}, {4, 1}, 4};
 
 // Configuration block write (0x2E / 0xF180): index at 5, 58 data bytes from 6 to 63.
 inline constexpr int kBlockWriteIndexOffset = 5;
-inline constexpr int kBlockDataOffset = 6;
+inline constexpr int kBlockDataOffset = proto::kReplyDataOffset;
 
 }  // namespace voltarc::layout

@@ -47,7 +47,7 @@ std::array<std::uint8_t, proto::kConfigBlockDataSize> EncodeSettingsWrite(const 
   std::array<std::uint8_t, proto::kConfigBlockDataSize> d{};
   for (const auto& s : layout::kSettingsWriteSpans)
     std::copy_n(r.bytes.begin() + (s.recordOffset - kRecFirst), s.length,
-                d.begin() + (s.writeOffset - proto::kReplyDataOffset));
+                d.begin() + (s.writeOffset - layout::kBlockDataOffset));
   return d;
 }
 
@@ -57,7 +57,7 @@ SettingsRecord DecodeSettingsWrite(std::span<const std::uint8_t> data58) {
   // The spans the meter reads back cover every record byte once.
   for (const auto& s : layout::kSettingsWriteSpans) {
     if (!s.readBack) continue;
-    std::copy_n(data58.begin() + (s.writeOffset - proto::kReplyDataOffset), s.length,
+    std::copy_n(data58.begin() + (s.writeOffset - layout::kBlockDataOffset), s.length,
                 r.bytes.begin() + (s.recordOffset - kRecFirst));
   }
   return r;

@@ -393,7 +393,7 @@ bool SimConfigMemory::Handle(const OutReport& q, std::int64_t nowMs, std::vector
       out.push_back(ConfigBlock(index));
       return true;
     }
-    const std::span<const std::uint8_t> data(q.data() + kReplyDataOffset, std::size_t(kConfigBlockDataSize));
+    const std::span<const std::uint8_t> data(q.data() + layout::kBlockDataOffset, std::size_t(kConfigBlockDataSize));
     if (index == m::kCalWriteIndex) {
       const std::span<const std::uint8_t> w(q.data(), q.size());
       const auto& W = layout::kCalibrationWrite;

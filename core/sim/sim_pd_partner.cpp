@@ -33,11 +33,15 @@ const std::vector<std::uint32_t> kLaptopPdos3A{0x0C01912C, 0x0002D12C, 0x0004B12
 const std::vector<std::uint32_t> kLaptopPdos5A{0x0C01912C, 0x0002D12C, 0x0004B12C, 0x00064145, 0xC0DC2164};
 
 // Request objects: position, operating and maximum current, USB communication and no suspend.
+constexpr std::uint32_t kRdoFlags = pd::rdo::kUsbComm.Make(1) | pd::rdo::kNoUsbSuspend.Make(1);
 constexpr std::uint32_t FixedRdo(int pos, int opCentiAmps, int maxCentiAmps) {
-  return std::uint32_t(pos) << 28 | 3u << 24 | std::uint32_t(opCentiAmps) << 10 | std::uint32_t(maxCentiAmps);
+  return pd::rdo::kPosition.Make(std::uint32_t(pos)) | kRdoFlags | pd::rdo::kFixedOperating.Make(std::uint32_t(opCentiAmps)) |
+         pd::rdo::kFixedMax.Make(std::uint32_t(maxCentiAmps));
 }
 constexpr std::uint32_t PpsRdo(int pos, int millivolts, int milliamps) {
-  return std::uint32_t(pos) << 28 | 3u << 24 | std::uint32_t(millivolts / 20) << 9 | std::uint32_t(milliamps / 50);
+  return pd::rdo::kPosition.Make(std::uint32_t(pos)) | kRdoFlags |
+         pd::rdo::kPpsVoltage.Make(std::uint32_t(millivolts / int(pd::rdo::kPpsVoltage.scale * 1000 + 0.5))) |
+         pd::rdo::kPpsCurrent.Make(std::uint32_t(milliamps / int(pd::rdo::kPpsCurrent.scale * 1000 + 0.5)));
 }
 
 // Structured VDM headers (SVID 0xFF00, Discover Identity).
@@ -130,11 +134,11 @@ std::int64_t SimPdPartner::ChargerRequest(std::uint32_t rdo, std::int64_t t) {
     const std::uint32_t p = offered_[std::size_t(pos - 1)];
     if (pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Fixed)) {
       if (pd::rdo::kFixedOperating.Of(rdo) <= pd::fixed_pdo::kCurrent.Of(p))
-        target = pd::fixed_pdo::kVoltage.Of(p) * 0.05;
+        target = pd::fixed_pdo::kVoltage.Value(p);
     } else if (pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Augmented)) {
-      const double v = pd::rdo::kPpsVoltage.Of(rdo) * 0.02;
-      const bool inRange = v >= pd::pps_apdo::kMinVoltage.Of(p) * 0.1 - 1e-9 &&
-                           v <= pd::pps_apdo::kMaxVoltage.Of(p) * 0.1 + 1e-9 &&
+      const double v = pd::rdo::kPpsVoltage.Value(rdo);
+      const bool inRange = v >= pd::pps_apdo::kMinVoltage.Value(p) - 1e-9 &&
+                           v <= pd::pps_apdo::kMaxVoltage.Value(p) + 1e-9 &&
                            pd::rdo::kPpsCurrent.Of(rdo) <= pd::pps_apdo::kCurrent.Of(p);
       if (inRange) target = v;
     }

@@ -13,9 +13,7 @@ proto::InReport Reply(std::uint8_t cmdByte, std::uint16_t address, std::uint8_t 
 }
 
 TEST(ReplyView, ParsesOnlyApplicationRepliesAndClipsFields) {
-  proto::InReport boot{};
-  boot[0] = proto::kBootReply;
-  EXPECT_FALSE(ReplyView::Parse(boot));
+  EXPECT_FALSE(ReplyView::Parse(BootReplyReport(0, 0)));
 
   proto::InReport r = Reply(0xA2, 0x0B05, 10);  // top two bits of the command ignored
   r[61] = 0x11;

@@ -130,6 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"pps_limited_to_its_maximum", kPps33To210, 3, 25000, 0x33083430}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The headers of the messages the analyser sends, built from their fields, are the bits the
+// meter expects (type, data role, revision, power role, message ID, object count, extended).
+TEST(MessageHeaders, FieldsLandOnTheirBits) {
+  struct Case {
+    const char* name;
+    std::uint16_t built, expected;
+  } cases[] = {
+      {"get source cap, revision 3.0", MakeHeader(int(ControlMsg::Get_Source_Cap), 0, 0, false, false, 2), 0x0087},
+      {"soft reset", MakeHeader(int(ControlMsg::Soft_Reset), 0, 0, false, false, 2), 0x008D},
+      {"request, one object", MakeHeader(int(DataMsg::Request), 1, 0, false, false, 2), 0x1082},
+      {"VDM, four objects, revision 2.0", MakeHeader(int(DataMsg::Vendor_Defined), 4, 0, false, false, 1), 0x404F},
+      {"GoodCRC from the source", MakeHeader(int(ControlMsg::GoodCRC), 0, 0, true, false, 1), 0x0141},
+      {"message ID 5, DFP", MakeHeader(int(ControlMsg::Accept), 0, 5, true, true, 2), 0x0BA3},
+      {"extended", MakeHeader(1, 0, 0, false, false, 2, true), 0x8081},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.built, c.expected) << c.name << std::hex << " got " << c.built;
+}
+
 struct VdmCase {
   const char* text;
   bool accepted;
