@@ -47,15 +47,16 @@ constexpr std::uint32_t PpsRdo(int pos, int millivolts, int milliamps) {
 // Structured VDM headers (SVID 0xFF00, Discover Identity).
 constexpr std::uint32_t kDiscoverIdentityReq10 = 0xFF008001;
 constexpr std::uint32_t kDiscoverIdentityReq20 = 0xFF00A001;
-constexpr std::uint32_t kAckBit = 1u << 6;
-constexpr std::uint32_t kNakBit = 2u << 6;
+constexpr std::uint32_t kAckBit = pd::vdm::kCommandType.Make(std::uint32_t(pd::VdmCommandType::ACK));
+constexpr std::uint32_t kNakBit = pd::vdm::kCommandType.Make(std::uint32_t(pd::VdmCommandType::NAK));
 
 // The 5 A, 20 V, USB 3.2 Gen 2 passive cable (CE-LINK), and the charger's own identity.
-constexpr std::uint32_t kCableIdHeader = 3u << 27 | 0x2095;
+constexpr std::uint32_t kCableIdHeader = pd::id_header::kUfpProductType.Make(3) | pd::id_header::kVendorId.Make(0x2095);
 constexpr std::uint32_t kCableCertStat = 0x00000517;
 constexpr std::uint32_t kCableProduct = 0x00320100;
-constexpr std::uint32_t kCableVdo = 1u << 28 | 1u << 13 | 2u << 5 | 2u;
-constexpr std::uint32_t kChargerIdHeader = 3u << 23 | 0x2E99;
+constexpr std::uint32_t kCableVdo = pd::cable_vdo::kHardwareVersion.Make(1) | pd::cable_vdo::kLatency.Make(1) |
+                                    pd::cable_vdo::kCurrent.Make(2) | pd::cable_vdo::kSpeed.Make(2);
+constexpr std::uint32_t kChargerIdHeader = pd::id_header::kDfpProductType.Make(3) | pd::id_header::kVendorId.Make(0x2E99);
 constexpr std::uint32_t kChargerProduct = 0x00650100;
 
 std::int16_t Raw16(double value, double perUnit) {
@@ -251,9 +252,9 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
   t = Send(Side::Sink, type, objects, t) + kAcceptDelayMs;
   if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 &&
       IsStructuredRequest(objects[0], pd::VdmCommand::DiscoverIdentity)) {
-    Send(Side::Source, type, {(objects[0] & ~0xC0u) | kAckBit, kChargerIdHeader, 0, kChargerProduct}, t);
+    Send(Side::Source, type, {(objects[0] & ~pd::vdm::kCommandType.Make(~0u)) | kAckBit, kChargerIdHeader, 0, kChargerProduct}, t);
   } else if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 && pd::vdm::kStructured.Flag(objects[0])) {
-    Send(Side::Source, type, {(objects[0] & ~0xC0u) | kNakBit}, t);
+    Send(Side::Source, type, {(objects[0] & ~pd::vdm::kCommandType.Make(~0u)) | kNakBit}, t);
   } else if (!data && type == int(ControlMsg::Get_Source_Cap)) {
     ChargerCapabilities(t);
   } else if (!data && type == int(ControlMsg::Soft_Reset)) {
