@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_decode.h"
@@ -97,7 +98,7 @@ BENCHMARK(BM_DecodeStructuredJson)->Unit(benchmark::kMicrosecond);
 // Two seconds of capture at 2000 messages a second, frames of three records, into the store.
 void BM_CaptureFramesIntoStore(benchmark::State& state) {
   const auto recs = Mix(3);
-  std::uint8_t frame[65] = {0xAA, 0x3F, 0x22, 0x05, 0x0B, 0x05};
+  voltarc::proto::InReport frame = voltarc::ReplyBuilder::Live(voltarc::proto::LiveIndex::PdCapture);
   PackCaptureFrame(recs, 4000, 3205, frame);
   for (auto _ : state) {
     PdCaptureStore store;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTableView>
 
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/pd/pd_capture.h"
 #include "tests/support/recording_sender.h"
@@ -37,7 +38,7 @@ proto::InReport Frame(int id) {
       pd::MakePdRecord(pd::RecordKind::Sop, pd::MakeHeader(3, 0, id, true, true)),
       pd::MakePdRecord(pd::RecordKind::Sop, pd::MakeHeader(1, 0, id, false, false)),
       pd::MakePdRecord(pd::RecordKind::Sop, pd::MakeHeader(2, 1, id, false, false), std::vector<std::uint32_t>{0x1304B12C})};
-  proto::InReport r{0xAA, 0x3F, 0x22, 0x05, 0x0B, 0x05};
+  proto::InReport r = ReplyBuilder::Live(proto::LiveIndex::PdCapture);
   pd::PackCaptureFrame(recs, 4000, 3205, r);
   return r;
 }

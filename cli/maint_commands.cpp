@@ -361,7 +361,7 @@ struct SetSession {
     std::optional<int> ack;
     const auto key = ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(m::kRegStoreSettings), proto::kRegWrite,
                               proto::kRegWrite};
-    auto reg = link.router().Register(key, "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(m::kRegAckOffset); });
+    auto reg = link.router().Register(key, "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(layout::kRegisterReply.value.offset); });
     settings->Save();
     if (!link.RunUntil([this] { return view.closed || !view.boxes.empty(); }, kReplyWaitMs) || !view.closed) {
       for (const auto& b : view.boxes) err << English(b) << "\n";

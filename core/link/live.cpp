@@ -1,6 +1,7 @@
 #include "core/link/live.h"
 
 #include "core/link/layouts.h"
+#include "core/link/reply.h"
 
 #include <chrono>
 #include <cstring>
@@ -34,9 +35,9 @@ bool DecodeLive(const InReport& report, int index, LiveMeasurement& m) {
   m.values.power = layout::Value(b, L->power);
   // The short form leaves temperature, D+ and D- as they were.
   if (index == int(LiveIndex::Live)) {
-    m.values.temperature = double(m.rawTemperature) / 10.0;
-    m.values.dPlus = double(m.rawDPlus) / 1000.0;
-    m.values.dMinus = double(m.rawDMinus) / 1000.0;
+    m.values.temperature = layout::Value(b, L->temperature);
+    m.values.dPlus = layout::Value(b, L->dPlus);
+    m.values.dMinus = layout::Value(b, L->dMinus);
   }
   ++m.liveSerial;
   return true;
@@ -54,23 +55,32 @@ void DecodeFastBlock(const InReport& report, LiveMeasurement& m) {
 
 void DecodeFastGains(const InReport& report, LiveMeasurement& m) {
   const auto b = Bytes(report);
-  m.fastGainV = std::int32_t(layout::Raw(b, layout::kConfigGains.gainV));
-  m.fastGainI = std::int32_t(layout::Raw(b, layout::kConfigGains.gainI));
-  m.fastOffsetI = std::int32_t(layout::Raw(b, layout::kConfigGains.offsetI));
+  m.fastGainV = std::int32_t(layout::Raw(b, layout::kConfigBlock.gainV));
+  m.fastGainI = std::int32_t(layout::Raw(b, layout::kConfigBlock.gainI));
+  m.fastOffsetI = std::int32_t(layout::Raw(b, layout::kConfigBlock.zeroI));
 }
 
-FastSample ConvertFastSample(const LiveMeasurement& m, int i) {
+namespace {
+
+// sample x its scale x gain (the gain's scale applied last), less the current zero.
+FastSample Convert(std::int16_t a, std::int16_t b, std::int32_t gainV, std::int32_t gainI, std::int32_t offsetI) {
+  const auto& F = layout::kFastBlock;
+  const auto& C = layout::kConfigBlock;
   FastSample s;
-  s.voltage = m.fastBlockA[i] * 1.25 / 1000.0 * m.fastGainV / 100000.0;
-  s.current = m.fastBlockB[i] * 0.25 / 1000.0 * m.fastGainI / 100000.0 - m.fastOffsetI / 1000000.0;
+  s.voltage = layout::Scale(layout::Scale(a, F.voltageSample.scale) * gainV, C.gainV.scale);
+  s.current = layout::Scale(layout::Scale(b, F.currentSample.scale) * gainI, C.gainI.scale) -
+              layout::Scale(offsetI, C.zeroI.scale);
   return s;
+}
+
+}  // namespace
+
+FastSample ConvertFastSample(const LiveMeasurement& m, int i) {
+  return Convert(m.fastBlockA[std::size_t(i)], m.fastBlockB[std::size_t(i)], m.fastGainV, m.fastGainI, m.fastOffsetI);
 }
 
 FastSample ConvertFastSample(const FastBlock& b, int i) {
-  FastSample s;
-  s.voltage = b.a[std::size_t(i)] * 1.25 / 1000.0 * b.gainV / 100000.0;
-  s.current = b.b[std::size_t(i)] * 0.25 / 1000.0 * b.gainI / 100000.0 - b.offsetI / 1000000.0;
-  return s;
+  return Convert(b.a[std::size_t(i)], b.b[std::size_t(i)], b.gainV, b.gainI, b.offsetI);
 }
 
 std::int64_t LiveStore::NowMs() {
@@ -92,11 +102,10 @@ std::uint64_t LiveStore::droppedBlocks() const {
 }
 
 void LiveStore::OnReport(const InReport& report) {
-  if (report[0] != kAppReply) return;
-  const int cmd = report[kReplyCmdOffset] & kReplyCmdMask;
-  if (cmd != int(Cmd::BlockRead)) return;
-  const std::uint16_t addr = U16(report.data() + kReplyAddrOffset);
-  const int index = report[kReplyIndexOffset];
+  const auto reply = ReplyView::Parse(report);
+  if (!reply || !reply->Is(Cmd::BlockRead)) return;
+  const std::uint16_t addr = reply->address();
+  const int index = reply->index();
   std::unique_lock lk(mutex_);
   if (addr == kAddrLive) {
     if (index == int(LiveIndex::FastBlock)) {

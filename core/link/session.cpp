@@ -339,7 +339,7 @@ void MeterSession::OnConfigBlock(const ReplyView& r) {
 }
 
 void MeterSession::OnRateRead(const ReplyView& r) {
-  const int rate = r.U8(layout::kRateRegisterReply.value.offset);
+  const int rate = r.U8(layout::kRegisterReply.value.offset);
   if (rate < kRateIndexCount) {
     if (controlPage_) controlPage_->SetRateIndex(rate);
   } else {

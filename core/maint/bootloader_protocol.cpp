@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/link/reply_builder.h"
+
 namespace voltarc::boot {
 
 namespace {
 
-void PutBe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = std::uint8_t(v >> 8);
-  p[1] = std::uint8_t(v);
+// A payload starts at frame offset 3: a frame field sits that much earlier in it.
+void Put(std::vector<std::uint8_t>& payload, const layout::Field& f, std::int64_t raw) {
+  layout::PutRaw(payload, layout::Shifted(f, -layout::kBootPayloadOffset), raw);
 }
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
-}
+
+std::span<const std::uint8_t> Bytes(const proto::OutReport& r) { return {r.data(), r.size()}; }
 
 template <class F>
 void ForEachScrambledWord(std::span<std::uint8_t, kWriteBlockSize> payload, F f) {
@@ -46,15 +47,15 @@ BlockPlan PlanBlocks(std::uint32_t size, std::uint32_t blockSize) {
 
 std::vector<std::uint8_t> StartPayload(std::uint32_t imageSize) {
   std::vector<std::uint8_t> p(kStartLen - 2, 0);
-  std::copy(kStartTag.begin(), kStartTag.end(), p.begin());
-  PutBe16(p.data() + 4, std::uint16_t((imageSize + kPageSize - 1) / kPageSize));
-  PutBe32(p.data() + 6, imageSize);
+  Put(p, layout::kBootStart.tag, kStartTag);
+  Put(p, layout::kBootStart.pages, (imageSize + kPageSize - 1) / kPageSize);
+  Put(p, layout::kBootStart.size, imageSize);
   return p;
 }
 
 std::vector<std::uint8_t> ErasePayload(std::uint16_t page) {
   std::vector<std::uint8_t> p(kEraseLen - 2, 0);
-  PutBe16(p.data(), page);
+  Put(p, layout::kBootErase.page, page);
   return p;
 }
 
@@ -76,15 +77,24 @@ std::vector<std::uint8_t> VerifyPayload(std::span<const std::uint8_t> image, std
   const std::uint32_t n = index + 1 == plan.count ? plan.lastSize : kPageSize;
   const std::uint16_t crc = Crc16(image.data() + std::size_t(index) * kPageSize, n);
   std::vector<std::uint8_t> p(kVerifyLen - 2, 0);
-  PutBe32(p.data(), baseAddress + index * kPageSize);
-  PutBe16(p.data() + 4, std::uint16_t(n));
-  proto::PutU16(p.data() + 6, crc);
+  Put(p, layout::kBootVerify.address, baseAddress + index * kPageSize);
+  Put(p, layout::kBootVerify.length, n);
+  Put(p, layout::kBootVerify.crc, crc);
   return p;
 }
 
-std::vector<std::uint8_t> RunPayload() { return {kRunApplicationCode}; }
+std::vector<std::uint8_t> RunPayload() {
+  std::vector<std::uint8_t> p(kRunLen - 2, 0);
+  Put(p, layout::kBootRun.code, kRunApplicationCode);
+  return p;
+}
 
-std::vector<std::uint8_t> InfoPayload(std::uint8_t record, std::uint8_t randomByte) { return {record, randomByte}; }
+std::vector<std::uint8_t> InfoPayload(std::uint8_t record, std::uint8_t randomByte) {
+  std::vector<std::uint8_t> p(kInfoLen - 2, 0);
+  Put(p, layout::kBootInfo.record, record);
+  Put(p, layout::kBootInfo.random, randomByte);
+  return p;
+}
 
 BuiltFrame BuildStartFrame(std::uint32_t imageSize, std::uint32_t baseAddress, const RandomByte& random) {
   BuiltFrame f;
@@ -112,21 +122,70 @@ std::optional<BootloaderReply> ParseBootReport(const proto::InReport& report, in
     r.status = std::uint8_t(BootStatus::NoBytes);
     return r;
   }
-  if (report[0] != proto::kBootReply) return std::nullopt;
-  r.type = report[1];
-  r.status = report[2];
-  r.record = report[kReplyRecordOffset];
-  for (int i = 0; i < kReplyTextMax && report[kReplyTextOffset + i] != 0; ++i)
-    r.text.push_back(char(report[kReplyTextOffset + i]));
+  const std::span<const std::uint8_t> b(report.data(), report.size());
+  const auto& L = layout::kBootReply;
+  if (layout::Raw(b, L.marker) != proto::kBootReply) return std::nullopt;
+  r.type = std::uint8_t(layout::Raw(b, L.type));
+  r.status = std::uint8_t(layout::Raw(b, L.status));
+  r.record = std::uint8_t(layout::Raw(b, L.record));
+  for (int i = 0; i < L.textMax && report[std::size_t(L.textOffset + i)] != 0; ++i)
+    r.text.push_back(char(report[std::size_t(L.textOffset + i)]));
   return r;
 }
 
 proto::InReport MakeBootReport(BootCmd type, BootStatus status) {
-  proto::InReport r{};
-  r[0] = proto::kBootReply;
-  r[1] = std::uint8_t(type);
-  r[2] = std::uint8_t(status);
+  return BootReplyReport(std::uint8_t(type), std::uint8_t(status));
+}
+
+proto::InReport MakeInfoReport(std::uint8_t record, std::string_view text) {
+  proto::InReport r = MakeBootReport(BootCmd::Information, BootStatus::Accepted);
+  const auto& L = layout::kBootReply;
+  layout::PutRaw(std::span<std::uint8_t>(r.data(), r.size()), L.record, record);
+  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), std::size_t(L.textMax)), r.begin() + L.textOffset);
   return r;
+}
+
+std::optional<StartRequest> ReadStart(const proto::OutReport& frame) {
+  if (frame[1] != kStartLen) return std::nullopt;
+  const auto& L = layout::kBootStart;
+  return StartRequest{std::uint32_t(layout::Raw(Bytes(frame), L.tag)), std::uint32_t(layout::Raw(Bytes(frame), L.pages)),
+                      std::uint32_t(layout::Raw(Bytes(frame), L.size))};
+}
+
+std::optional<std::uint16_t> ReadErasePage(const proto::OutReport& frame) {
+  if (frame[1] != kEraseLen) return std::nullopt;
+  return std::uint16_t(layout::Raw(Bytes(frame), layout::kBootErase.page));
+}
+
+std::span<const std::uint8_t> ReadWriteData(const proto::OutReport& frame) {
+  const int n = frame[1] - 2;
+  if (n <= 0 || n > layout::kBootWrite.dataMax) return {};
+  return Bytes(frame).subspan(std::size_t(layout::kBootWrite.dataOffset), std::size_t(n));
+}
+
+std::optional<VerifyRequest> ReadVerify(const proto::OutReport& frame) {
+  if (frame[1] != kVerifyLen) return std::nullopt;
+  const auto& L = layout::kBootVerify;
+  return VerifyRequest{std::uint32_t(layout::Raw(Bytes(frame), L.address)),
+                       std::uint16_t(layout::Raw(Bytes(frame), L.length)), std::uint16_t(layout::Raw(Bytes(frame), L.crc))};
+}
+
+std::uint8_t ReadRunCode(const proto::OutReport& frame) {
+  return std::uint8_t(layout::Raw(Bytes(frame), layout::kBootRun.code));
+}
+
+std::uint8_t ReadInfoRecord(const proto::OutReport& frame) {
+  return std::uint8_t(layout::Raw(Bytes(frame), layout::kBootInfo.record));
+}
+
+bool BootFrameIntact(const proto::OutReport& r) {
+  const int len = r[1];
+  if (len < 2 || len + 3 >= proto::kOutReportSize) return false;
+  unsigned sum = 0;
+  for (int i = 0; i <= len; ++i) sum += r[i];
+  if (r[len + 1] != std::uint8_t(sum)) return false;
+  const std::uint16_t crc = Crc16(r.data(), std::size_t(len) + 1);
+  return r[len + 2] == std::uint8_t(crc) && r[len + 3] == std::uint8_t(crc >> 8);
 }
 
 }  // namespace voltarc::boot

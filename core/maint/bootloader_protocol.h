@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/link/frame.h"
+#include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/sender.h"
 
@@ -44,18 +46,19 @@ inline constexpr std::uint32_t kWriteBlockSize = 56;
 inline constexpr std::uint8_t kRunApplicationCode = 0xFE;
 inline constexpr std::uint8_t kInfoBootVersion = 0;  // information record 0
 inline constexpr std::uint8_t kInfoLastRecord = 4;   // records above this are not known
-// Start payload bytes 3-6: fixed tag of the start command.
-inline constexpr std::array<std::uint8_t, 4> kStartTag{0x08, 0x00, 0x30, 0x00};
+// Start payload bytes 3-6 (layout::kBootStart.tag): fixed tag of the start command.
+inline constexpr std::uint32_t kStartTag = 0x08003000;
 
-// Frame LEN of each command (bytes from offset 1 up to the last payload byte).
-inline constexpr int kStartLen = 12;
-inline constexpr int kEraseLen = 4;
-inline constexpr int kWriteLen = 58;  // lastSize + 2 for the last block
-inline constexpr int kVerifyLen = 11;
-inline constexpr int kRunLen = 3;
-inline constexpr int kInfoLen = 4;
+// Frame LEN of each command (bytes from offset 1 up to the last payload byte); the fields of
+// every frame and reply are those of core/link/layouts.h.
+inline constexpr int kStartLen = layout::kBootStart.len;
+inline constexpr int kEraseLen = layout::kBootErase.len;
+inline constexpr int kWriteLen = layout::kBootWrite.len;  // lastSize + 2 for the last block
+inline constexpr int kVerifyLen = layout::kBootVerify.len;
+inline constexpr int kRunLen = layout::kBootRun.len;
+inline constexpr int kInfoLen = layout::kBootInfo.len;
 // Frame offset of the information command's random byte (after the record number).
-inline constexpr int kInfoRandomOffset = 4;
+inline constexpr int kInfoRandomOffset = layout::kBootInfo.random.offset;
 
 // The start command's check word: the filler after the trailer carries a 32-bit word derived
 // from the base address and the low five bits of the seed byte, one byte per position
@@ -120,13 +123,32 @@ struct BootloaderReply {
   std::uint8_t record = 0;  // information replies
   std::string text;         // information record 0: bytes 4-9 up to the first zero
 };
-inline constexpr int kReplyRecordOffset = 3;
-inline constexpr int kReplyTextOffset = 4;
-inline constexpr int kReplyTextMax = 6;
 // `bytes` = what the read delivered; 0 gives status NoBytes. Nothing for a report whose
 // marker is not the bootloader's.
 std::optional<BootloaderReply> ParseBootReport(const proto::InReport& report, int bytes);
 // The reply report a bootloader sends.
 proto::InReport MakeBootReport(BootCmd type, BootStatus status);
+// An information reply: record number, and for record 0 the version text (at most six
+// characters are sent).
+proto::InReport MakeInfoReport(std::uint8_t record, std::string_view text);
+
+// What a start, erase, write or verify frame carries (the bootloader's side of the payloads
+// above); nothing when its LEN is not the command's.
+struct StartRequest {
+  std::uint32_t tag = 0, pages = 0, size = 0;
+};
+std::optional<StartRequest> ReadStart(const proto::OutReport& frame);
+std::optional<std::uint16_t> ReadErasePage(const proto::OutReport& frame);
+// The data of a write frame: LEN - 2 bytes from the payload start (none when out of range).
+std::span<const std::uint8_t> ReadWriteData(const proto::OutReport& frame);
+struct VerifyRequest {
+  std::uint32_t address = 0;
+  std::uint16_t length = 0, crc = 0;
+};
+std::optional<VerifyRequest> ReadVerify(const proto::OutReport& frame);
+std::uint8_t ReadRunCode(const proto::OutReport& frame);
+std::uint8_t ReadInfoRecord(const proto::OutReport& frame);
+// The frame is whole: its LEN fits the report and its sum and CRC match.
+bool BootFrameIntact(const proto::OutReport& frame);
 
 }  // namespace voltarc::boot

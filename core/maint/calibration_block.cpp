@@ -43,18 +43,21 @@ const CalFieldRule kRules[] = {
 }  // namespace
 
 CalibrationRaw ToRaw(const CalibrationConstants& c) {
-  return {Trunc32(c.voltageGain * kGainWriteScale), Trunc32(c.currentGain * kGainWriteScale),
-          Trunc32(c.currentZero * kZeroWriteScale)};
+  const auto& W = layout::kCalibrationWrite;
+  return {Trunc32(c.voltageGain * W.gainMultiplier), Trunc32(c.currentGain * W.gainMultiplier),
+          Trunc32(c.currentZero * W.zeroMultiplier)};
 }
 
 void DecodeCalibrationBlock(const ReplyView& r, CalibrationConstants& c) {
-  c.voltageGain = r.I32(kCalReadGainV) / kGainScale;
-  c.currentGain = r.I32(kCalReadGainI) / kGainScale;
-  c.currentZero = r.I32(kCalReadZeroI) / kZeroScale;
+  const std::span<const std::uint8_t> b(r.raw().data(), r.raw().size());
+  const auto& L = layout::kConfigBlock;
+  c.voltageGain = layout::Value(b, L.gainV);
+  c.currentGain = layout::Value(b, L.gainI);
+  c.currentZero = layout::Value(b, L.zeroI);
   if (r.index() == std::uint8_t(CalArea::Backup)) {
-    c.tempOffset = std::int8_t(r.U8(kCalReadTempOffset));
-    c.tempReference = std::int8_t(r.U8(kCalReadTempReference));
-    c.tempDrift = std::int8_t(r.U8(kCalReadTempDrift));
+    c.tempOffset = layout::Value(b, L.tempOffset);
+    c.tempReference = layout::Value(b, L.tempReference);
+    c.tempDrift = layout::Value(b, L.tempDrift);
   } else {
     c.tempOffset = 0;
   }
@@ -64,15 +67,19 @@ std::array<std::uint8_t, proto::kConfigBlockDataSize> EncodeCalibrationWrite(con
                                                                                bool withTemperature) {
   std::array<std::uint8_t, proto::kConfigBlockDataSize> d{};
   // Data byte k lands at report offset k + 6.
-  auto at = [&](int readOffset) { return d.data() + readOffset + kCalWriteShift - proto::kReplyDataOffset; };
+  const std::span<std::uint8_t> s(d);
+  auto put = [&](const layout::Field& f, std::int64_t raw) {
+    layout::PutRaw(s, layout::Shifted(f, -layout::kBlockDataOffset), raw);
+  };
+  const auto& W = layout::kCalibrationWrite;
   const CalibrationRaw raw = ToRaw(c);
-  proto::PutU32(at(kCalReadGainV), std::uint32_t(raw.voltageGain));
-  proto::PutU32(at(kCalReadGainI), std::uint32_t(raw.currentGain));
-  proto::PutU32(at(kCalReadZeroI), std::uint32_t(raw.currentZeroUa));
+  put(W.gainV, raw.voltageGain);
+  put(W.gainI, raw.currentGain);
+  put(W.zeroI, raw.currentZeroUa);
   if (withTemperature) {
-    *at(kCalReadTempOffset) = TruncByte(c.tempOffset);
-    *at(kCalReadTempReference) = TruncByte(c.tempReference);
-    *at(kCalReadTempDrift) = TruncByte(c.tempDrift);
+    put(W.tempOffset, TruncByte(c.tempOffset));
+    put(W.tempReference, TruncByte(c.tempReference));
+    put(W.tempDrift, TruncByte(c.tempDrift));
   }
   return d;
 }

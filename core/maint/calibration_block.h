@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply.h"
 
@@ -16,28 +17,13 @@ namespace voltarc::maint {
 // Areas of the calibration block (index of block read 0x22 / 0xF180).
 enum class CalArea : std::uint8_t { Main = 0, Backup = 1 };
 
-// Block as read: absolute offsets in the reply.
-inline constexpr int kCalReadGainV = 22;      // voltage gain x 100000, int32
-inline constexpr int kCalReadGainI = 26;      // current gain x 100000, int32
-inline constexpr int kCalReadZeroI = 30;      // current zero in uA, int32
-inline constexpr int kCalReadTempOffset = 40;     // backup only: int8, degC
-inline constexpr int kCalReadTempReference = 41;  // backup only: int8, degC
-inline constexpr int kCalReadTempDrift = 42;      // backup only: int8
-// Every field lies this many bytes later in the written block than in the read one.
-inline constexpr int kCalWriteShift = 4;
-// Index byte of every calibration write, whichever area was read.
-inline constexpr std::uint8_t kCalWriteIndex = 1;
+// The blocks as read and as written: layout::kConfigBlock and layout::kCalibrationWrite
+// (core/link/layouts.h). Index byte of every calibration write, whichever area was read:
+inline constexpr std::uint8_t kCalWriteIndex = layout::kCalibrationWrite.indexValue;
 
-inline constexpr double kGainScale = 100000.0;   // read: raw / scale
-inline constexpr double kZeroScale = 1000000.0;  // read: uA -> A
-// Written with a hair more than the scale, so 0.50001 keeps its last digit in the truncation.
-inline constexpr double kGainWriteScale = 100000.0001;
-inline constexpr double kZeroWriteScale = 1000000.0001;
-
-// Store commands (register write, value 1); acknowledged with byte 6.
+// Store commands (register write, value 1); acknowledged in the register reply's value byte.
 inline constexpr proto::Reg kStoreMainArea = proto::Reg::ApplyCalibration;          // 0xB11B
 inline constexpr proto::Reg kStoreBackupArea = proto::Reg::ApplyCalibrationBackup;  // 0xB117
-inline constexpr int kStoreAckOffset = 6;
 enum class StoreAck : std::uint8_t { Failed = 0, Saved = 1 };  // any other value: still saving
 
 // Colour of a status label.
@@ -60,8 +46,8 @@ struct CalibrationConstants {
 
 // Raw integers of the three constants as the meter keeps them.
 struct CalibrationRaw {
-  std::int32_t voltageGain = 100000;
-  std::int32_t currentGain = 100000;
+  std::int32_t voltageGain = layout::kUnityGainRaw;
+  std::int32_t currentGain = layout::kUnityGainRaw;
   std::int32_t currentZeroUa = 0;
 };
 CalibrationRaw ToRaw(const CalibrationConstants& c);  // the write truncations

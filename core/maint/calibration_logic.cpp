@@ -204,7 +204,7 @@ void Calibration::OnReply(const ReplyView& r) {
     d_.view.WriteAcknowledged();
   } else if (r.Is(proto::Cmd::RegisterAccess) && r.index() == proto::kRegWrite &&
              (r.address() == std::uint16_t(kStoreMainArea) || r.address() == std::uint16_t(kStoreBackupArea))) {
-    const int ack = r.U8(kStoreAckOffset);
+    const int ack = r.U8(layout::kRegisterReply.value.offset);
     if (ack == int(StoreAck::Saved)) {
       d_.view.SetStatus(kCalStatusSaved, kStatusGreen);
       applyEnabled_ = false;

@@ -175,7 +175,7 @@ void MeterSettings::TakeGroupBlock(const ReplyView& r) {
   const int first = FirstGroupOfBlock(r.index()), count = GroupsInBlock(r.index());
   bool anyValid = false;
   for (int k = 0; k < count; ++k) {
-    groups_[std::size_t(first + k)] = DecodeGroupEntry(r.Bytes(kGroupEntryOffsets[k], kGroupEntrySize));
+    groups_[std::size_t(first + k)] = DecodeGroupEntry(r.Bytes(layout::kGroupBlockEntryOffsets[k], kGroupEntrySize));
     anyValid = anyValid || groups_[std::size_t(first + k)].valid();
   }
   if (!anyValid) {
@@ -205,9 +205,9 @@ void MeterSettings::TakeGroupBlock(const ReplyView& r) {
 void MeterSettings::OnReply(const ReplyView& r) {
   if (r.Is(proto::Cmd::BlockRead) && r.address() == proto::kAddrLive) {
     if (r.index() == std::uint8_t(proto::LiveIndex::Live)) {
-      const GroupEntry e = DecodeGroupEntry(r.Bytes(kLiveGroupEntryOffset, kGroupEntrySize));
+      const GroupEntry e = DecodeGroupEntry(r.Bytes(layout::kGroupEntryOffset, kGroupEntrySize));
       if (e.valid()) groups_[std::size_t(currentGroup())] = e;
-      const bool on = (r.U8(kLiveStatusOffset) & kLiveRecordingBit) != 0;
+      const bool on = (r.U8(layout::kLiveFull.status.offset) & layout::kRecordingBit) != 0;
       if (on != recording_) SetRecording(on);
     } else if (r.index() == std::uint8_t(proto::LiveIndex::RecordPacket)) {
       view_.StepProgress();
@@ -235,7 +235,7 @@ void MeterSettings::OnReply(const ReplyView& r) {
     return;
   }
   if (r.Is(proto::Cmd::RegisterAccess) && r.index() == proto::kRegWrite) {
-    const int value = r.U8(kRegAckOffset);
+    const int value = r.U8(layout::kRegisterReply.value.offset);
     switch (proto::Reg(r.address())) {
       case kRegRecordGroup:
         SetRecording(value == kAckRecordingStarted);

@@ -10,17 +10,6 @@ namespace voltarc::maint {
 
 namespace {
 
-// Write layout: report offset of each record span (record offset, length, write offset).
-struct Span {
-  int recordOffset, length, writeOffset;
-};
-constexpr Span kWriteSpans[] = {
-    {kRecCurrentGroup, 12, 10},  // offsets 10 to 21 as read
-    {kRecRefresh, 3, 22},        // 34, 35, 36 (and a zero byte)
-    {kRecCalibration, 12, 26},   // gains and zero, four bytes later
-    {kRecRefresh, 6, 38},        // 34 to 39, four bytes later
-};
-
 constexpr SliderRule kSliderRules[] = {
     {SettingsSlider::Interval, 1, 20, 1},      {SettingsSlider::StartCurrent, 1, 100, 10},
     {SettingsSlider::StopCurrent, 0, 99, 10},  {SettingsSlider::StopTime, 0, 60, 6},
@@ -56,19 +45,19 @@ SettingsRecord DecodeSettingsRecord(const ReplyView& reply) {
 
 std::array<std::uint8_t, proto::kConfigBlockDataSize> EncodeSettingsWrite(const SettingsRecord& r) {
   std::array<std::uint8_t, proto::kConfigBlockDataSize> d{};
-  for (const Span& s : kWriteSpans)
+  for (const auto& s : layout::kSettingsWriteSpans)
     std::copy_n(r.bytes.begin() + (s.recordOffset - kRecFirst), s.length,
-                d.begin() + (s.writeOffset - proto::kReplyDataOffset));
+                d.begin() + (s.writeOffset - layout::kBlockDataOffset));
   return d;
 }
 
 SettingsRecord DecodeSettingsWrite(std::span<const std::uint8_t> data58) {
   SettingsRecord r;
   if (data58.size() < std::size_t(proto::kConfigBlockDataSize)) return r;
-  // The spans at write offsets 10, 26 and 38 cover every record byte once.
-  for (const Span& s : kWriteSpans) {
-    if (s.writeOffset == 22) continue;
-    std::copy_n(data58.begin() + (s.writeOffset - proto::kReplyDataOffset), s.length,
+  // The spans the meter reads back cover every record byte once.
+  for (const auto& s : layout::kSettingsWriteSpans) {
+    if (!s.readBack) continue;
+    std::copy_n(data58.begin() + (s.writeOffset - layout::kBlockDataOffset), s.length,
                 r.bytes.begin() + (s.recordOffset - kRecFirst));
   }
   return r;
@@ -77,26 +66,43 @@ SettingsRecord DecodeSettingsWrite(std::span<const std::uint8_t> data58) {
 GroupEntry DecodeGroupEntry(std::span<const std::uint8_t> b) {
   GroupEntry e;
   if (b.size() < std::size_t(kGroupEntrySize)) return e;
-  e.capacityMah = proto::U32(&b[0]);
-  e.energyMwh = proto::U32(&b[4]);
-  e.duration = proto::U32(&b[8]);
-  e.records = proto::U16(&b[12]);
-  e.unused = proto::U16(&b[14]);
-  e.capacityRest = proto::I32(&b[16]);
-  e.energyRest = proto::I32(&b[20]);
+  const auto& L = layout::kGroupEntry;
+  e.capacityMah = std::uint32_t(layout::Raw(b, L.capacityMah));
+  e.energyMwh = std::uint32_t(layout::Raw(b, L.energyMwh));
+  e.duration = std::uint32_t(layout::Raw(b, L.duration));
+  e.records = std::uint16_t(layout::Raw(b, L.records));
+  e.unused = std::uint16_t(layout::Raw(b, L.further));
+  e.capacityRest = std::int32_t(layout::Raw(b, L.capacityRest));
+  e.energyRest = std::int32_t(layout::Raw(b, L.energyRest));
   return e;
 }
 
 std::array<std::uint8_t, kGroupEntrySize> EncodeGroupEntry(const GroupEntry& e) {
   std::array<std::uint8_t, kGroupEntrySize> b{};
-  proto::PutU32(&b[0], e.capacityMah);
-  proto::PutU32(&b[4], e.energyMwh);
-  proto::PutU32(&b[8], e.duration);
-  proto::PutU16(&b[12], e.records);
-  proto::PutU16(&b[14], e.unused);
-  proto::PutU32(&b[16], std::uint32_t(e.capacityRest));
-  proto::PutU32(&b[20], std::uint32_t(e.energyRest));
+  const std::span<std::uint8_t> s(b);
+  const auto& L = layout::kGroupEntry;
+  layout::PutRaw(s, L.capacityMah, e.capacityMah);
+  layout::PutRaw(s, L.energyMwh, e.energyMwh);
+  layout::PutRaw(s, L.duration, e.duration);
+  layout::PutRaw(s, L.records, e.records);
+  layout::PutRaw(s, L.further, e.unused);
+  layout::PutRaw(s, L.capacityRest, e.capacityRest);
+  layout::PutRaw(s, L.energyRest, e.energyRest);
   return b;
+}
+
+OfflineRecord DecodeOfflineRecord(std::uint32_t v) {
+  std::array<std::uint8_t, 4> b{};
+  proto::PutU32(b.data(), v);
+  return {std::int16_t(layout::Raw(b, layout::kRecordPacket.voltage)),
+          std::int16_t(layout::Raw(b, layout::kRecordPacket.current))};
+}
+
+std::uint32_t EncodeOfflineRecord(OfflineRecord r) {
+  std::array<std::uint8_t, 4> b{};
+  layout::PutRaw(b, layout::kRecordPacket.voltage, r.millivolts);
+  layout::PutRaw(b, layout::kRecordPacket.current, r.milliamps);
+  return proto::U32(b.data());
 }
 
 int FirstGroupOfBlock(int index) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply.h"
 
@@ -20,24 +21,25 @@ namespace voltarc::maint {
 
 // ---- settings record: report offsets 10 to 39 of block read 0xF180 index 0 ----
 
-inline constexpr int kRecFirst = 10;
-inline constexpr int kRecSize = 30;  // offsets 10 to 39
+// Offsets from the settings block's layout (core/link/layouts.h).
+inline constexpr int kRecFirst = layout::kSettingsBlock.first;
+inline constexpr int kRecSize = layout::kSettingsBlock.size;  // offsets 10 to 39
 enum RecOffset : int {
-  kRecCurrentGroup = 10,  // group 0 to 4 the meter records into
-  kRecKept11 = 11,        // carried along unchanged
-  kRecStartCurrent = 12,  // u16, mA
-  kRecStopCurrent = 14,   // u16, mA
-  kRecStopTime = 16,      // u16, units of 10 minutes, 0 to 60
-  kRecInterval = 18,      // u16, 0.1 s, 36 to 720 in steps of 36
-  kRecKept20 = 20,        // carried along unchanged
-  kRecFlags = 21,         // RuleFlag bits; bits 5 to 7 kept
-  kRecCalibration = 22,   // 12 bytes: voltage gain, current gain, current zero
-  kRecRefresh = 34,       // main-screen refresh rate 0 to 3
-  kRecCurveRefresh = 35,  // 0 to 3
-  kRecWave = 36,          // waveform type 0 to 3
-  kRecSleep = 37,         // 0 to 7
-  kRecBrightness = 38,    // %, 0 to 100
-  kRecSaver = 39,         // 0 off, 1 on
+  kRecCurrentGroup = layout::kSettingsBlock.currentGroup.offset,  // group 0 to 4 the meter records into
+  kRecKept11 = layout::kSettingsBlock.kept11.offset,              // carried along unchanged
+  kRecStartCurrent = layout::kSettingsBlock.startCurrent.offset,  // u16, mA
+  kRecStopCurrent = layout::kSettingsBlock.stopCurrent.offset,    // u16, mA
+  kRecStopTime = layout::kSettingsBlock.stopTime.offset,          // u16, units of 10 minutes, 0 to 60
+  kRecInterval = layout::kSettingsBlock.interval.offset,          // u16, 0.1 s, 36 to 720 in steps of 36
+  kRecKept20 = layout::kSettingsBlock.kept20.offset,              // carried along unchanged
+  kRecFlags = layout::kSettingsBlock.flags.offset,                // RuleFlag bits; bits 5 to 7 kept
+  kRecCalibration = layout::kSettingsBlock.calibration.offset,    // 12 bytes: gains and zero
+  kRecRefresh = layout::kSettingsBlock.refresh.offset,            // main-screen refresh rate 0 to 3
+  kRecCurveRefresh = layout::kSettingsBlock.curveRefresh.offset,  // 0 to 3
+  kRecWave = layout::kSettingsBlock.wave.offset,                  // waveform type 0 to 3
+  kRecSleep = layout::kSettingsBlock.sleep.offset,                // 0 to 7
+  kRecBrightness = layout::kSettingsBlock.brightness.offset,      // %, 0 to 100
+  kRecSaver = layout::kSettingsBlock.saver.offset,                // 0 off, 1 on
 };
 enum RuleFlag : std::uint8_t {
   kFlagAutoStart = 1 << 0,  // start recording above the start current
@@ -83,7 +85,7 @@ inline constexpr proto::Reg kRegDeleteGroup = proto::Reg::DeleteGroup;
 inline constexpr proto::Reg kRegDeleteAll = proto::Reg::DeleteAllGroups;
 inline constexpr proto::Reg kRegFactoryReset = proto::Reg::FactoryReset;
 inline constexpr proto::Reg kRegStoreSettings = proto::Reg::StoreSettings;
-inline constexpr int kRegAckOffset = 6;
+// Acknowledgement values (the value byte of the register reply, layout::kRegisterReply).
 inline constexpr std::uint8_t kAckRecordingStarted = 3;  // 0xB140
 inline constexpr std::uint8_t kAckDone = 1;              // 0xB141, 0xB142, 0xB116, 0xB11D
 inline constexpr std::uint8_t kAckFailed = 0;
@@ -94,15 +96,11 @@ inline constexpr int kGroupCount = 5;
 inline constexpr int kRecordsPerGroup = 2560;
 inline constexpr int kMergedRecords = kGroupCount * kRecordsPerGroup;  // 12800
 inline constexpr std::uint32_t kGroupCapacityLimit = 100000;  // an entry is valid below this
-inline constexpr double kRemainderPerUnit = 3600000.0;        // mA*ms per mAh, mW*ms per mWh
-inline constexpr int kGroupEntrySize = 24;
+inline constexpr double kRemainderPerUnit = layout::kRemainderPerWhole;  // mA*ms per mAh, mW*ms per mWh
+inline constexpr int kGroupEntrySize = layout::kGroupEntrySize;
 // Group blocks (block read 0xF180): index 4 holds groups 0 and 1, 5 holds 2 and 3, 6 holds 4.
 inline constexpr std::uint8_t kGroupBlockFirst = 4;
 inline constexpr std::uint8_t kGroupBlockLast = 6;
-inline constexpr int kGroupEntryOffsets[2] = {6, 30};
-inline constexpr int kLiveGroupEntryOffset = 6;  // in a live report (index 0)
-inline constexpr int kLiveStatusOffset = 61;     // bit 0: the meter is recording offline
-inline constexpr std::uint8_t kLiveRecordingBit = 1;
 
 struct GroupEntry {
   std::uint32_t capacityMah = 0;  // whole mAh
@@ -130,14 +128,9 @@ struct OfflineRecord {
   std::int16_t milliamps = 0;
   friend bool operator==(const OfflineRecord&, const OfflineRecord&) = default;
 };
-inline OfflineRecord DecodeOfflineRecord(std::uint32_t v) {
-  return {std::int16_t(std::uint16_t(v & 0xFFFF)), std::int16_t(std::uint16_t(v >> 16))};
-}
-inline std::uint32_t EncodeOfflineRecord(OfflineRecord r) {
-  return std::uint32_t(std::uint16_t(r.millivolts)) | std::uint32_t(std::uint16_t(r.milliamps)) << 16;
-}
-inline constexpr int kRecordsPerPacket = 13;
-inline constexpr int kPacketRecordsOffset = 6;  // 13 x u32 at offsets 6 to 57
+OfflineRecord DecodeOfflineRecord(std::uint32_t v);
+std::uint32_t EncodeOfflineRecord(OfflineRecord r);
+inline constexpr int kRecordsPerPacket = layout::kRecordPacket.records;
 inline constexpr int kPacketRequestSize = 8;    // index, group, packet (u16), four zero bytes
 // Payload of the record packet request (block read 0x22 / 0x0B05).
 std::array<std::uint8_t, kPacketRequestSize> RecordPacketRequest(int group, std::uint16_t packet);

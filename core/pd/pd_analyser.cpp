@@ -43,7 +43,7 @@ std::vector<ReplyRouter::Registration> PdAnalyser::RegisterReplies(ReplyRouter& 
                               [this](const ReplyView& v) { OnCaptureFrame(v.raw(), v.arrivalSeconds()); }));
   r.push_back(router.Register(
       ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(proto::Reg::AnalyserMode), proto::kRegRead, proto::kRegRead},
-      "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(proto::kReplyIndexOffset)); }));
+      "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(::voltarc::layout::kRegisterReply.word.offset)); }));
   return r;
 }
 
@@ -113,7 +113,10 @@ LinkResult<int> PdAnalyser::ChooseMode(PdMode mode) {
 }
 
 void PdAnalyser::OnModeReport(std::uint32_t value) {
-  const std::uint8_t b0 = std::uint8_t(value), b1 = std::uint8_t(value >> 8), b2 = std::uint8_t(value >> 16);
+  // The word starts at the operation byte; status and mode follow it.
+  const auto& L = ::voltarc::layout::kModeReport;
+  auto byteAt = [&](const ::voltarc::layout::Field& f) { return std::uint8_t(value >> (8 * (f.offset - L.operation.offset))); };
+  const std::uint8_t b0 = byteAt(L.operation), b1 = byteAt(L.status), b2 = byteAt(L.mode);
   if (b0 != proto::kRegRead || b1 == kModeReportBusy || b2 >= kPdModeCount) return;
   const auto mode = PdMode(b2);
   mode_ = mode;

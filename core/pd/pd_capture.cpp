@@ -87,10 +87,8 @@ int PackCaptureFrame(std::span<const PdCaptureRecord> records, std::int16_t vbus
     p += len;
     ++taken;
   }
-  frame[kFrameVbusOffset] = std::uint8_t(vbusRaw);
-  frame[kFrameVbusOffset + 1] = std::uint8_t(std::uint16_t(vbusRaw) >> 8);
-  frame[kFrameVbusOffset + 2] = std::uint8_t(ibusRaw);
-  frame[kFrameVbusOffset + 3] = std::uint8_t(std::uint16_t(ibusRaw) >> 8);
+  ::voltarc::layout::PutRaw(frame, ::voltarc::layout::kCaptureFrame.vbusVoltage, vbusRaw);
+  ::voltarc::layout::PutRaw(frame, ::voltarc::layout::kCaptureFrame.vbusCurrent, ibusRaw);
   return taken;
 }
 

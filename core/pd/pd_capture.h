@@ -12,10 +12,11 @@
 
 namespace voltarc::pd {
 
-inline constexpr int kFrameRecordsOffset = 6;
-inline constexpr int kFrameRecordsEnd = 60;     // one past the last record byte
-inline constexpr int kFrameVbusOffset = 60;
-inline constexpr int kFrameBytes = 64;          // bytes of the reply the parser reads
+// The frame's layout: ::voltarc::layout::kCaptureFrame (core/link/layouts.h).
+inline constexpr int kFrameRecordsOffset = ::voltarc::layout::kCaptureFrame.recordsOffset;
+inline constexpr int kFrameRecordsEnd = ::voltarc::layout::kCaptureFrame.recordsEnd;  // one past the last record byte
+inline constexpr int kFrameVbusOffset = ::voltarc::layout::kCaptureFrame.vbusVoltage.offset;
+inline constexpr int kFrameBytes = ::voltarc::layout::kCaptureFrame.bytes;  // bytes of the reply the parser reads
 
 // Why the parsing of a frame ended.
 enum class FrameEnd {

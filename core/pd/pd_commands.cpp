@@ -7,17 +7,16 @@
 namespace voltarc::pd {
 namespace {
 
-constexpr std::uint32_t kFixedRequestFlags = 0x08000000;         // bit 27
-constexpr std::uint32_t kProgrammableRequestFlags = 0x03000000;  // bits 24 and 25
+constexpr std::uint32_t kFixedRequestFlags = rdo::kGiveBack.Make(1);  // 0x08000000
+constexpr std::uint32_t kProgrammableRequestFlags = rdo::kUsbComm.Make(1) | rdo::kNoUsbSuspend.Make(1);  // 0x03000000
 constexpr int kPpsFullCurrentMaxMv = 9000;  // above this a programmable request asks for 80 %
 constexpr int kPpsStartCapMv = 5000;        // a decoded PPS range starts at most here
 constexpr std::uint8_t kRegisterDumpIndex = 3;
 constexpr std::uint8_t kStatusIndex = 4;
-constexpr std::uint16_t kVdmType = 15;
-constexpr std::uint16_t kSourcePowerRole = 0x0100;  // message header bit 8 on SOP
+constexpr std::uint32_t kVdmType = std::uint32_t(DataMsg::Vendor_Defined);
 
-std::uint32_t PpsMaxMv(std::uint32_t pdo) { return ((pdo >> 17) & 0xFF) * 100; }
-std::uint32_t PpsMinMv(std::uint32_t pdo) { return ((pdo >> 8) & 0xFF) * 100; }
+std::uint32_t PpsMaxMv(std::uint32_t pdo) { return std::uint32_t(pps_apdo::kMaxVoltage.Milli(pdo)); }
+std::uint32_t PpsMinMv(std::uint32_t pdo) { return std::uint32_t(pps_apdo::kMinVoltage.Milli(pdo)); }
 
 // Replies to structured VDM requests, by command.
 struct IdentityReply {
@@ -103,15 +102,18 @@ std::uint16_t StageFixedMessage(PdButton button, PdSendBuffer& b) {
 }
 
 std::uint32_t FixedRequestObject(std::uint32_t pdo, int position) {
-  const std::uint32_t current = pdo & 0x3FF;  // 10 mA
-  return (std::uint32_t(position & 7) << 28) | kFixedRequestFlags | (current << 10) | current;
+  const std::uint32_t current = fixed_pdo::kCurrent.Of(pdo);  // the PDO's maximum, as operating and maximum
+  return rdo::kPositionList.Make(std::uint32_t(position)) | kFixedRequestFlags | rdo::kFixedOperating.Make(current) |
+         rdo::kFixedMax.Make(current);
 }
 
 std::uint32_t ProgrammableRequestObject(std::uint32_t pdo, int position, int millivolts) {
   const std::uint32_t mv = std::min<std::uint32_t>(std::uint32_t(std::max(millivolts, 0)), PpsMaxMv(pdo));
-  std::uint32_t current = pdo & 0x7F;  // 50 mA
+  std::uint32_t current = pps_apdo::kCurrent.Of(pdo);  // counts of the same 50 mA in the request
   if (mv > std::uint32_t(kPpsFullCurrentMaxMv)) current = current * 40 / 50;
-  return (std::uint32_t(position & 7) << 28) | kProgrammableRequestFlags | (((mv / 20) & 0x7FF) << 9) | current;
+  const auto mvPerCount = std::uint32_t(rdo::kPpsVoltage.scale * 1000 + 0.5);
+  return rdo::kPositionList.Make(std::uint32_t(position)) | kProgrammableRequestFlags |
+         rdo::kPpsVoltage.Make(mv / mvPerCount) | rdo::kPpsCurrent.Make(current);
 }
 
 PpsSliderRange PpsRangeOf(std::uint32_t pdo, int pos) {
@@ -344,14 +346,13 @@ void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
   if (!m.live || mode_ != CommandMode::Sniffer || m.kind != std::uint8_t(PdSendKind::Sop)) return;
   // In Sniffer mode the meter is the sink: what a sink sent is the meter's own message,
   // seen on the line, and is never answered.
-  if (!(m.header & kSourcePowerRole)) return;
-  const int count = (m.header >> 12) & 7;
-  const bool extended = (m.header & 0x8000) != 0;
-  if (extended || count == 0 || (m.header & 0x1F) != kVdmType) return;
+  if (!header::kPowerRole.Flag(m.header)) return;
+  const auto count = header::kObjectCount.Of(m.header);
+  if (header::kExtended.Flag(m.header) || count == 0 || header::kType.Of(m.header) != kVdmType) return;
   const std::uint32_t vdm = m.objects[0];
-  if (vdm & 0x8000) {
-    if (((vdm >> 6) & 3) != 0) return;  // only requests are answered
-    const auto command = std::uint8_t(vdm & 0x1F);
+  if (vdm::kStructured.Flag(vdm)) {
+    if (vdm::kCommandType.Of(vdm) != std::uint32_t(VdmCommandType::REQ)) return;  // only requests are answered
+    const auto command = std::uint8_t(vdm::kCommand.Of(vdm));
     for (const auto& reply : kIdentityReplies) {
       if (reply.command != command) continue;
       for (int i = 0; i < kPdSendObjects; ++i) buffer_.SetObject(i, m.objects[std::size_t(i)]);
@@ -362,8 +363,8 @@ void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
     }
     return;
   }
-  if ((vdm >> 16) != kAppleSvid) return;
-  const std::uint32_t command = vdm & 0x7FFF;
+  if (vdm::kSvid.Of(vdm) != kAppleSvid) return;
+  const std::uint32_t command = vdm::kVendorUse.Of(vdm);
   if (command == kAppleHelloCommand) {
     buffer_.SetKind(PdSendKind::Sop);
     buffer_.SetHeader(kHeaderVdm1);
@@ -382,12 +383,14 @@ void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
 void PdCommands::OnRegisterDumpReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   log_.Clear();
-  log_.Append(FormatRegisterDump(r.Bytes(6, 16), r.Bytes(22, 8)) + "\r\n");
+  const auto& d = ::voltarc::layout::kRegisterDump;
+  log_.Append(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount)) + "\r\n");
 }
 
 void PdCommands::OnStatusReply(const ReplyView& r) {
   if (!captureEnabled_) return;
-  log_.Append(FormatStatusRegisters(r.Bytes(6, 3)) + "\r\n");
+  const auto& d = ::voltarc::layout::kStatusReport;
+  log_.Append(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount)) + "\r\n");
 }
 
 }  // namespace voltarc::pd

@@ -76,9 +76,9 @@ std::uint16_t StageFixedMessage(PdButton button, PdSendBuffer& b);
 std::uint32_t FixedRequestObject(std::uint32_t pdo, int position);
 // `millivolts` is the slider position; it is limited to the PDO's maximum.
 std::uint32_t ProgrammableRequestObject(std::uint32_t pdo, int position, int millivolts);
-inline int PdoKindOf(std::uint32_t pdo) { return int(pdo >> 30); }
-inline constexpr int kPdoFixed = 0;
-inline constexpr int kPdoAugmented = 3;
+inline int PdoKindOf(std::uint32_t pdo) { return int(kPdoKind.Of(pdo)); }
+inline constexpr int kPdoFixed = int(PdoKind::Fixed);
+inline constexpr int kPdoAugmented = int(PdoKind::Augmented);
 
 // The PPS slider, in millivolts.
 struct PpsSliderRange {

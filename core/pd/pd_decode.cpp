@@ -65,7 +65,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
   auto shows = [&](const char* key, double v, int decimals) { Shows(item, path + "/" + key, v, decimals); };
   switch (PdoKind(kPdoKind.Of(p))) {
     case PdoKind::Fixed: {
-      const double v = fixed_pdo::kVoltage.Of(p) * 0.05, a = fixed_pdo::kCurrent.Of(p) * 0.01;
+      const double v = fixed_pdo::kVoltage.Value(p), a = fixed_pdo::kCurrent.Value(p);
       t = FormatFixed(v, 3) + "V/" + FormatFixed(a, 3) + "A";
       shows("voltage_v", v, 3);
       shows(sink ? "operational_current_a" : "max_current_a", a, 3);
@@ -73,8 +73,8 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
       break;
     }
     case PdoKind::Battery: {
-      const double lo = battery_pdo::kMinVoltage.Of(p) * 0.05, hi = battery_pdo::kMaxVoltage.Of(p) * 0.05;
-      const double w = battery_pdo::kPower.Of(p) * 0.25;
+      const double lo = battery_pdo::kMinVoltage.Value(p), hi = battery_pdo::kMaxVoltage.Value(p);
+      const double w = battery_pdo::kPower.Value(p);
       t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(w, 2) + "W";
       shows("min_voltage_v", lo, 2);
       shows("max_voltage_v", hi, 2);
@@ -82,8 +82,8 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
       break;
     }
     case PdoKind::Variable: {
-      const double lo = variable_pdo::kMinVoltage.Of(p) * 0.05, hi = variable_pdo::kMaxVoltage.Of(p) * 0.05;
-      const double a = variable_pdo::kCurrent.Of(p) * 0.01;
+      const double lo = variable_pdo::kMinVoltage.Value(p), hi = variable_pdo::kMaxVoltage.Value(p);
+      const double a = variable_pdo::kCurrent.Value(p);
       t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(a, 3) + "A";
       shows("min_voltage_v", lo, 2);
       shows("max_voltage_v", hi, 2);
@@ -93,8 +93,8 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
     case PdoKind::Augmented:
       switch (ApdoKind(kApdoKind.Of(p))) {
         case ApdoKind::SprPps: {
-          const double lo = pps_apdo::kMinVoltage.Of(p) * 0.1, hi = pps_apdo::kMaxVoltage.Of(p) * 0.1;
-          const double a = pps_apdo::kCurrent.Of(p) * 0.05;
+          const double lo = pps_apdo::kMinVoltage.Value(p), hi = pps_apdo::kMaxVoltage.Value(p);
+          const double a = pps_apdo::kCurrent.Value(p);
           t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + FormatFixed(a, 3) + "A";
           shows("min_voltage_v", lo, 2);
           shows("max_voltage_v", hi, 2);
@@ -103,7 +103,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
           break;
         }
         case ApdoKind::EprAvs: {
-          const double lo = avs_apdo::kMinVoltage.Of(p) * 0.1, hi = avs_apdo::kMaxVoltage.Of(p) * 0.1;
+          const double lo = avs_apdo::kMinVoltage.Value(p), hi = avs_apdo::kMaxVoltage.Value(p);
           const auto w = avs_apdo::kPdp.Of(p);
           t = FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V , " + Dec(w) + "W";
           shows("min_voltage_v", lo, 2);
@@ -112,7 +112,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
           break;
         }
         case ApdoKind::SprAvs: {
-          const double a15 = spr_avs_apdo::kMaxCurrent15V.Of(p) * 0.01, a20 = spr_avs_apdo::kMaxCurrent20V.Of(p) * 0.01;
+          const double a15 = spr_avs_apdo::kMaxCurrent15V.Value(p), a20 = spr_avs_apdo::kMaxCurrent20V.Value(p);
           t = "9-15V " + FormatFixed(a15, 3) + "A , 15-20V " + FormatFixed(a20, 3) + "A";
           shows("max_current_15v_a", a15, 3);
           shows("max_current_20v_a", a20, 3);
@@ -156,8 +156,8 @@ void Capabilities(const PdCaptureRecord& r, DecodedRecord& out) {
     if (entry.empty()) continue;
     out.pdoList.push_back(PdoEntry{entry, p, i + 1});
     if (PdoKind(kPdoKind.Of(p)) == PdoKind::Augmented) {
-      const int vmin = int(pps_apdo::kMinVoltage.Of(p)), vmax = int(pps_apdo::kMaxVoltage.Of(p));
-      out.slider = PpsSlider{vmin * 100, vmax * 100, (vmax - vmin) * 10, std::min(vmax * 100, kPpsDefaultPositionMv)};
+      const int vmin = pps_apdo::kMinVoltage.Milli(p), vmax = pps_apdo::kMaxVoltage.Milli(p);  // mV
+      out.slider = PpsSlider{vmin, vmax, (vmax - vmin) / 10, std::min(vmax, kPpsDefaultPositionMv)};
     }
   }
 }
@@ -170,24 +170,24 @@ TreeItem RequestItem(int k, std::uint32_t r, const std::optional<std::uint32_t>&
   TreeItem item = Item("", true);
   std::string text = "Objects:[ " + Dec(k) + " ] -> REQUEST " + l.title;
   auto shows = [&](TreeItem& i, const std::string& key, double v, int decimals) { Shows(i, path + "/" + key, v, decimals); };
-  const double iop = rdo::kFixedOperating.Of(r) * 0.01, imax = rdo::kFixedMax.Of(r) * 0.01;
+  const double iop = rdo::kFixedOperating.Value(r), imax = rdo::kFixedMax.Value(r);
   if (supply == "pps" || supply == "avs") {
-    const double v = rdo::kPpsVoltage.Of(r) * (supply == "pps" ? 0.02 : 0.025), a = rdo::kPpsCurrent.Of(r) * 0.05;
+    const double v = (supply == "pps" ? rdo::kPpsVoltage : rdo::kAvsVoltage).Value(r), a = rdo::kPpsCurrent.Value(r);
     text += " " + FormatFixed(v, 3) + "V/" + FormatFixed(a, 3) + "A";
     shows(item, "output_voltage_v", v, 3);
     shows(item, "operating_current_a", a, 3);
   } else if (supply == "fixed") {
-    const double v = fixed_pdo::kVoltage.Of(*pdo) * 0.05;
+    const double v = fixed_pdo::kVoltage.Value(*pdo);
     text += " " + FormatFixed(v, 3) + "V/" + FormatFixed(iop, 3) + "A";
     shows(item, "voltage_v", v, 3);
     shows(item, "operating_current_a", iop, 3);
   } else if (supply == "variable" || supply == "battery") {
     const bool battery = supply == "battery";
-    const double lo = (battery ? battery_pdo::kMinVoltage : variable_pdo::kMinVoltage).Of(*pdo) * 0.05;
-    const double hi = (battery ? battery_pdo::kMaxVoltage : variable_pdo::kMaxVoltage).Of(*pdo) * 0.05;
+    const double lo = (battery ? battery_pdo::kMinVoltage : variable_pdo::kMinVoltage).Value(*pdo);
+    const double hi = (battery ? battery_pdo::kMaxVoltage : variable_pdo::kMaxVoltage).Value(*pdo);
     text += " " + FormatFixed(lo, 2) + " - " + FormatFixed(hi, 2) + "V/";
     if (battery) {
-      const double w = rdo::kFixedOperating.Of(r) * 0.25;
+      const double w = rdo::kBatteryOperating.Value(r);
       text += FormatFixed(w, 2) + "W";
       shows(item, "operating_power_w", w, 2);
     } else {
@@ -205,7 +205,7 @@ TreeItem RequestItem(int k, std::uint32_t r, const std::optional<std::uint32_t>&
   Shows(AddLine(item, "Hex: [ " + Hex0x(r, 8) + " ]"), path + "/raw", Hex0x(r, 8));
   Shows(AddLine(item, "Index:[ " + Dec(rdo::kPosition.Of(r)) + " ]"), path + "/position", rdo::kPosition.Of(r));
   if (supply == "battery") {
-    const double w = rdo::kFixedOperating.Of(r) * 0.25, wmax = rdo::kFixedMax.Of(r) * 0.25;
+    const double w = rdo::kBatteryOperating.Value(r), wmax = rdo::kBatteryMax.Value(r);
     TreeItem& line = AddLine(item, "Opt Power:" + FormatFixed(w, 2) + "W Max Power:" + FormatFixed(wmax, 2) + "W");
     shows(line, "operating_power_w", w, 2);
     shows(line, "max_power_w", wmax, 2);

@@ -97,6 +97,10 @@ constexpr FieldDesc ScaledField(const char* key, const char* label, Field bits, 
   f.unit = unit;
   return f;
 }
+// A field whose descriptor carries its scale and unit.
+constexpr FieldDesc ScaledField(const char* key, const char* label, Field bits, int decimals) {
+  return ScaledField(key, label, bits, bits.scale * 1000, decimals, bits.unit);
+}
 constexpr FieldDesc CodeField(const char* key, const char* label, Field bits, std::span<const CodeName> codes) {
   FieldDesc f{key, label, FieldKind::Code, bits};
   f.codes = codes;

@@ -58,8 +58,8 @@ inline constexpr std::array<CodeName, 4> kFastRoleSwap{{
     {"3A", "3.0A @ 5V"}}};
 
 inline constexpr FieldDesc kFixedSourceFields[] = {
-    ScaledField("voltage_v", "Voltage", Field{10, 10}, 50, 3, "V"),
-    ScaledField("max_current_a", "Maximum Current", Field{0, 10}, 10, 3, "A"),
+    ScaledField("voltage_v", "Voltage", fixed_pdo::kVoltage, 3),
+    ScaledField("max_current_a", "Maximum Current", fixed_pdo::kCurrent, 3),
     FlagField("dual_role_power", "Dual-Role Power(DRP)", 29),
     FlagField("usb_suspend_supported", "Suspend", 28),
     FlagField("unconstrained_power", "Un Power", 27),
@@ -67,55 +67,55 @@ inline constexpr FieldDesc kFixedSourceFields[] = {
     FlagField("dual_role_data", "Dual-Role Data(DRD)", 25),
     FlagField("unchunked_extended_messages", "Unchunked", 24),
     FlagField("epr_capable", "EPR Mode Capable", 23),
-    CountField("peak_current", "Peak Current", Field{20, 2}).Width(2),
+    CountField("peak_current", "Peak Current", fixed_pdo::kPeakCurrent).Width(2),
 };
 inline constexpr FieldDesc kFixedSinkFields[] = {
-    ScaledField("voltage_v", "Voltage", Field{10, 10}, 50, 3, "V"),
-    ScaledField("operational_current_a", "Operational Current", Field{0, 10}, 10, 3, "A"),
+    ScaledField("voltage_v", "Voltage", fixed_pdo::kVoltage, 3),
+    ScaledField("operational_current_a", "Operational Current", fixed_pdo::kCurrent, 3),
     FlagField("dual_role_power", "Dual-Role Power(DRP)", 29),
     FlagField("higher_capability", "Higher Capability", 28),
     FlagField("unconstrained_power", "Un Power", 27),
     FlagField("usb_communications_capable", "USB Comm", 26),
     FlagField("dual_role_data", "Dual-Role Data(DRD)", 25),
-    CodeField("fast_role_swap_current", "Fast Role Swap", Field{23, 2}, kFastRoleSwap),
+    CodeField("fast_role_swap_current", "Fast Role Swap", fixed_pdo::kFastRoleSwap, kFastRoleSwap),
 };
 inline constexpr FieldDesc kBatterySourceFields[] = {
-    ScaledField("min_voltage_v", "Minimum Voltage", Field{10, 10}, 50, 2, "V"),
-    ScaledField("max_voltage_v", "Maximum Voltage", Field{20, 10}, 50, 2, "V"),
-    ScaledField("max_power_w", "Maximum Power", Field{0, 10}, 250, 2, "W"),
+    ScaledField("min_voltage_v", "Minimum Voltage", battery_pdo::kMinVoltage, 2),
+    ScaledField("max_voltage_v", "Maximum Voltage", battery_pdo::kMaxVoltage, 2),
+    ScaledField("max_power_w", "Maximum Power", battery_pdo::kPower, 2),
 };
 inline constexpr FieldDesc kBatterySinkFields[] = {
     kBatterySourceFields[0], kBatterySourceFields[1],
-    ScaledField("operational_power_w", "Operational Power", Field{0, 10}, 250, 2, "W"),
+    ScaledField("operational_power_w", "Operational Power", battery_pdo::kPower, 2),
 };
 inline constexpr FieldDesc kVariableSourceFields[] = {
-    ScaledField("min_voltage_v", "Minimum Voltage", Field{10, 10}, 50, 2, "V"),
-    ScaledField("max_voltage_v", "Maximum Voltage", Field{20, 10}, 50, 2, "V"),
-    ScaledField("max_current_a", "Maximum Current", Field{0, 10}, 10, 3, "A"),
+    ScaledField("min_voltage_v", "Minimum Voltage", variable_pdo::kMinVoltage, 2),
+    ScaledField("max_voltage_v", "Maximum Voltage", variable_pdo::kMaxVoltage, 2),
+    ScaledField("max_current_a", "Maximum Current", variable_pdo::kCurrent, 3),
 };
 inline constexpr FieldDesc kVariableSinkFields[] = {
     kVariableSourceFields[0], kVariableSourceFields[1],
-    ScaledField("operational_current_a", "Operational Current", Field{0, 10}, 10, 3, "A"),
+    ScaledField("operational_current_a", "Operational Current", variable_pdo::kCurrent, 3),
 };
 inline constexpr FieldDesc kPpsSourceFields[] = {
-    ScaledField("min_voltage_v", "Minimum Voltage", Field{8, 8}, 100, 2, "V"),
-    ScaledField("max_voltage_v", "Maximum Voltage", Field{17, 8}, 100, 2, "V"),
-    ScaledField("max_current_a", "Maximum Current", Field{0, 7}, 50, 3, "A"),
+    ScaledField("min_voltage_v", "Minimum Voltage", pps_apdo::kMinVoltage, 2),
+    ScaledField("max_voltage_v", "Maximum Voltage", pps_apdo::kMaxVoltage, 2),
+    ScaledField("max_current_a", "Maximum Current", pps_apdo::kCurrent, 3),
     FlagField("power_limited", "PPS Power Limited", 27),
 };
 inline constexpr FieldDesc kPpsSinkFields[] = {kPpsSourceFields[0], kPpsSourceFields[1], kPpsSourceFields[2]};
 inline constexpr FieldDesc kEprAvsSourceFields[] = {
-    ScaledField("min_voltage_v", "Minimum Voltage", Field{8, 8}, 100, 2, "V"),
-    ScaledField("max_voltage_v", "Maximum Voltage", Field{17, 9}, 100, 2, "V"),
-    CountField("pdp_w", "PDP", Field{0, 8}, "W"),
-    CountField("peak_current", "Peak Current", Field{26, 2}).Width(2),
+    ScaledField("min_voltage_v", "Minimum Voltage", avs_apdo::kMinVoltage, 2),
+    ScaledField("max_voltage_v", "Maximum Voltage", avs_apdo::kMaxVoltage, 2),
+    CountField("pdp_w", "PDP", avs_apdo::kPdp, avs_apdo::kPdp.unit),
+    CountField("peak_current", "Peak Current", avs_apdo::kPeakCurrent).Width(2),
 };
 inline constexpr FieldDesc kEprAvsSinkFields[] = {kEprAvsSourceFields[0], kEprAvsSourceFields[1],
                                                   kEprAvsSourceFields[2]};
 inline constexpr FieldDesc kSprAvsSourceFields[] = {
-    ScaledField("max_current_15v_a", "Maximum Current 9-15V", Field{10, 10}, 10, 3, "A"),
-    ScaledField("max_current_20v_a", "Maximum Current 15-20V", Field{0, 10}, 10, 3, "A"),
-    CountField("peak_current", "Peak Current", Field{26, 2}).Width(2),
+    ScaledField("max_current_15v_a", "Maximum Current 9-15V", spr_avs_apdo::kMaxCurrent15V, 3),
+    ScaledField("max_current_20v_a", "Maximum Current 15-20V", spr_avs_apdo::kMaxCurrent20V, 3),
+    CountField("peak_current", "Peak Current", spr_avs_apdo::kPeakCurrent).Width(2),
 };
 inline constexpr FieldDesc kSprAvsSinkFields[] = {kSprAvsSourceFields[0], kSprAvsSourceFields[1]};
 
@@ -130,7 +130,7 @@ PdoLayout PdoLayoutOf(std::uint32_t pdo, bool sink);
 // ---- request data objects ----
 
 inline constexpr FieldDesc kRdoCommonFields[] = {
-    CountField("position", "Index", Field{28, 4}),
+    CountField("position", "Index", rdo::kPosition),
     FlagField("give_back", "Give Back Flag", 27),
     FlagField("capability_mismatch", "Capability Mismatch", 26),
     FlagField("usb_communications_capable", "USB Communications Capable", 25),
@@ -139,20 +139,20 @@ inline constexpr FieldDesc kRdoCommonFields[] = {
     FlagField("epr_capable", "EPR Mode Capable", 22),
 };
 inline constexpr FieldDesc kRdoCurrentFields[] = {
-    ScaledField("operating_current_a", "Operating Current", Field{10, 10}, 10, 3, "A"),
-    ScaledField("max_current_a", "Maximum Operating Current", Field{0, 10}, 10, 3, "A"),
+    ScaledField("operating_current_a", "Operating Current", rdo::kFixedOperating, 3),
+    ScaledField("max_current_a", "Maximum Operating Current", rdo::kFixedMax, 3),
 };
 inline constexpr FieldDesc kRdoPowerFields[] = {
-    ScaledField("operating_power_w", "Operating Power", Field{10, 10}, 250, 2, "W"),
-    ScaledField("max_power_w", "Maximum Operating Power", Field{0, 10}, 250, 2, "W"),
+    ScaledField("operating_power_w", "Operating Power", rdo::kBatteryOperating, 2),
+    ScaledField("max_power_w", "Maximum Operating Power", rdo::kBatteryMax, 2),
 };
 inline constexpr FieldDesc kRdoPpsFields[] = {
-    ScaledField("output_voltage_v", "Output Voltage", Field{9, 12}, 20, 3, "V"),
-    ScaledField("operating_current_a", "Operating Current", Field{0, 7}, 50, 3, "A"),
+    ScaledField("output_voltage_v", "Output Voltage", rdo::kPpsVoltage, 3),
+    ScaledField("operating_current_a", "Operating Current", rdo::kPpsCurrent, 3),
 };
 inline constexpr FieldDesc kRdoAvsFields[] = {
-    ScaledField("output_voltage_v", "Output Voltage", Field{9, 12}, 25, 3, "V"),
-    ScaledField("operating_current_a", "Operating Current", Field{0, 7}, 50, 3, "A"),
+    ScaledField("output_voltage_v", "Output Voltage", rdo::kAvsVoltage, 3),
+    ScaledField("operating_current_a", "Operating Current", rdo::kPpsCurrent, 3),
 };
 
 // How a request object reads: by the kind of the PDO it names ("unknown" when none is known,
@@ -172,17 +172,17 @@ inline constexpr std::array<CodeName, 4> kCommandTypes{{
 inline constexpr std::array<CodeName, 6> kSvdmVersions{{
     {"1.0", "1.0"}, {"1.0", "1.0"}, {"1.0", "1.0"}, {"1.0", "1.0"}, {"2.0", "2.0"}, {"2.1", "2.1"}}};
 inline constexpr FieldDesc kStructuredVdmFields[] = {
-    HexField("svid", "VID", Field{16, 16}),
+    HexField("svid", "VID", vdm::kSvid),
     FlagField("structured", "Structured", 15),
     CodeField("version", "Structured VDM Version", Field{11, 4}, kSvdmVersions),
-    CountField("object_position", "Object Position", Field{8, 3}),
-    CodeField("command_type", "Command Type", Field{6, 2}, kCommandTypes),
-    CountField("command_code", "Command Code", Field{0, 5}),
+    CountField("object_position", "Object Position", vdm::kObjectPosition),
+    CodeField("command_type", "Command Type", vdm::kCommandType, kCommandTypes),
+    CountField("command_code", "Command Code", vdm::kCommand),
 };
 inline constexpr FieldDesc kUnstructuredVdmFields[] = {
-    HexField("svid", "VID", Field{16, 16}),
+    HexField("svid", "VID", vdm::kSvid),
     FlagField("structured", "Structured", 15),
-    HexField("vendor_use", "Available for Vendor Use", Field{0, 15}),
+    HexField("vendor_use", "Available for Vendor Use", vdm::kVendorUse),
 };
 
 // A structured VDM command in the structured decode ("Discover Identity", "Reserved (8)",

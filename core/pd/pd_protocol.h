@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/link/layouts.h"
+
 namespace voltarc::pd {
 
 // First byte of a captured (or sent) record.
@@ -30,25 +32,35 @@ inline constexpr bool IsCaptureKind(std::uint8_t k) {
   return IsPdMessageKind(k) || k == std::uint8_t(RecordKind::HardReset);
 }
 
-// A bit field of a header or data object: first bit, width.
+// A bit field of a header or data object: first bit, width, and what one count is worth in
+// `unit` (1 when it counts plain numbers); `name` says what it is.
 struct Field {
   int shift;
   int bits;
-  constexpr std::uint32_t Of(std::uint32_t word) const {
-    return bits >= 32 ? word >> shift : (word >> shift) & ((1u << bits) - 1u);
-  }
+  double scale = 1;
+  const char* unit = "";
+  const char* name = "";
+  constexpr std::uint32_t Mask() const { return bits >= 32 ? ~0u : (1u << bits) - 1u; }
+  constexpr std::uint32_t Of(std::uint32_t word) const { return (word >> shift) & Mask(); }
   constexpr bool Flag(std::uint32_t word) const { return Of(word) != 0; }
+  // The field's value in its unit.
+  constexpr double Value(std::uint32_t word) const { return Of(word) * scale; }
+  // The field's value in thousandths of its unit (mV, mA, mW), for whole-number scales there.
+  constexpr int Milli(std::uint32_t word) const { return int(Of(word)) * int(scale * 1000 + 0.5); }
+  // `raw` placed in the field (cut to its width), every other bit clear.
+  constexpr std::uint32_t Make(std::uint32_t raw) const { return (raw & Mask()) << shift; }
 };
 
 // Message header (16 bits).
 namespace header {
-inline constexpr Field kType{0, 5};
-inline constexpr Field kDataRole{5, 1};        // SOP: 1 = DFP
-inline constexpr Field kRevision{6, 2};        // 0 = 1.0, 1 = 2.0, 2 = 3.x, 3 = reserved
-inline constexpr Field kPowerRole{8, 1};       // SOP: 1 = source; SOP'/SOP'': 1 = from the cable plug
-inline constexpr Field kMessageId{9, 3};
-inline constexpr Field kObjectCount{12, 3};
-inline constexpr Field kExtended{15, 1};
+inline constexpr Field kType{0, 5, 1, "", "message type"};
+inline constexpr Field kDataRole{5, 1, 1, "", "port data role"};   // SOP: 1 = DFP
+inline constexpr Field kRevision{6, 2, 1, "", "specification revision"};  // 0 = 1.0, 1 = 2.0, 2 = 3.x, 3 = reserved
+// SOP: 1 = source; SOP'/SOP'': 1 = from the cable plug
+inline constexpr Field kPowerRole{8, 1, 1, "", "port power role or cable plug"};
+inline constexpr Field kMessageId{9, 3, 1, "", "message ID"};
+inline constexpr Field kObjectCount{12, 3, 1, "", "number of data objects"};
+inline constexpr Field kExtended{15, 1, 1, "", "extended"};
 }  // namespace header
 
 // Extended message header (first 16 bits of the payload of an extended message).
@@ -233,12 +245,12 @@ inline constexpr std::array<const char*, 4> kRevisionNumbers{"1.0", "2.0", "3.0"
 // Power data objects (bits 30-31) and augmented kinds (bits 28-29).
 enum class PdoKind : std::uint8_t { Fixed = 0, Battery = 1, Variable = 2, Augmented = 3 };
 enum class ApdoKind : std::uint8_t { SprPps = 0, EprAvs = 1, SprAvs = 2, Reserved = 3 };
-inline constexpr Field kPdoKind{30, 2};
-inline constexpr Field kApdoKind{28, 2};
+inline constexpr Field kPdoKind{30, 2, 1, "", "supply type"};
+inline constexpr Field kApdoKind{28, 2, 1, "", "augmented supply type"};
 
 namespace fixed_pdo {  // fixed supply (source side unless noted)
-inline constexpr Field kCurrent{0, 10};       // 10 mA
-inline constexpr Field kVoltage{10, 10};      // 50 mV
+inline constexpr Field kCurrent{0, 10, 0.01, "A", "maximum current"};  // sink: operational current
+inline constexpr Field kVoltage{10, 10, 0.05, "V", "voltage"};
 inline constexpr Field kPeakCurrent{20, 2};
 inline constexpr Field kEprCapable{23, 1};
 inline constexpr Field kUnchunked{24, 1};
@@ -250,60 +262,62 @@ inline constexpr Field kDualRolePower{29, 1};
 inline constexpr Field kFastRoleSwap{23, 2};   // sink PDO 1: fast role swap current
 }  // namespace fixed_pdo
 namespace variable_pdo {
-inline constexpr Field kCurrent{0, 10};       // 10 mA
-inline constexpr Field kMinVoltage{10, 10};   // 50 mV
-inline constexpr Field kMaxVoltage{20, 10};   // 50 mV
+inline constexpr Field kCurrent{0, 10, 0.01, "A", "maximum current"};  // sink: operational current
+inline constexpr Field kMinVoltage{10, 10, 0.05, "V", "minimum voltage"};
+inline constexpr Field kMaxVoltage{20, 10, 0.05, "V", "maximum voltage"};
 }  // namespace variable_pdo
 namespace battery_pdo {
-inline constexpr Field kPower{0, 10};         // 250 mW
-inline constexpr Field kMinVoltage{10, 10};   // 50 mV
-inline constexpr Field kMaxVoltage{20, 10};   // 50 mV
+inline constexpr Field kPower{0, 10, 0.25, "W", "maximum power"};  // sink: operational power
+inline constexpr Field kMinVoltage{10, 10, 0.05, "V", "minimum voltage"};
+inline constexpr Field kMaxVoltage{20, 10, 0.05, "V", "maximum voltage"};
 }  // namespace battery_pdo
 namespace pps_apdo {
-inline constexpr Field kCurrent{0, 7};        // 50 mA
-inline constexpr Field kMinVoltage{8, 8};     // 100 mV
-inline constexpr Field kMaxVoltage{17, 8};    // 100 mV
+inline constexpr Field kCurrent{0, 7, 0.05, "A", "maximum current"};
+inline constexpr Field kMinVoltage{8, 8, 0.1, "V", "minimum voltage"};
+inline constexpr Field kMaxVoltage{17, 8, 0.1, "V", "maximum voltage"};
 inline constexpr Field kPowerLimited{27, 1};
 }  // namespace pps_apdo
 namespace avs_apdo {                           // EPR adjustable voltage supply
-inline constexpr Field kPdp{0, 8};            // 1 W
-inline constexpr Field kMinVoltage{8, 8};     // 100 mV
-inline constexpr Field kMaxVoltage{17, 9};    // 100 mV
+inline constexpr Field kPdp{0, 8, 1, "W", "PD power"};
+inline constexpr Field kMinVoltage{8, 8, 0.1, "V", "minimum voltage"};
+inline constexpr Field kMaxVoltage{17, 9, 0.1, "V", "maximum voltage"};
 inline constexpr Field kPeakCurrent{26, 2};
 }  // namespace avs_apdo
 namespace spr_avs_apdo {
-inline constexpr Field kMaxCurrent20V{0, 10};  // 10 mA
-inline constexpr Field kMaxCurrent15V{10, 10}; // 10 mA
+inline constexpr Field kMaxCurrent20V{0, 10, 0.01, "A", "maximum current 15-20 V"};
+inline constexpr Field kMaxCurrent15V{10, 10, 0.01, "A", "maximum current 9-15 V"};
 inline constexpr Field kPeakCurrent{26, 2};
 }  // namespace spr_avs_apdo
 
 // Request data object: fields shared by all kinds, then the per-kind operating values.
 namespace rdo {
-inline constexpr Field kPosition{28, 4};       // 1-based; the list reads only bits 28-30
-inline constexpr Field kPositionList{28, 3};
-inline constexpr Field kGiveBack{27, 1};
-inline constexpr Field kCapabilityMismatch{26, 1};
-inline constexpr Field kUsbComm{25, 1};
-inline constexpr Field kNoUsbSuspend{24, 1};
+inline constexpr Field kPosition{28, 4, 1, "", "object position"};  // 1-based; the list reads only bits 28-30
+inline constexpr Field kPositionList{28, 3, 1, "", "object position"};
+inline constexpr Field kGiveBack{27, 1, 1, "", "give back"};
+inline constexpr Field kCapabilityMismatch{26, 1, 1, "", "capability mismatch"};
+inline constexpr Field kUsbComm{25, 1, 1, "", "USB communications capable"};
+inline constexpr Field kNoUsbSuspend{24, 1, 1, "", "no USB suspend"};
 inline constexpr Field kUnchunked{23, 1};      // named UEMS in the analyser's tree
 inline constexpr Field kEprCapable{22, 1};
-inline constexpr Field kFixedOperating{10, 10};   // 10 mA (battery: 250 mW)
-inline constexpr Field kFixedMax{0, 10};          // 10 mA (battery: 250 mW)
-inline constexpr Field kPpsVoltage{9, 12};        // 20 mV
-inline constexpr Field kAvsVoltage{9, 12};        // 25 mV steps of 100 mV
-inline constexpr Field kPpsCurrent{0, 7};         // 50 mA
+inline constexpr Field kFixedOperating{10, 10, 0.01, "A", "operating current"};  // fixed and variable supplies
+inline constexpr Field kFixedMax{0, 10, 0.01, "A", "maximum operating current"};
+inline constexpr Field kBatteryOperating{10, 10, 0.25, "W", "operating power"};  // the same bits, battery supplies
+inline constexpr Field kBatteryMax{0, 10, 0.25, "W", "maximum operating power"};
+inline constexpr Field kPpsVoltage{9, 12, 0.02, "V", "output voltage"};
+inline constexpr Field kAvsVoltage{9, 12, 0.025, "V", "output voltage"};  // in steps of 100 mV
+inline constexpr Field kPpsCurrent{0, 7, 0.05, "A", "operating current"};
 }  // namespace rdo
 
 // Vendor defined message header.
 namespace vdm {
-inline constexpr Field kSvid{16, 16};
-inline constexpr Field kStructured{15, 1};
-inline constexpr Field kVersion{13, 2};
-inline constexpr Field kMinorVersion{11, 2};
-inline constexpr Field kObjectPosition{8, 3};
-inline constexpr Field kCommandType{6, 2};
-inline constexpr Field kCommand{0, 5};
-inline constexpr Field kVendorUse{0, 15};
+inline constexpr Field kSvid{16, 16, 1, "", "SVID"};
+inline constexpr Field kStructured{15, 1, 1, "", "structured VDM"};
+inline constexpr Field kVersion{13, 2, 1, "", "structured VDM version"};
+inline constexpr Field kMinorVersion{11, 2, 1, "", "structured VDM minor version"};
+inline constexpr Field kObjectPosition{8, 3, 1, "", "object position"};
+inline constexpr Field kCommandType{6, 2, 1, "", "command type"};
+inline constexpr Field kCommand{0, 5, 1, "", "command"};
+inline constexpr Field kVendorUse{0, 15, 1, "", "vendor use"};
 }  // namespace vdm
 
 enum class VdmCommandType : std::uint8_t { REQ = 0, ACK = 1, NAK = 2, BUSY = 3 };
@@ -428,7 +442,7 @@ inline constexpr int kVoocCurrentOffset = 12;
 inline constexpr int kVoocImpedanceStepMohm = 5;
 
 // Capture sample scales.
-inline constexpr double kVbusVoltsPerUnit = 0.00125;
-inline constexpr double kVbusAmpsPerUnit = 0.000312;
+inline constexpr double kVbusVoltsPerUnit = ::voltarc::layout::kCaptureFrame.vbusVoltage.scale;
+inline constexpr double kVbusAmpsPerUnit = ::voltarc::layout::kCaptureFrame.vbusCurrent.scale;
 
 }  // namespace voltarc::pd

@@ -113,8 +113,10 @@ inline PdCaptureRecord MakePdRecord(RecordKind kind, std::uint16_t header, std::
 // A message header from its fields.
 inline constexpr std::uint16_t MakeHeader(int type, int objects, int messageId, bool powerRoleOrPlug, bool dfp,
                                           int revision = 2, bool extended = false) {
-  return std::uint16_t((type & 0x1F) | (dfp ? 1 << 5 : 0) | (revision & 3) << 6 | (powerRoleOrPlug ? 1 << 8 : 0) |
-                       (messageId & 7) << 9 | (objects & 7) << 12 | (extended ? 1 << 15 : 0));
+  return std::uint16_t(header::kType.Make(std::uint32_t(type)) | header::kDataRole.Make(dfp) |
+                       header::kRevision.Make(std::uint32_t(revision)) | header::kPowerRole.Make(powerRoleOrPlug) |
+                       header::kMessageId.Make(std::uint32_t(messageId)) | header::kObjectCount.Make(std::uint32_t(objects)) |
+                       header::kExtended.Make(extended));
 }
 
 }  // namespace voltarc::pd

@@ -12,9 +12,11 @@ namespace {
 
 std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
-bool IsPps(std::uint32_t pdo) { return PdoKindOf(pdo) == kPdoAugmented && ((pdo >> 28) & 3) == 0; }
-int PpsMinMv(std::uint32_t pdo) { return int(pps_apdo::kMinVoltage.Of(pdo)) * 100; }
-int PpsMaxMv(std::uint32_t pdo) { return int(pps_apdo::kMaxVoltage.Of(pdo)) * 100; }
+bool IsPps(std::uint32_t pdo) {
+  return PdoKindOf(pdo) == kPdoAugmented && kApdoKind.Of(pdo) == std::uint32_t(ApdoKind::SprPps);
+}
+int PpsMinMv(std::uint32_t pdo) { return pps_apdo::kMinVoltage.Milli(pdo); }
+int PpsMaxMv(std::uint32_t pdo) { return pps_apdo::kMaxVoltage.Milli(pdo); }
 
 // A message the charger (the source, on SOP) sent, other than its GoodCRCs.
 bool FromCharger(const PdCaptureRecord& r) {
@@ -29,14 +31,13 @@ bool IsControl(const PdCaptureRecord& r, ControlMsg m) { return r.objectCount() 
 std::string DescribePdo(std::uint32_t pdo) {
   switch (PdoKindOf(pdo)) {
     case kPdoFixed:
-      return Fixed2(fixed_pdo::kVoltage.Of(pdo) * 0.05) + " V fixed, " + Fixed2(fixed_pdo::kCurrent.Of(pdo) * 0.01) +
-             " A";
+      return Fixed2(fixed_pdo::kVoltage.Value(pdo)) + " V fixed, " + Fixed2(fixed_pdo::kCurrent.Value(pdo)) + " A";
     case 1: return "battery supply";
     case 2: return "variable supply";
     default:
       if (!IsPps(pdo)) return "augmented supply";
       return Fixed2(PpsMinMv(pdo) / 1000.0) + "-" + Fixed2(PpsMaxMv(pdo) / 1000.0) + " V programmable, " +
-             Fixed2(pps_apdo::kCurrent.Of(pdo) * 0.05) + " A";
+             Fixed2(pps_apdo::kCurrent.Value(pdo)) + " A";
   }
 }
 
@@ -175,7 +176,7 @@ void PdRequestJob::OnTimer(int id) {
         o.position = plan_.position;
         o.pdo = pdo_;
         o.programmable = PdoKindOf(pdo_) != kPdoFixed;
-        o.requestedMv = o.programmable ? currentMv_ : int(fixed_pdo::kVoltage.Of(pdo_)) * 50;
+        o.requestedMv = o.programmable ? currentMv_ : fixed_pdo::kVoltage.Milli(pdo_);
         o.vbus = now->volts;
         if (stepDone_) stepDone_(o);
         AfterStep();

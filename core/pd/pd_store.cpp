@@ -119,15 +119,15 @@ Text RequestDescription(const PdCaptureRecord& r, const RequestContext& ctx) {
   const auto kind = PdoKind(kPdoKind.Of(p));
   if (kind == PdoKind::Fixed)
     return Text(VOLTARC_TEXT("PdRows", "请求 %1V/%2A"))
-        .Arg(FormatFixed(fixed_pdo::kVoltage.Of(p) * 0.05, 3))
-        .Arg(FormatFixed(rdo::kFixedOperating.Of(rdo) * 0.01, 3));
+        .Arg(FormatFixed(fixed_pdo::kVoltage.Value(p), 3))
+        .Arg(FormatFixed(rdo::kFixedOperating.Value(rdo), 3));
   if (kind == PdoKind::Augmented) {
     // An adjustable supply's request counts its voltage in 25 mV, a programmable one's in 20 mV.
     const auto apdo = ApdoKind(kApdoKind.Of(p));
-    const double step = apdo == ApdoKind::EprAvs || apdo == ApdoKind::SprAvs ? 0.025 : 0.02;
+    const Field& voltage = apdo == ApdoKind::EprAvs || apdo == ApdoKind::SprAvs ? rdo::kAvsVoltage : rdo::kPpsVoltage;
     return Text(VOLTARC_TEXT("PdRows", "请求 %1V %2A"))
-        .Arg(FormatFixed(rdo::kPpsVoltage.Of(rdo) * step, 3))
-        .Arg(FormatFixed(rdo::kPpsCurrent.Of(rdo) * 0.05, 3));
+        .Arg(FormatFixed(voltage.Value(rdo), 3))
+        .Arg(FormatFixed(rdo::kPpsCurrent.Value(rdo), 3));
   }
   return {};
 }

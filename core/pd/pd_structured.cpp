@@ -258,8 +258,8 @@ Json DecodeStructured(const PdCaptureRecord& rec, const RequestContext& ctx) {
     else if (n > 0) out.Set("objects", DataObjects(rec, ctx));
     else out.Set("objects", Json::MakeArray());
   }
-  out.Set("vbus_v", std::round(rec.vbusVoltageRaw() * 1.25 * 100) / 100000.0);
-  out.Set("vbus_a", std::round(rec.vbusCurrentRaw() * 312.0) / 1e6);
+  out.Set("vbus_v", std::round(rec.vbusVoltageRaw() * (kVbusVoltsPerUnit * 1e5)) / 1e5);  // to 10 µV
+  out.Set("vbus_a", std::round(rec.vbusCurrentRaw() * (kVbusAmpsPerUnit * 1e6)) / 1e6);   // to 1 µA
   out.Set("time_s", rec.seconds());
   return out;
 }

@@ -77,7 +77,7 @@ void OfflineReadout::OnReply(const ReplyView& r) {
   const bool last = counter_ >= header_.packets;
   int n = m::kRecordsPerPacket;
   if (last && header_.records % m::kRecordsPerPacket != 0) n = header_.records % m::kRecordsPerPacket;
-  for (int k = 0; k < n; ++k) pending_.push_back(r.U32(m::kPacketRecordsOffset + 4 * k));
+  for (int k = 0; k < n; ++k) pending_.push_back(r.U32(layout::PacketRecordAt(k).offset));
   received_ += std::size_t(n);
   d_.view.Progress(counter_, header_.packets);
   if (last)

@@ -17,22 +17,6 @@ using boot::BootStatus;
 
 namespace {
 
-std::uint32_t Be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-std::uint16_t Be16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
-
-// The frame is whole: its LEN fits the report and its sum and CRC match.
-bool FrameIntact(const proto::OutReport& r) {
-  const int len = r[1];
-  if (len < 2 || len + 3 >= proto::kOutReportSize) return false;
-  unsigned sum = 0;
-  for (int i = 0; i <= len; ++i) sum += r[i];
-  if (r[len + 1] != std::uint8_t(sum)) return false;
-  const std::uint16_t crc = Crc16(r.data(), std::size_t(len) + 1);
-  return r[len + 2] == std::uint8_t(crc) && r[len + 3] == std::uint8_t(crc >> 8);
-}
-
 std::optional<BootPhase> PhaseOf(std::uint8_t type) {
   switch (BootCmd(type)) {
     case BootCmd::Start: return BootPhase::Start;
@@ -182,7 +166,7 @@ bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, 
     return true;
   }
   // The bootloader takes every report; it does not speak the application's frames.
-  if (request[0] != proto::kBootRequest || !FrameIntact(request)) return true;
+  if (request[0] != proto::kBootRequest || !boot::BootFrameIntact(request)) return true;
   const std::uint8_t type = request[2];
   if (auto phase = PhaseOf(type); phase && Faulted(*phase)) return true;
   switch (BootCmd(type)) {
@@ -193,7 +177,7 @@ bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, 
     case BootCmd::Information: OnInfo(request, nowMs, out); break;
     case BootCmd::RunApplication:
       // Never answered: the bootloader jumps to a complete application, else stays.
-      if (request[3] == boot::kRunApplicationCode && valid_) {
+      if (boot::ReadRunCode(request) == boot::kRunApplicationCode && valid_) {
         Persist();
         if (auto app = application(); app && world_.setFirmwareIdentity)
           world_.setFirmwareIdentity(app->version, app->build);
@@ -210,11 +194,10 @@ bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, 
 
 void SimBootloader::OnStart(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out) {
   const auto type = std::uint8_t(BootCmd::Start);
-  const std::uint8_t* p = r.data() + 3;
-  const std::uint32_t pages = Be16(p + 4), size = Be32(p + 6);
-  const bool ok = r[1] == boot::kStartLen && std::equal(boot::kStartTag.begin(), boot::kStartTag.end(), p) &&
-                  boot::StartCheckWordValid(r, boot::kAppBaseAddress) && size > 0 && size <= areaBytes_ &&
-                  pages == (size + boot::kPageSize - 1) / boot::kPageSize;
+  const auto start = boot::ReadStart(r);
+  const std::uint32_t pages = start ? start->pages : 0, size = start ? start->size : 0;
+  const bool ok = start && start->tag == boot::kStartTag && boot::StartCheckWordValid(r, boot::kAppBaseAddress) &&
+                  size > 0 && size <= areaBytes_ && pages == (size + boot::kPageSize - 1) / boot::kPageSize;
   if (!ok) {
     unlocked_ = false;
     Answer(type, std::uint8_t(BootStatus::Refused), now, out);
@@ -233,11 +216,12 @@ void SimBootloader::OnErase(const proto::OutReport& r, std::int64_t now, std::ve
   const int n = ++eraseRequests_;
   const bool refused = faults_.refuseEraseAt && n >= *faults_.refuseEraseAt &&
                        n < *faults_.refuseEraseAt + faults_.refuseEraseTimes;
-  if (!unlocked_ || r[1] != boot::kEraseLen || refused) {
+  const auto erase = boot::ReadErasePage(r);
+  if (!unlocked_ || !erase || refused) {
     Answer(type, std::uint8_t(BootStatus::Refused), now, out);
     return;
   }
-  const std::uint32_t page = Be16(r.data() + 3);
+  const std::uint32_t page = *erase;
   if (page >= pages_) {
     eraseDone_ = true;
     Persist();
@@ -252,16 +236,16 @@ void SimBootloader::OnErase(const proto::OutReport& r, std::int64_t now, std::ve
 
 void SimBootloader::OnWrite(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out) {
   const auto type = std::uint8_t(BootCmd::WriteBlock);
-  const int n = r[1] - 2;
+  const auto data = boot::ReadWriteData(r);
+  const int n = int(data.size());
   const bool last = writePtr_ + std::uint32_t(n) >= imageSize_;
-  const bool fits = n > 0 && n <= int(boot::kWriteBlockSize) && writePtr_ + std::uint32_t(n) <= imageSize_ &&
-                    (last || n == int(boot::kWriteBlockSize));
+  const bool fits = n > 0 && writePtr_ + std::uint32_t(n) <= imageSize_ && (last || n == int(boot::kWriteBlockSize));
   if (!unlocked_ || !eraseDone_ || !fits) {
     Answer(type, std::uint8_t(BootStatus::Refused), now, out);
     return;
   }
   std::array<std::uint8_t, boot::kWriteBlockSize> block{};
-  std::copy_n(r.data() + 3, n, block.begin());
+  std::copy(data.begin(), data.end(), block.begin());
   if (!last) boot::UnscrambleBlock(block);
   // Flash programming only clears bits: writing over unerased bytes corrupts them, as on the chip.
   for (int i = 0; i < n; ++i) flash_[writePtr_ + std::uint32_t(i)] &= block[std::size_t(i)];
@@ -277,11 +261,11 @@ void SimBootloader::OnWrite(const proto::OutReport& r, std::int64_t now, std::ve
 
 void SimBootloader::OnVerify(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out) {
   const auto type = std::uint8_t(BootCmd::VerifyBlock);
-  const std::uint8_t* p = r.data() + 3;
-  const std::uint32_t address = Be32(p), length = Be16(p + 4);
-  const std::uint16_t crc = proto::U16(p + 6);
-  const bool inArea = r[1] == boot::kVerifyLen && address >= boot::kAppBaseAddress && length > 0 &&
-                      length <= boot::kPageSize && address - boot::kAppBaseAddress + length <= areaBytes_;
+  const auto verify = boot::ReadVerify(r);
+  const std::uint32_t address = verify ? verify->address : 0, length = verify ? verify->length : 0;
+  const std::uint16_t crc = verify ? verify->crc : 0;
+  const bool inArea = verify && address >= boot::kAppBaseAddress && length > 0 && length <= boot::kPageSize &&
+                      address - boot::kAppBaseAddress + length <= areaBytes_;
   if (!inArea) {
     Answer(type, std::uint8_t(BootStatus::Refused), now, out);
     return;
@@ -292,17 +276,13 @@ void SimBootloader::OnVerify(const proto::OutReport& r, std::int64_t now, std::v
 
 void SimBootloader::OnInfo(const proto::OutReport& r, std::int64_t now, std::vector<proto::InReport>& out) {
   const auto type = std::uint8_t(BootCmd::Information);
-  const std::uint8_t record = r[3];
+  const std::uint8_t record = boot::ReadInfoRecord(r);
   if (record > boot::kInfoLastRecord) {
     Answer(type, std::uint8_t(BootStatus::Refused), now, out);
     return;
   }
-  proto::InReport rep = boot::MakeBootReport(BootCmd::Information, BootStatus::Accepted);
-  rep[boot::kReplyRecordOffset] = record;
-  if (record == boot::kInfoBootVersion) {
-    const std::string v = kSimBootVersion;
-    std::copy_n(v.begin(), std::min<std::size_t>(v.size(), boot::kReplyTextMax), rep.begin() + boot::kReplyTextOffset);
-  }
+  const proto::InReport rep =
+      boot::MakeInfoReport(record, record == boot::kInfoBootVersion ? std::string_view(kSimBootVersion) : "");
   Answer(type, 0, now, out, &rep);
 }
 

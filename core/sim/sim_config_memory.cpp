@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/link/layouts.h"
+#include "core/link/reply_builder.h"
 #include "core/maint/calibration_block.h"
 
 namespace voltarc::sim {
@@ -13,7 +14,6 @@ namespace m = voltarc::maint;
 
 namespace {
 
-constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr char kNvSettings[] = "config.settings";
 constexpr char kNvMainCal[] = "config.main-cal";
 constexpr char kNvBackupCal[] = "config.backup-cal";
@@ -175,12 +175,20 @@ void SimConfigMemory::OnPowerLoss() {
   LoadStored();
 }
 
+namespace {
+
+// The calibration constants as factors and amperes.
+double Gain(std::int32_t raw) { return layout::Scale(raw, layout::kConfigBlock.gainV.scale); }
+double Zero(std::int32_t raw) { return layout::Scale(raw, layout::kConfigBlock.zeroI.scale); }
+
+}  // namespace
+
 double SimConfigMemory::MeasuredVoltage(double trueVolts) const {
-  return working_.gainV / m::kGainScale * RawVoltage(trueVolts);
+  return Gain(working_.gainV) * RawVoltage(trueVolts);
 }
 
 double SimConfigMemory::MeasuredCurrent(double trueAmps) const {
-  return working_.gainI / m::kGainScale * (RawCurrent(trueAmps) - working_.zeroUa / m::kZeroScale);
+  return Gain(working_.gainI) * (RawCurrent(trueAmps) - Zero(working_.zeroUa));
 }
 
 double SimConfigMemory::MeasuredTemperature(double trueCelsius) const { return trueCelsius + working_.tempOffset; }
@@ -248,16 +256,21 @@ void SimConfigMemory::Poll(std::int64_t nowMs, std::vector<InReport>&) { Advance
 void SimConfigMemory::FillLiveReport(InReport& r, std::int64_t nowMs) {
   Advance(nowMs);
   const auto e = m::EncodeGroupEntry(groups_[std::size_t(currentGroup_)].Entry());
-  std::copy(e.begin(), e.end(), r.begin() + m::kLiveGroupEntryOffset);
-  r[m::kLiveStatusOffset] = std::uint8_t((r[m::kLiveStatusOffset] & ~m::kLiveRecordingBit) |
-                                         (recording_ ? m::kLiveRecordingBit : 0));
+  std::copy(e.begin(), e.end(), r.begin() + layout::kGroupEntryOffset);
+  SetRecordingBit(r, layout::kLiveFull);
+}
+
+void SimConfigMemory::SetRecordingBit(InReport& r, const layout::LiveLayout& L) const {
+  const std::span<std::uint8_t> b(r.data(), r.size());
+  const auto status = std::uint8_t(layout::Raw(b, L.status));
+  layout::PutRaw(b, L.status, (status & ~layout::kRecordingBit) | (recording_ ? layout::kRecordingBit : 0));
 }
 
 void SimConfigMemory::ApplyToLiveReply(InReport& r, std::int64_t nowMs) {
-  if (r[0] != kAppReply || (r[2] & kReplyCmdMask) != std::uint8_t(Cmd::BlockRead) || U16(r.data() + 3) != kAddrLive)
-    return;
+  const auto reply = ReplyView::Parse(r);
+  if (!reply || !reply->Is(Cmd::BlockRead) || reply->address() != kAddrLive) return;
   std::span<std::uint8_t> b(r.data(), r.size());
-  const int index = r[kReplyIndexOffset];
+  const int index = reply->index();
   if (const layout::LiveLayout* L = layout::LiveLayoutFor(index)) {
     const double v = MeasuredVoltage(layout::Value(b, L->voltage));
     const double i = MeasuredCurrent(layout::Value(b, L->current));
@@ -269,71 +282,52 @@ void SimConfigMemory::ApplyToLiveReply(InReport& r, std::int64_t nowMs) {
       FillLiveReport(r, nowMs);
     } else {
       Advance(nowMs);
-      const auto status = std::uint8_t(layout::Raw(b, L->status));
-      layout::PutRaw(b, L->status, (status & ~m::kLiveRecordingBit) | (recording_ ? m::kLiveRecordingBit : 0));
+      SetRecordingBit(r, *L);
     }
     return;
   }
   if (index == int(LiveIndex::FastBlock)) {
     // The samples arrive as if taken with unity constants; the host converts them with the
-    // constants this memory reports: v = a x 1.25e-3 x gV, i = b x 0.25e-3 x gI - zero.
-    const double gI = working_.gainI / m::kGainScale, zero = working_.zeroUa / m::kZeroScale;
+    // constants this memory reports: v = sample x gV, i = sample x gI - zero.
+    const double gI = Gain(working_.gainI), zero = Zero(working_.zeroUa);
     for (int k = 0; k < layout::kFastBlock.samples; ++k) {
       const layout::Field fa = layout::FastSampleAt(layout::kFastBlock.voltageSample, k);
       const layout::Field fb = layout::FastSampleAt(layout::kFastBlock.currentSample, k);
       layout::PutValue(b, fa, layout::Value(b, fa) * vscale_);
-      const double iTrue = layout::Value(b, fb) * 0.25e-3;
-      const double want = MeasuredCurrent(iTrue);
-      layout::PutValue(b, fb, gI == 0 ? 0.0 : (want + zero) / gI / 0.25e-3);
+      const double want = MeasuredCurrent(layout::Value(b, fb));
+      layout::PutValue(b, fb, gI == 0 ? 0.0 : (want + zero) / gI);
     }
   }
-}
-
-InReport SimConfigMemory::Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const {
-  InReport r{};
-  r[0] = kAppReply;
-  r[1] = kReplyLength;
-  r[2] = cmd;
-  PutU16(r.data() + 3, address);
-  r[5] = index;
-  return r;
 }
 
 InReport SimConfigMemory::ConfigBlock(int index) const {
-  InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrConfig, std::uint8_t(index));
-  auto putCal = [&](const SimCalibration& c) {
-    PutU32(r.data() + m::kCalReadGainV, std::uint32_t(c.gainV));
-    PutU32(r.data() + m::kCalReadGainI, std::uint32_t(c.gainI));
-    PutU32(r.data() + m::kCalReadZeroI, std::uint32_t(c.zeroUa));
-  };
+  ReplyBuilder r(Cmd::BlockRead, kAddrConfig, std::uint8_t(index));
+  const auto& L = layout::kConfigBlock;
+  auto putCal = [&](const SimCalibration& c) { r.Raw(L.gainV, c.gainV).Raw(L.gainI, c.gainI).Raw(L.zeroI, c.zeroUa); };
   if (index == int(m::CalArea::Main)) {
-    std::copy(settings_.bytes.begin(), settings_.bytes.end(), r.begin() + m::kRecFirst);
-    r[m::kRecCurrentGroup] = std::uint8_t(currentGroup_);
+    r.Bytes(m::kRecFirst, settings_.bytes).Raw(layout::kSettingsBlock.currentGroup, currentGroup_);
     putCal(working_);
   } else if (index == int(m::CalArea::Backup)) {
     putCal(backup_);
-    r[m::kCalReadTempOffset] = std::uint8_t(backup_.tempOffset);
-    r[m::kCalReadTempReference] = std::uint8_t(backup_.tempReference);
-    r[m::kCalReadTempDrift] = std::uint8_t(backup_.tempDrift);
+    r.Raw(L.tempOffset, backup_.tempOffset).Raw(L.tempReference, backup_.tempReference).Raw(L.tempDrift, backup_.tempDrift);
   } else if (const int count = m::GroupsInBlock(index); count > 0) {
-    for (int k = 0; k < count; ++k) {
-      const auto e = m::EncodeGroupEntry(groups_[std::size_t(m::FirstGroupOfBlock(index) + k)].Entry());
-      std::copy(e.begin(), e.end(), r.begin() + m::kGroupEntryOffsets[k]);
-    }
+    for (int k = 0; k < count; ++k)
+      r.Bytes(layout::kGroupBlockEntryOffsets[k],
+              m::EncodeGroupEntry(groups_[std::size_t(m::FirstGroupOfBlock(index) + k)].Entry()));
   }
-  return r;
+  return r.report();
 }
 
 InReport SimConfigMemory::RecordPacket(int group, int packet) const {
-  InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrLive, std::uint8_t(LiveIndex::RecordPacket));
-  if (group < 0 || group >= m::kGroupCount) return r;
+  ReplyBuilder r = ReplyBuilder::Live(LiveIndex::RecordPacket);
+  if (group < 0 || group >= m::kGroupCount) return r.report();
   const auto& recs = groups_[std::size_t(group)].records;
   for (int k = 0; k < m::kRecordsPerPacket; ++k) {
     const std::size_t at = std::size_t(packet) * m::kRecordsPerPacket + std::size_t(k);
     if (at >= recs.size()) break;
-    PutU32(r.data() + m::kPacketRecordsOffset + 4 * k, recs[at]);
+    r.Raw(layout::PacketRecordAt(k), recs[at]);
   }
-  return r;
+  return r.report();
 }
 
 void SimConfigMemory::DeleteGroup(int g) {
@@ -399,25 +393,28 @@ bool SimConfigMemory::Handle(const OutReport& q, std::int64_t nowMs, std::vector
       out.push_back(ConfigBlock(index));
       return true;
     }
-    const std::span<const std::uint8_t> data(q.data() + kReplyDataOffset, std::size_t(kConfigBlockDataSize));
+    const std::span<const std::uint8_t> data(q.data() + layout::kBlockDataOffset, std::size_t(kConfigBlockDataSize));
     if (index == m::kCalWriteIndex) {
-      auto at = [&](int readOffset) { return data.data() + readOffset + m::kCalWriteShift - kReplyDataOffset; };
-      working_.gainV = backup_.gainV = I32(at(m::kCalReadGainV));
-      working_.gainI = backup_.gainI = I32(at(m::kCalReadGainI));
-      working_.zeroUa = backup_.zeroUa = I32(at(m::kCalReadZeroI));
-      working_.tempOffset = backup_.tempOffset = std::int8_t(*at(m::kCalReadTempOffset));
-      backup_.tempReference = std::int8_t(*at(m::kCalReadTempReference));
-      backup_.tempDrift = std::int8_t(*at(m::kCalReadTempDrift));
+      const std::span<const std::uint8_t> w(q.data(), q.size());
+      const auto& W = layout::kCalibrationWrite;
+      working_.gainV = backup_.gainV = std::int32_t(layout::Raw(w, W.gainV));
+      working_.gainI = backup_.gainI = std::int32_t(layout::Raw(w, W.gainI));
+      working_.zeroUa = backup_.zeroUa = std::int32_t(layout::Raw(w, W.zeroI));
+      working_.tempOffset = backup_.tempOffset = std::int8_t(layout::Raw(w, W.tempOffset));
+      backup_.tempReference = std::int8_t(layout::Raw(w, W.tempReference));
+      backup_.tempDrift = std::int8_t(layout::Raw(w, W.tempDrift));
     } else if (index == 0 || index >= m::kGroupBlockFirst) {
       const m::SettingsRecord rec = m::DecodeSettingsWrite(data);
-      const std::uint8_t* cal = rec.bytes.data() + (m::kRecCalibration - m::kRecFirst);
-      working_.gainV = I32(cal);
-      working_.gainI = I32(cal + 4);
-      working_.zeroUa = I32(cal + 8);
+      // The record's calibration bytes sit where the configuration block has them.
+      const std::span<const std::uint8_t> cal(rec.bytes);
+      const auto& L = layout::kConfigBlock;
+      working_.gainV = std::int32_t(layout::Raw(cal, layout::Shifted(L.gainV, -m::kRecFirst)));
+      working_.gainI = std::int32_t(layout::Raw(cal, layout::Shifted(L.gainI, -m::kRecFirst)));
+      working_.zeroUa = std::int32_t(layout::Raw(cal, layout::Shifted(L.zeroI, -m::kRecFirst)));
       settings_ = rec;
       settings_.SetU8(m::kRecCurrentGroup, std::uint8_t(currentGroup_));
     }
-    out.push_back(Reply(cmd, address, index));
+    out.push_back(ReplyBuilder(cmd, address, index));
     return true;
   }
   if (cmd == std::uint8_t(Cmd::RegisterAccess) && index == kRegWrite) {
@@ -430,9 +427,7 @@ bool SimConfigMemory::Handle(const OutReport& q, std::int64_t nowMs, std::vector
       case m::kRegDeleteGroup:
       case m::kRegDeleteAll: {
         Advance(nowMs);
-        InReport r = Reply(cmd, address, index);
-        r[m::kRegAckOffset] = RegisterWrite(address, q[6], nowMs);
-        out.push_back(r);
+        out.push_back(RegisterReply(address, index, RegisterWrite(address, q[6], nowMs)));
         return true;
       }
       default: break;

@@ -32,8 +32,8 @@ namespace voltarc::sim {
 
 // One calibration area as the meter keeps it.
 struct SimCalibration {
-  std::int32_t gainV = 100000;  // x 100000
-  std::int32_t gainI = 100000;  // x 100000
+  std::int32_t gainV = layout::kUnityGainRaw;  // layout::kConfigBlock.gainV
+  std::int32_t gainI = layout::kUnityGainRaw;
   std::int32_t zeroUa = 0;      // uA
   std::int8_t tempOffset = 0;   // degC
   std::int8_t tempReference = 25;
@@ -94,7 +94,8 @@ class SimConfigMemory final : public SimPeer {
   int ChannelCapacity() const;
 
  private:
-  proto::InReport Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const;
+  // Sets the recording bit of a live report's status byte from this memory's state.
+  void SetRecordingBit(proto::InReport& r, const layout::LiveLayout& L) const;
   proto::InReport ConfigBlock(int index) const;
   proto::InReport RecordPacket(int group, int packet) const;
   std::uint8_t RegisterWrite(std::uint16_t reg, std::uint8_t value, std::int64_t nowMs);

@@ -4,27 +4,17 @@
 #include <array>
 #include <cmath>
 
+#include "core/link/reply_builder.h"
+
 namespace voltarc::sim {
 
 using namespace voltarc::trigger;
 
 namespace {
 
-constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr std::array<double, 4> kQc2Volts{5.0, 9.0, 12.0, 20.0};
 constexpr std::array<double, 3> kFixedVolts{5.0, 9.0, 12.0};
 constexpr std::uint8_t kNoneActive = 0;
-
-proto::InReport RegisterReply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[1] = kReplyLength;
-  r[2] = std::uint8_t(proto::Cmd::RegisterAccess);
-  proto::PutU16(r.data() + 3, reg);
-  r[5] = op;
-  r[6] = value;
-  return r;
-}
 
 // The protocol whose level register `reg` is.
 Protocol OwnerOf(TriggerReg reg) {

@@ -7,6 +7,7 @@
 
 #include "core/link/layouts.h"
 #include "core/link/protocol.h"
+#include "core/link/reply_builder.h"
 
 namespace voltarc::sim {
 
@@ -14,12 +15,9 @@ using namespace proto;
 
 namespace {
 
-constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr double kRipplePeriodMs = 10000.0;
-// Configuration block 0/1: a block byte sits at reply offset + 6.
-constexpr int kBlockGainV = layout::kConfigGains.gainV.offset - layout::kBlockDataOffset;
-constexpr int kBlockGainI = layout::kConfigGains.gainI.offset - layout::kBlockDataOffset;
-constexpr int kBlockOffsetI = layout::kConfigGains.offsetI.offset - layout::kBlockDataOffset;
+// Configuration block 0/1 as kept: block byte k sits at reply offset k + 6.
+constexpr layout::Field InBlock(const layout::Field& f) { return layout::Shifted(f, -layout::kBlockDataOffset); }
 
 std::int32_t Round32(double v) { return std::int32_t(std::llround(v)); }
 
@@ -32,9 +30,10 @@ std::int64_t SteadyMs() {
 
 SimMeter::SimMeter(const Scenario& scenario) : sc_(scenario) {
   for (int b : {0, 1}) {
-    PutU32(config_[b].data() + kBlockGainV, std::uint32_t(kUnityGain));
-    PutU32(config_[b].data() + kBlockGainI, std::uint32_t(kUnityGain));
-    PutU32(config_[b].data() + kBlockOffsetI, 0);
+    const std::span<std::uint8_t> block(config_[b].data(), config_[b].size());
+    layout::PutRaw(block, InBlock(layout::kConfigBlock.gainV), kUnityGain);
+    layout::PutRaw(block, InBlock(layout::kConfigBlock.gainI), kUnityGain);
+    layout::PutRaw(block, InBlock(layout::kConfigBlock.zeroI), 0);
   }
   if (sc_.forcedRate) rateIndex_ = *sc_.forcedRate;
 }
@@ -94,21 +93,11 @@ void SimMeter::Integrate(std::int64_t nowMs) {
   lastMs_ = nowMs;
 }
 
-InReport SimMeter::Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const {
-  InReport r{};
-  r[0] = kAppReply;
-  r[1] = kReplyLength;
-  r[2] = cmd;
-  PutU16(r.data() + 3, address);
-  r[5] = index;
-  return r;
-}
-
 InReport SimMeter::LiveReply(int index, std::int64_t nowMs) {
   Integrate(nowMs);
   const double v = VoltageAt(nowMs);
   const double i = sc_.current;
-  InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrLive, std::uint8_t(index));
+  InReport r = ReplyBuilder(Cmd::BlockRead, kAddrLive, std::uint8_t(index));
   const layout::LiveLayout& L = index == int(LiveIndex::Live) ? layout::kLiveFull : layout::kLiveShort;
   std::span<std::uint8_t> b(r.data(), r.size());
   // The meter reports what it measures: power is its own product, not the host's.
@@ -123,31 +112,31 @@ InReport SimMeter::LiveReply(int index, std::int64_t nowMs) {
   if (index == int(LiveIndex::Live)) {
     // The offline group being filled: whole parts and remainders.
     const double maMs = chargeMaS_, mwMs = energyMwS_;
-    layout::PutRaw(b, L.groupCapacityMah, std::int64_t(std::max(0.0, std::floor(maMs / 3600000.0))));
-    layout::PutRaw(b, L.groupEnergyMwh, std::int64_t(std::max(0.0, std::floor(mwMs / 3600000.0))));
-    layout::PutRaw(b, L.groupDuration, runMs_ / 100);
+    constexpr double kRest = layout::kRemainderPerWhole;
+    layout::PutRaw(b, L.groupCapacityMah, std::int64_t(std::max(0.0, std::floor(maMs / kRest))));
+    layout::PutRaw(b, L.groupEnergyMwh, std::int64_t(std::max(0.0, std::floor(mwMs / kRest))));
+    layout::PutValue(b, L.groupDuration, double(runMs_ / 100) * L.groupDuration.scale);
     layout::PutRaw(b, L.groupRecords, runMs_ / 1000);
-    layout::PutRaw(b, L.groupCapacityRest, Round32(std::fmod(maMs, 3600000.0)));
-    layout::PutRaw(b, L.groupEnergyRest, Round32(std::fmod(mwMs, 3600000.0)));
-    layout::PutRaw(b, L.pdPresent, sc_.pdPresent ? 1 : 0);
-    layout::PutRaw(b, L.pdRevision, sc_.pdRevision & 3);
+    layout::PutRaw(b, L.groupCapacityRest, Round32(std::fmod(maMs, kRest)));
+    layout::PutRaw(b, L.groupEnergyRest, Round32(std::fmod(mwMs, kRest)));
+    layout::PutRaw(b, L.pdPresent, sc_.pdPresent ? layout::kPdPresentBit : 0);
+    layout::PutRaw(b, L.pdRevision, sc_.pdRevision & layout::kPdRevisionMask);
   }
   return r;
 }
 
 InReport SimMeter::FastBlockReply(std::int64_t nowMs) const {
-  InReport r = Reply(std::uint8_t(Cmd::BlockRead), kAddrLive, std::uint8_t(LiveIndex::FastBlock));
-  const double gainV = I32(config_[0].data() + kBlockGainV), gainI = I32(config_[0].data() + kBlockGainI);
-  const double offI = I32(config_[0].data() + kBlockOffsetI);
+  ReplyBuilder r = ReplyBuilder::Live(LiveIndex::FastBlock);
+  const std::span<const std::uint8_t> block(config_[0].data(), config_[0].size());
+  const auto& C = layout::kConfigBlock;
+  const double gainV = layout::Value(block, InBlock(C.gainV)), gainI = layout::Value(block, InBlock(C.gainI));
+  const double offI = layout::Value(block, InBlock(C.zeroI));
   for (int k = 0; k < layout::kFastBlock.samples; ++k) {
-    // Samples spaced 1 ms apart, ending now.
+    // Samples spaced 1 ms apart, ending now: the inverse of the host's conversion, a sample
+    // being the value before the gain (and the current before the zero is taken off).
     const double v = VoltageAt(nowMs - 13 + k);
-    // Inverse of the host's conversion: v = a * 1.25/1000 * gV/1e5, i = b * 0.25/1000 * gI/1e5 - off/1e6.
-    const double a = gainV == 0 ? 0 : v / (1.25 / 1000.0 * gainV / 100000.0);
-    const double b = gainI == 0 ? 0 : (sc_.current + offI / 1e6) / (0.25 / 1000.0 * gainI / 100000.0);
-    std::span<std::uint8_t> bytes(r.data(), r.size());
-    layout::PutValue(bytes, layout::FastSampleAt(layout::kFastBlock.voltageSample, k), a);
-    layout::PutValue(bytes, layout::FastSampleAt(layout::kFastBlock.currentSample, k), b);
+    r.Value(layout::FastSampleAt(layout::kFastBlock.voltageSample, k), gainV == 0 ? 0 : v / gainV);
+    r.Value(layout::FastSampleAt(layout::kFastBlock.currentSample, k), gainI == 0 ? 0 : (sc_.current + offI) / gainI);
   }
   return r;
 }
@@ -159,17 +148,10 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
   if (cmd == std::uint8_t(Cmd::Identify)) {
     const std::uint8_t code = q[3];
     if (code < 2 || code > 4) return std::nullopt;
-    InReport r{};
-    r[0] = kAppReply;
-    r[1] = kReplyLength;
-    r[2] = cmd;
-    r[3] = code;
-    if (code == 3) {
-      std::span<std::uint8_t> bytes(r.data(), r.size());
-      layout::PutRaw(bytes, layout::kIdentifyReply.version, sc_.firmwareVersion);
-      layout::PutRaw(bytes, layout::kIdentifyReply.build, sc_.firmwareBuild);
-    }
-    return r;
+    ReplyBuilder r = ReplyBuilder::Identify(code);
+    if (code == std::uint8_t(IdentifyCode::FirmwareVersion))
+      r.Raw(layout::kIdentifyReply.version, sc_.firmwareVersion).Raw(layout::kIdentifyReply.build, sc_.firmwareBuild);
+    return r.report();
   }
   const std::uint16_t address = U16(q.data() + 3);
   const std::uint8_t index = q[5];
@@ -181,27 +163,20 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
   }
   if (address == kAddrConfig && index < kConfigBlocks) {
     if (cmd == std::uint8_t(Cmd::BlockRead)) {
-      InReport r = Reply(cmd, address, index);
-      std::copy(config_[index].begin(), config_[index].end(), r.begin() + 6);
-      return r;
+      return ReplyBuilder(cmd, address, index).Bytes(layout::kBlockDataOffset, config_[index]).report();
     }
     if (cmd == std::uint8_t(Cmd::BlockWrite)) {
       // Offsets 6 to 63 of the request are the block data.
-      std::copy(q.begin() + 6, q.begin() + 64, config_[index].begin());
-      return Reply(cmd, address, index);
+      std::copy(q.begin() + layout::kBlockDataOffset, q.end(), config_[index].begin());
+      return ReplyBuilder(cmd, address, index).report();
     }
   }
   if (cmd == std::uint8_t(Cmd::RegisterAccess) && address == std::uint16_t(Reg::SampleRate)) {
-    InReport r = Reply(cmd, address, index);
     if (index == kRegWrite && len >= 6) {
       if (!sc_.forcedRate && q[6] < kRateIndexCount) rateIndex_ = q[6];
-      r[6] = q[6];
-      return r;
+      return RegisterReply(address, index, q[6]);
     }
-    if (index == kRegRead) {
-      r[6] = std::uint8_t(rateIndex_);
-      return r;
-    }
+    if (index == kRegRead) return RegisterReply(address, index, std::uint8_t(rateIndex_));
   }
   return std::nullopt;
 }

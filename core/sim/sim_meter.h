@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link/layouts.h"
 #include "core/link/transport.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_peer.h"
@@ -28,7 +29,7 @@ std::string SimMeterSerial(int meter);
 inline constexpr std::uint16_t kSimVendorId = 0x0483;
 inline constexpr std::uint16_t kSimProductId = 0x5750;
 inline constexpr int kConfigBlocks = 7;
-inline constexpr std::int32_t kUnityGain = 100000;  // gains are fixed-point with 1.0 = 100000
+inline constexpr std::int32_t kUnityGain = layout::kUnityGainRaw;  // gains are fixed-point
 
 // The meter's firmware. Pure: time comes in with each request.
 class SimMeter {
@@ -56,7 +57,6 @@ class SimMeter {
   const Scenario& scenario() const { return sc_; }
 
  private:
-  proto::InReport Reply(std::uint8_t cmd, std::uint16_t address, std::uint8_t index) const;
   proto::InReport LiveReply(int index, std::int64_t nowMs);
   proto::InReport FastBlockReply(std::int64_t nowMs) const;
   double VoltageAt(std::int64_t nowMs) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 
 namespace voltarc::sim {
@@ -15,7 +16,6 @@ using pd::RecordKind;
 
 namespace {
 
-constexpr std::uint8_t kReplyLength = 0x3F;
 constexpr int kRevision30 = 2;
 constexpr std::int64_t kGoodCrcDelayMs = 1;
 constexpr std::int64_t kAcceptDelayMs = 3;
@@ -33,40 +33,35 @@ const std::vector<std::uint32_t> kLaptopPdos3A{0x0C01912C, 0x0002D12C, 0x0004B12
 const std::vector<std::uint32_t> kLaptopPdos5A{0x0C01912C, 0x0002D12C, 0x0004B12C, 0x00064145, 0xC0DC2164};
 
 // Request objects: position, operating and maximum current, USB communication and no suspend.
+constexpr std::uint32_t kRdoFlags = pd::rdo::kUsbComm.Make(1) | pd::rdo::kNoUsbSuspend.Make(1);
 constexpr std::uint32_t FixedRdo(int pos, int opCentiAmps, int maxCentiAmps) {
-  return std::uint32_t(pos) << 28 | 3u << 24 | std::uint32_t(opCentiAmps) << 10 | std::uint32_t(maxCentiAmps);
+  return pd::rdo::kPosition.Make(std::uint32_t(pos)) | kRdoFlags | pd::rdo::kFixedOperating.Make(std::uint32_t(opCentiAmps)) |
+         pd::rdo::kFixedMax.Make(std::uint32_t(maxCentiAmps));
 }
 constexpr std::uint32_t PpsRdo(int pos, int millivolts, int milliamps) {
-  return std::uint32_t(pos) << 28 | 3u << 24 | std::uint32_t(millivolts / 20) << 9 | std::uint32_t(milliamps / 50);
+  return pd::rdo::kPosition.Make(std::uint32_t(pos)) | kRdoFlags |
+         pd::rdo::kPpsVoltage.Make(std::uint32_t(millivolts / int(pd::rdo::kPpsVoltage.scale * 1000 + 0.5))) |
+         pd::rdo::kPpsCurrent.Make(std::uint32_t(milliamps / int(pd::rdo::kPpsCurrent.scale * 1000 + 0.5)));
 }
 
 // Structured VDM headers (SVID 0xFF00, Discover Identity).
 constexpr std::uint32_t kDiscoverIdentityReq10 = 0xFF008001;
 constexpr std::uint32_t kDiscoverIdentityReq20 = 0xFF00A001;
-constexpr std::uint32_t kAckBit = 1u << 6;
-constexpr std::uint32_t kNakBit = 2u << 6;
+constexpr std::uint32_t kAckBit = pd::vdm::kCommandType.Make(std::uint32_t(pd::VdmCommandType::ACK));
+constexpr std::uint32_t kNakBit = pd::vdm::kCommandType.Make(std::uint32_t(pd::VdmCommandType::NAK));
 
 // The 5 A, 20 V, USB 3.2 Gen 2 passive cable (CE-LINK), and the charger's own identity.
-constexpr std::uint32_t kCableIdHeader = 3u << 27 | 0x2095;
+constexpr std::uint32_t kCableIdHeader = pd::id_header::kUfpProductType.Make(3) | pd::id_header::kVendorId.Make(0x2095);
 constexpr std::uint32_t kCableCertStat = 0x00000517;
 constexpr std::uint32_t kCableProduct = 0x00320100;
-constexpr std::uint32_t kCableVdo = 1u << 28 | 1u << 13 | 2u << 5 | 2u;
-constexpr std::uint32_t kChargerIdHeader = 3u << 23 | 0x2E99;
+constexpr std::uint32_t kCableVdo = pd::cable_vdo::kHardwareVersion.Make(1) | pd::cable_vdo::kLatency.Make(1) |
+                                    pd::cable_vdo::kCurrent.Make(2) | pd::cable_vdo::kSpeed.Make(2);
+constexpr std::uint32_t kChargerIdHeader = pd::id_header::kDfpProductType.Make(3) | pd::id_header::kVendorId.Make(0x2E99);
 constexpr std::uint32_t kChargerProduct = 0x00650100;
 
 std::int16_t Raw16(double value, double perUnit) {
   const double r = std::round(value / perUnit);
   return std::int16_t(std::clamp(r, -32768.0, 32767.0));
-}
-
-InReport RegisterReply(std::uint16_t address, std::uint8_t op) {
-  InReport r{};
-  r[0] = kAppReply;
-  r[1] = kReplyLength;
-  r[2] = std::uint8_t(Cmd::RegisterAccess);
-  PutU16(r.data() + 3, address);
-  r[5] = op;
-  return r;
 }
 
 bool IsStructuredRequest(std::uint32_t vdmHeader, pd::VdmCommand command) {
@@ -140,11 +135,11 @@ std::int64_t SimPdPartner::ChargerRequest(std::uint32_t rdo, std::int64_t t) {
     const std::uint32_t p = offered_[std::size_t(pos - 1)];
     if (pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Fixed)) {
       if (pd::rdo::kFixedOperating.Of(rdo) <= pd::fixed_pdo::kCurrent.Of(p))
-        target = pd::fixed_pdo::kVoltage.Of(p) * 0.05;
+        target = pd::fixed_pdo::kVoltage.Value(p);
     } else if (pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Augmented)) {
-      const double v = pd::rdo::kPpsVoltage.Of(rdo) * 0.02;
-      const bool inRange = v >= pd::pps_apdo::kMinVoltage.Of(p) * 0.1 - 1e-9 &&
-                           v <= pd::pps_apdo::kMaxVoltage.Of(p) * 0.1 + 1e-9 &&
+      const double v = pd::rdo::kPpsVoltage.Value(rdo);
+      const bool inRange = v >= pd::pps_apdo::kMinVoltage.Value(p) - 1e-9 &&
+                           v <= pd::pps_apdo::kMaxVoltage.Value(p) + 1e-9 &&
                            pd::rdo::kPpsCurrent.Of(rdo) <= pd::pps_apdo::kCurrent.Of(p);
       if (inRange) target = v;
     }
@@ -257,9 +252,9 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
   t = Send(Side::Sink, type, objects, t) + kAcceptDelayMs;
   if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 &&
       IsStructuredRequest(objects[0], pd::VdmCommand::DiscoverIdentity)) {
-    Send(Side::Source, type, {(objects[0] & ~0xC0u) | kAckBit, kChargerIdHeader, 0, kChargerProduct}, t);
+    Send(Side::Source, type, {(objects[0] & ~pd::vdm::kCommandType.Make(~0u)) | kAckBit, kChargerIdHeader, 0, kChargerProduct}, t);
   } else if (data && type == int(DataMsg::Vendor_Defined) && n >= 1 && pd::vdm::kStructured.Flag(objects[0])) {
-    Send(Side::Source, type, {(objects[0] & ~0xC0u) | kNakBit}, t);
+    Send(Side::Source, type, {(objects[0] & ~pd::vdm::kCommandType.Make(~0u)) | kNakBit}, t);
   } else if (!data && type == int(ControlMsg::Get_Source_Cap)) {
     ChargerCapabilities(t);
   } else if (!data && type == int(ControlMsg::Soft_Reset)) {
@@ -275,13 +270,12 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
   const std::uint16_t address = U16(req.data() + 3);
   const std::uint8_t op = req[5];
   if (address == std::uint16_t(Reg::AnalyserMode)) {
-    InReport r = RegisterReply(address, op);
+    ReplyBuilder r = ReplyBuilder::Register(address, op);
     if (op == kRegWrite) {
       if (req[6] <= 3) EnterMode(req[6], nowMs);
-      r[6] = req[6];
+      r.Raw(voltarc::layout::kRegisterReply.value, req[6]);
     } else if (op == kRegRead) {
-      r[6] = 0;  // status
-      r[7] = std::uint8_t(mode_);
+      r.Raw(voltarc::layout::kModeReport.status, 0).Raw(voltarc::layout::kModeReport.mode, mode_);
     } else {
       return false;
     }
@@ -290,7 +284,7 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
   }
   if ((address == std::uint16_t(Reg::PdSendData) || address == std::uint16_t(Reg::PdSendControl)) && op == kRegWrite) {
     Transmit(req.data() + 6, address == std::uint16_t(Reg::PdSendData), nowMs);
-    out.push_back(RegisterReply(address, op));
+    out.push_back(ReplyBuilder::Register(address, op));
     return true;
   }
   return false;
@@ -309,12 +303,7 @@ void SimPdPartner::Poll(std::int64_t nowMs, std::vector<InReport>& out) {
   auto flush = [&] {
     std::size_t done = 0;
     while (done < batch.size()) {
-      InReport r{};
-      r[0] = kAppReply;
-      r[1] = kReplyLength;
-      r[2] = std::uint8_t(Cmd::BlockRead);
-      PutU16(r.data() + 3, kAddrLive);
-      r[5] = std::uint8_t(LiveIndex::PdCapture);
+      InReport r = ReplyBuilder::Live(LiveIndex::PdCapture);
       const double v = world_.vbus ? world_.vbus() : kVSafe5V;
       const double a = world_.current ? world_.current() : 0.0;
       const int taken = pd::PackCaptureFrame(std::span(batch).subspan(done), Raw16(v, pd::kVbusVoltsPerUnit),

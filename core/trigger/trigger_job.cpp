@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/link/layouts.h"
+
 namespace voltarc::trigger {
 namespace {
 
@@ -107,7 +109,7 @@ TriggerJob::TriggerJob(MeterSender& sender, const TimerFactory& timers, ReplyRou
       ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(TriggerReg::Select), proto::kRegWrite, proto::kRegRead},
       "trigger job select", [this](const ReplyView& r) {
         if (phase_ != Phase::Selecting || !issued_) return;
-        const std::uint8_t v = r.U8(proto::kReplyDataOffset);
+        const std::uint8_t v = r.U8(layout::kRegisterReply.value.offset);
         const bool active = r.index() == proto::kRegWrite
                                 ? v == kSelectAccepted
                                 : v != kSelectBusy && v != kSelectFailed && v != kSelectFailedAlt;

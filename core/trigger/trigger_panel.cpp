@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/link/layouts.h"
 #include "core/trigger/auto_test.h"
 
 namespace voltarc::trigger {
@@ -128,7 +129,7 @@ void TriggerPanel::DetectSfcp() {
 }
 
 void TriggerPanel::OnDetectReply(const ReplyView& r) {
-  const std::uint8_t value = r.U8(proto::kReplyDataOffset);
+  const std::uint8_t value = r.U8(layout::kRegisterReply.value.offset);
   if (r.index() == proto::kRegWrite) {
     if (value != kDetectStarted) return;
     pollCounter_ = 0;
@@ -219,7 +220,7 @@ void TriggerPanel::SelectProtocol(Protocol p) {
 }
 
 void TriggerPanel::OnSelectReply(const ReplyView& r) {
-  const std::uint8_t value = r.U8(proto::kReplyDataOffset);
+  const std::uint8_t value = r.U8(layout::kRegisterReply.value.offset);
   if (trying()) {
     if (r.index() == proto::kRegWrite ? value == kSelectAccepted : value != kSelectBusy) {
       Tried(value != kSelectFailed && value != kSelectFailedAlt);
@@ -304,7 +305,7 @@ void TriggerPanel::DetectAll() {
 }
 
 void TriggerPanel::OnDetectAllReply(const ReplyView& r) {
-  if (r.index() != proto::kRegWrite || r.U8(proto::kReplyDataOffset) != kDetectAllStarted) return;
+  if (r.index() != proto::kRegWrite || r.U8(layout::kRegisterReply.value.offset) != kDetectAllStarted) return;
   ResetControls(false);
   Show();
 }

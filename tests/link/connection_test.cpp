@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/link/meter_connection.h"
+#include "core/link/reply_builder.h"
 #include "core/link/udev_rule.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/connection_rig.h"
@@ -27,9 +28,7 @@ TEST(MeterConnection, BootRepliesReachTheirReceiverWithZeroReadsAs255) {
   auto reg = c.router().RegisterBoot("update", [&](const BootReply& r) { got.emplace_back(r.code, r.status); });
   c.Start();
   EXPECT_TRUE(c.session().bootloaderMode());
-  proto::InReport r{};
-  r[0] = proto::kBootReply;
-  r[1] = 0x21;
+  const proto::InReport r = BootReplyReport(0x21, 0);
   bus->Push(r, 65);
   bus->Push(r, 0);  // a read that delivered nothing, with the bootloader marker in place
   ASSERT_TRUE(DrainUntil(c, [&] { return got.size() == 2; }));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/link/reply_builder.h"
 #include "core/link/routes.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
@@ -13,12 +14,8 @@ namespace {
 using namespace voltarc::testing;
 
 proto::InReport Reply(std::uint8_t cmd, std::uint16_t addr, std::uint8_t index, std::vector<std::pair<int, std::uint8_t>> bytes = {}) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = cmd;
-  proto::PutU16(r.data() + 3, addr);
-  r[5] = index;
-  for (auto [off, v] : bytes) r[off] = v;
+  ReplyBuilder r(cmd, addr, index);
+  for (auto [off, v] : bytes) r.Bytes(off, {v});
   return r;
 }
 

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/link/live.h"
+#include "core/link/reply_builder.h"
 
 namespace voltarc {
 namespace {
 
 proto::InReport LiveReport(int index) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = 0x22;
-  proto::PutU16(r.data() + 3, proto::kAddrLive);
-  r[5] = std::uint8_t(index);
-  return r;
+  return ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrLive, std::uint8_t(index));
 }
 
 TEST(DecodeLive, FullFormFields) {
@@ -77,13 +73,11 @@ TEST(FastSamples, ConvertWithGainsAndOffset) {
 
 TEST(LiveStore, TakesFastBlockAndGains) {
   LiveStore store;
-  auto cfg = LiveReport(0);
-  proto::PutU16(cfg.data() + 3, proto::kAddrConfig);
+  proto::InReport cfg = ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrConfig, 0);
   proto::PutU32(cfg.data() + 22, 100000);
   proto::PutU32(cfg.data() + 26, 100000);
   store.OnReport(cfg);
-  auto fast = LiveReport(10);
-  fast[2] = 0x62;  // command bits above the low six are ignored
+  proto::InReport fast = ReplyBuilder(0x62, proto::kAddrLive, 10);  // command bits above the low six are ignored
   proto::PutU16(fast.data() + 6, 800);
   proto::PutU16(fast.data() + 34, std::uint16_t(std::int16_t(-400)));
   store.OnReport(fast);

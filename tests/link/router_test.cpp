@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "tests/support/recording_sender.h"
@@ -8,18 +9,11 @@ namespace voltarc {
 namespace {
 
 proto::InReport Reply(std::uint8_t cmdByte, std::uint16_t address, std::uint8_t index) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = cmdByte;
-  proto::PutU16(r.data() + 3, address);
-  r[5] = index;
-  return r;
+  return ReplyBuilder(cmdByte, address, index);
 }
 
 TEST(ReplyView, ParsesOnlyApplicationRepliesAndClipsFields) {
-  proto::InReport boot{};
-  boot[0] = proto::kBootReply;
-  EXPECT_FALSE(ReplyView::Parse(boot));
+  EXPECT_FALSE(ReplyView::Parse(BootReplyReport(0, 0)));
 
   proto::InReport r = Reply(0xA2, 0x0B05, 10);  // top two bits of the command ignored
   r[61] = 0x11;

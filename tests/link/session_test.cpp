@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/link/reply_builder.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/fakes.h"
@@ -124,17 +125,9 @@ TEST(Lifecycle, StrayRepliesNeverMoveIdentificationIntoTheBootloaderCommand) {
     sent.push_back(f);
   });
   l.session->Start();
-  proto::InReport config{};
-  config[0] = proto::kAppReply;
-  config[2] = 0x22;
-  proto::PutU16(config.data() + 3, proto::kAddrConfig);
-  proto::InReport echo = config;
-  echo[2] = 0x10;
   for (int i = 0; i < 300; ++i) {
-    config[5] = std::uint8_t(i % 4);
-    l.router.Route(*ReplyView::Parse(config));
-    echo[3] = std::uint8_t(3 + i % 2);  // echoes of steps not asked for
-    l.router.Route(*ReplyView::Parse(echo));
+    l.router.Route(ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrConfig, std::uint8_t(i % 4)).view());
+    l.router.Route(ReplyBuilder::Identify(std::uint8_t(3 + i % 2)).view());  // echoes of steps not asked for
     l.Advance(kIdentifyPeriodMs);
   }
   EXPECT_EQ(l.session->identStep(), IdentifyStep::Hello);

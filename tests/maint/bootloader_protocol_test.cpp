@@ -2,6 +2,7 @@
 
 #include "core/link/frame.h"
 #include "core/maint/bootloader_protocol.h"
+#include "core/sim/sim_bootloader.h"
 #include "tests/maint/fakes.h"
 
 namespace voltarc::boot {
@@ -137,6 +138,61 @@ TEST(Replies, ParsedWithVersionTextAndEmptyRead) {
   EXPECT_EQ(p->status, 0xFF);
   r[0] = proto::kAppReply;
   EXPECT_FALSE(ParseBootReport(r, proto::kInReportSize));
+}
+
+// Frames as the bootloader reads them, written out byte by byte (marker, LEN, type, payload;
+// multi-byte fields big-endian except the verify CRC).
+proto::OutReport Frame(std::initializer_list<std::uint8_t> bytes) {
+  proto::OutReport r{};
+  std::copy(bytes.begin(), bytes.end(), r.begin());
+  return r;
+}
+
+TEST(Commands, GoldenFramesAsTheBootloaderReadsThem) {
+  const auto start = ReadStart(Frame({0x01, 0x0C, 0x00, 0x08, 0x00, 0x30, 0x00, 0x00, 0x62, 0x00, 0x01, 0x86, 0xA0}));
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->tag, kStartTag);
+  EXPECT_EQ(start->pages, 98u);
+  EXPECT_EQ(start->size, 100000u);
+  EXPECT_EQ(ReadErasePage(Frame({0x01, 0x04, 0x01, 0x01, 0x02})), std::optional<std::uint16_t>(0x0102));
+  EXPECT_FALSE(ReadErasePage(Frame({0x01, 0x05, 0x01, 0x01, 0x02})));  // not the erase command's LEN
+  const auto verify = ReadVerify(Frame({0x01, 0x0B, 0x04, 0x08, 0x00, 0x2C, 0x00, 0x04, 0x00, 0x34, 0x12, 0x00}));
+  ASSERT_TRUE(verify);
+  EXPECT_EQ(verify->address, 0x08002C00u);
+  EXPECT_EQ(verify->length, 1024);
+  EXPECT_EQ(verify->crc, 0x1234);
+  const proto::OutReport write = Frame({0x01, 0x05, 0x02, 0xAA, 0xBB, 0xCC});
+  const auto data = ReadWriteData(write);
+  EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(ReadRunCode(Frame({0x01, 0x03, 0x05, 0xFE})), 0xFE);
+  EXPECT_EQ(ReadInfoRecord(Frame({0x01, 0x04, 0x08, 0x03, 0x99})), 3);
+}
+
+// Information record 0: type 8, accepted, record 0, the version text from offset 4.
+TEST(Replies, GoldenInformationReplyReadAndSentByTheSimulatedBootloader) {
+  proto::InReport golden{};
+  const std::uint8_t bytes[] = {0x02, 0x08, 0x06, 0x00, 'V', '1', '.', '0', '3'};
+  std::copy(std::begin(bytes), std::end(bytes), golden.begin());
+  const auto parsed = ParseBootReport(golden, proto::kInReportSize);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->type, 8);
+  EXPECT_EQ(parsed->status, 0x06);
+  EXPECT_EQ(parsed->record, 0);
+  EXPECT_EQ(parsed->text, "V1.03");
+  EXPECT_EQ(MakeInfoReport(0, "V1.03"), golden);
+
+  sim::SimNvStore nv;
+  sim::SimBootloader bootloader(nv, sim::SimBootFaults{});
+  bootloader.SetActive(true);
+  BuiltFrame f;
+  ASSERT_TRUE(BuildBootFrame(std::uint8_t(BootCmd::Information), InfoPayload(0, 0x99), Counter, f));
+  std::vector<proto::InReport> out;
+  ASSERT_TRUE(bootloader.Handle(f.report, 0, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], golden);
+  EXPECT_EQ(MakeBootReport(BootCmd::ErasePage, BootStatus::PhaseDone)[0], 0x02);
+  EXPECT_EQ(MakeBootReport(BootCmd::ErasePage, BootStatus::PhaseDone)[1], 0x01);
+  EXPECT_EQ(MakeBootReport(BootCmd::ErasePage, BootStatus::PhaseDone)[2], 0x04);
 }
 
 }  // namespace

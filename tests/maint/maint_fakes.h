@@ -1,4 +1,4 @@
-// Fakes and helpers shared by the maintenance tests: replies built by hand, recording views,
+// Fakes and helpers shared by the maintenance tests: replies as the meter sends them, recording views,
 // and a loop that connects a logic object to the simulated meter's configuration memory.
 #pragma once
 #include <deque>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/link/frame.h"
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/link/sender.h"
 #include "core/maint/calibration_logic.h"
@@ -16,19 +17,11 @@
 namespace voltarc::maint::test {
 
 inline proto::InReport MakeReply(proto::Cmd cmd, std::uint16_t address, std::uint8_t index) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[1] = 0x3F;
-  r[2] = std::uint8_t(cmd);
-  proto::PutU16(r.data() + 3, address);
-  r[5] = index;
-  return r;
+  return ReplyBuilder(cmd, address, index);
 }
 inline ReplyView View(const proto::InReport& r) { return *ReplyView::Parse(r); }
 inline proto::InReport RegisterAck(proto::Reg reg, std::uint8_t value) {
-  auto r = MakeReply(proto::Cmd::RegisterAccess, std::uint16_t(reg), proto::kRegWrite);
-  r[6] = value;
-  return r;
+  return RegisterReply(std::uint16_t(reg), proto::kRegWrite, value);
 }
 
 struct Box {

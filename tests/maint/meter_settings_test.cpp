@@ -159,7 +159,7 @@ struct SettingsFixture : ::testing::Test {
     e.records = records;
     for (int k = 0; k < GroupsInBlock(index); ++k) {
       const auto b = EncodeGroupEntry(e);
-      std::copy(b.begin(), b.end(), rep.begin() + kGroupEntryOffsets[k]);
+      std::copy(b.begin(), b.end(), rep.begin() + layout::kGroupBlockEntryOffsets[k]);
     }
     return rep;
   }

@@ -143,7 +143,8 @@ class ScriptPlayer final : public MeterSender, public boot::BootReportWriter, pu
   bool InPhase() const { return update_.state() != UpdateState::NoFile && update_.state() != UpdateState::Ready; }
   void Reply(std::uint8_t type, std::uint8_t status) {
     proto::InReport r = boot::MakeBootReport(boot::BootCmd(type), boot::BootStatus(status));
-    if (type == std::uint8_t(boot::BootCmd::Information)) r[boot::kReplyRecordOffset] = std::uint8_t(status % 6);
+    if (type == std::uint8_t(boot::BootCmd::Information))
+      layout::PutRaw(std::span<std::uint8_t>(r.data(), r.size()), layout::kBootReply.record, status % 6);
     update_.OnBootReport(r, proto::kInReportSize);
   }
   void Answer(std::uint8_t status, std::uint8_t copies) {

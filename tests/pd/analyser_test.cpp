@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/pd/pd_analyser.h"
 #include "core/pd/pd_data_file.h"
@@ -163,14 +164,8 @@ TEST(Analyser, RepliesReachItThroughTheRouter) {
   const proto::InReport cap = CaptureReport({SrcMsg(1, {kFixed5V3A}), SnkMsg(1, {})});
   EXPECT_EQ(router.Route(*ReplyView::Parse(cap)), 1);
   EXPECT_EQ(rig.analyser.store().rowCount(), 2u);
-  proto::InReport mode{};
-  mode[0] = 0xAA;
-  mode[2] = 0x31;
-  proto::PutU16(mode.data() + 3, 0xB130);
-  mode[5] = 3;
-  mode[6] = 0;
-  mode[7] = 2;
-  EXPECT_EQ(router.Route(*ReplyView::Parse(mode)), 1);
+  const ReplyView mode = ReplyBuilder::Register(0xB130, 3).Bytes(6, {0, 2}).view();  // status 0, mode 2
+  EXPECT_EQ(router.Route(mode), 1);
   EXPECT_EQ(rig.view.radio, PdMode::Monitor);
   regs.clear();
   EXPECT_EQ(router.Route(*ReplyView::Parse(cap)), 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/link/ports.h"
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/pd/pd_commands.h"
 #include "tests/support/recording_sender.h"
@@ -128,6 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"pps_just_above_9v", kPps33To210, 3, 9020, 0x33038630},
                       RequestCase{"pps_limited_to_its_maximum", kPps33To210, 3, 25000, 0x33083430}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The headers of the messages the analyser sends, built from their fields, are the bits the
+// meter expects (type, data role, revision, power role, message ID, object count, extended).
+TEST(MessageHeaders, FieldsLandOnTheirBits) {
+  struct Case {
+    const char* name;
+    std::uint16_t built, expected;
+  } cases[] = {
+      {"get source cap, revision 3.0", MakeHeader(int(ControlMsg::Get_Source_Cap), 0, 0, false, false, 2), 0x0087},
+      {"soft reset", MakeHeader(int(ControlMsg::Soft_Reset), 0, 0, false, false, 2), 0x008D},
+      {"request, one object", MakeHeader(int(DataMsg::Request), 1, 0, false, false, 2), 0x1082},
+      {"VDM, four objects, revision 2.0", MakeHeader(int(DataMsg::Vendor_Defined), 4, 0, false, false, 1), 0x404F},
+      {"GoodCRC from the source", MakeHeader(int(ControlMsg::GoodCRC), 0, 0, true, false, 1), 0x0141},
+      {"message ID 5, DFP", MakeHeader(int(ControlMsg::Accept), 0, 5, true, true, 2), 0x0BA3},
+      {"extended", MakeHeader(1, 0, 0, false, false, 2, true), 0x8081},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.built, c.expected) << c.name << std::hex << " got " << c.built;
+}
 
 struct VdmCase {
   const char* text;
@@ -397,13 +416,7 @@ TEST_F(PdCommandsTest, AppleIndexStaysInsideTheTable) {
 }
 
 ReplyView DumpReply(std::uint8_t index, std::vector<std::uint8_t> data) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = 0x22;
-  proto::PutU16(r.data() + 3, proto::kAddrLive);
-  r[5] = index;
-  for (std::size_t i = 0; i < data.size(); ++i) r[6 + i] = data[i];
-  return *ReplyView::Parse(r);
+  return ReplyBuilder(proto::Cmd::BlockRead, proto::kAddrLive, index).Bytes(6, data).view();
 }
 
 TEST_F(PdCommandsTest, RegisterDumpPrintsEveryRegister) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/link/protocol.h"
+#include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 #include "core/pd/pd_record.h"
 
@@ -41,12 +42,7 @@ inline PdCaptureRecord HardReset(int type) {
 // A capture reply (0xAA, 0x22, 0x0B05, index 5) holding `records` packed from byte 6.
 inline proto::InReport CaptureReport(std::initializer_list<PdCaptureRecord> records, std::int16_t vraw = 4000,
                                      std::int16_t iraw = 3205) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[1] = 0x3F;
-  r[2] = std::uint8_t(proto::Cmd::BlockRead);
-  proto::PutU16(r.data() + 3, proto::kAddrLive);
-  r[5] = std::uint8_t(proto::LiveIndex::PdCapture);
+  proto::InReport r = ReplyBuilder::Live(proto::LiveIndex::PdCapture);
   std::vector<PdCaptureRecord> v(records);
   PackCaptureFrame(v, vraw, iraw, r);
   return r;

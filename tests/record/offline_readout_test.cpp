@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/link/reply_builder.h"
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
 #include "tests/support/recording_sender.h"
@@ -59,13 +60,9 @@ struct ReadoutFixture : ::testing::Test {
   }
   // The packet the meter sends for records [first, first + 13) of `records`.
   proto::InReport Packet(const std::vector<m::OfflineRecord>& records, std::size_t first) {
-    proto::InReport r{};
-    r[0] = 0xAA;
-    r[2] = 0x22;
-    proto::PutU16(r.data() + 3, 0x0B05);
-    r[5] = 2;
+    ReplyBuilder r = ReplyBuilder::Live(proto::LiveIndex::RecordPacket);
     for (int k = 0; k < 13 && first + std::size_t(k) < records.size(); ++k)
-      proto::PutU32(r.data() + 6 + 4 * k, m::EncodeOfflineRecord(records[first + std::size_t(k)]));
+      r.Raw({6 + 4 * k, 4}, m::EncodeOfflineRecord(records[first + std::size_t(k)]));
     return r;
   }
   // Answers every request the readout sends, as the meter would.

@@ -5,6 +5,7 @@
 #include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/live.h"
+#include "core/link/reply_builder.h"
 #include "core/maint/calibration_block.h"
 #include "core/maint/meter_settings_record.h"
 #include "core/sim/sim_config_memory.h"
@@ -69,7 +70,7 @@ struct ConfigMemoryFixture : ::testing::Test {
   }
   m::GroupEntry Entry(int g) {
     const auto rep = Read(std::uint8_t(m::kGroupBlockFirst + g / 2));
-    return m::DecodeGroupEntry({rep.data() + m::kGroupEntryOffsets[g % 2], 24});
+    return m::DecodeGroupEntry({rep.data() + layout::kGroupBlockEntryOffsets[g % 2], 24});
   }
   std::vector<std::uint32_t> ReadOut(int group, int records) {
     std::vector<std::uint32_t> out;
@@ -248,14 +249,10 @@ TEST_F(ConfigMemoryFixture, LiveRepliesCarryWhatThisMeterMeasures) {
   sc.iscale = 0.98;
   Make();
   WriteCal(1.0, 1.0, 0.01);
-  proto::InReport live{};
-  live[0] = 0xAA;
-  live[2] = 0x22;
-  proto::PutU16(live.data() + 3, 0x0B05);
-  std::span<std::uint8_t> b(live.data(), live.size());
-  layout::PutValue(b, layout::kLiveFull.voltage, 10.0);
-  layout::PutValue(b, layout::kLiveFull.current, 2.0);
-  layout::PutValue(b, layout::kLiveFull.temperature, 25.0);
+  proto::InReport live = ReplyBuilder::Live(proto::LiveIndex::Live)
+                             .Value(layout::kLiveFull.voltage, 10.0)
+                             .Value(layout::kLiveFull.current, 2.0)
+                             .Value(layout::kLiveFull.temperature, 25.0);
   ASSERT_EQ(Register(m::kRegRecordGroup, 2), 3);
   mem->ApplyToLiveReply(live, now);
   LiveMeasurement lm;
@@ -267,16 +264,12 @@ TEST_F(ConfigMemoryFixture, LiveRepliesCarryWhatThisMeterMeasures) {
 
   // Fast samples convert, with the constants the configuration block reports, to the same values.
   WriteCal(0.99, 1.02, 0.02);
-  proto::InReport fast{};
-  fast[0] = 0xAA;
-  fast[2] = 0x22;
-  proto::PutU16(fast.data() + 3, 0x0B05);
-  fast[5] = 10;
-  std::span<std::uint8_t> fb(fast.data(), fast.size());
+  ReplyBuilder fastReply = ReplyBuilder::Live(proto::LiveIndex::FastBlock);
   for (int k = 0; k < 14; ++k) {
-    layout::PutValue(fb, layout::FastSampleAt(layout::kFastBlock.voltageSample, k), 10.0 / 1.25e-3);
-    layout::PutValue(fb, layout::FastSampleAt(layout::kFastBlock.currentSample, k), 2.0 / 0.25e-3);
+    fastReply.Raw(layout::FastSampleAt(layout::kFastBlock.voltageSample, k), 8000);  // 10 V in 1.25 mV
+    fastReply.Raw(layout::FastSampleAt(layout::kFastBlock.currentSample, k), 8000);  // 2 A in 0.25 mA
   }
+  proto::InReport fast = fastReply;
   mem->ApplyToLiveReply(fast, now);
   LiveMeasurement m2;
   DecodeFastBlock(fast, m2);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/link/ports.h"
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/trigger/trigger_panel.h"
 #include "tests/support/recording_sender.h"
@@ -44,14 +45,7 @@ std::ostream& operator<<(std::ostream& os, const RegFrame& f) {
 }
 
 ReplyView RegisterReply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[1] = 0x3F;
-  r[2] = std::uint8_t(proto::Cmd::RegisterAccess);
-  proto::PutU16(r.data() + 3, reg);
-  r[5] = op;
-  r[6] = value;
-  return *ReplyView::Parse(r);
+  return *ReplyView::Parse(voltarc::RegisterReply(reg, op, value));
 }
 
 class TriggerPanelTest : public ::testing::Test {
@@ -400,13 +394,9 @@ TEST_F(TriggerPanelTest, OtherRepliesAreIgnored) {
   const int shows = view.shows;
   EXPECT_EQ(router.Route(RegisterReply(0xB11A, 3, 2)), 0);
   EXPECT_EQ(router.Route(RegisterReply(0xB154, 1, 2)), 0);
-  proto::InReport block{};
-  block[0] = proto::kAppReply;
-  block[2] = std::uint8_t(proto::Cmd::BlockRead);
-  proto::PutU16(block.data() + 3, kDetect);
-  block[5] = 1;
-  block[6] = kDetectStarted;
-  EXPECT_EQ(router.Route(*ReplyView::Parse(block)), 0);
+  const ReplyView block =
+      ReplyBuilder(proto::Cmd::BlockRead, kDetect, 1).Raw(layout::kRegisterReply.value, kDetectStarted).view();
+  EXPECT_EQ(router.Route(block), 0);
   EXPECT_EQ(view.shows, shows);
   EXPECT_FALSE(timers.IsRunning(kDetectPollTimer));
 }

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "core/link/reply_builder.h"
 #include "core/link/session.h"
 #include "ui/app/notices.h"
 #include "ui/record/recording_controller.h"
@@ -99,13 +100,10 @@ class CurvePageTest : public QObject {
   LiveStore live_;
 
   void FeedLiveReading(double volts, double amps) {
-    voltarc::proto::InReport r{};
-    r[0] = voltarc::proto::kAppReply;
-    r[2] = 0x22;
-    voltarc::proto::PutU16(r.data() + 3, voltarc::proto::kAddrLive);
-    voltarc::proto::PutU32(r.data() + 30, std::uint32_t(std::int32_t(volts * 1e6)));
-    voltarc::proto::PutU32(r.data() + 34, std::uint32_t(std::int32_t(amps * 1e6)));
-    live_.OnReport(r);
+    using namespace voltarc;
+    live_.OnReport(ReplyBuilder::Live(proto::LiveIndex::Live)
+                       .Raw(layout::kLiveFull.voltage, std::int32_t(volts * 1e6))
+                       .Raw(layout::kLiveFull.current, std::int32_t(amps * 1e6)));
   }
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<QTabWidget> tabs_;

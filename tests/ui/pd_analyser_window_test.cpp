@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "core/link/reply_builder.h"
 #include "core/link/router.h"
 #include "core/pd/pd_capture.h"
 #include "core/sim/sim_pd_partner.h"
@@ -29,13 +30,7 @@ using namespace voltarc::ui;
 namespace {
 
 proto::InReport Capture(std::vector<pd::PdCaptureRecord> records) {
-  proto::InReport r{};
-  r[0] = 0xAA;
-  r[1] = 0x3F;
-  r[2] = 0x22;
-  r[3] = 0x05;
-  r[4] = 0x0B;
-  r[5] = 0x05;
+  proto::InReport r = ReplyBuilder::Live(proto::LiveIndex::PdCapture);
   pd::PackCaptureFrame(records, 4000, 3205, r);
   return r;
 }
@@ -107,14 +102,9 @@ class PdDlgTest : public QObject {
     QVERIFY(!rig.dlg->findChild<QWidget*>(QStringLiteral("eMarker"))->isEnabled());
     QCOMPARE(rig.dlg->requestedState(pd::PdControl::GetSourceCap), std::optional<bool>(true));
     // The meter's report checks the radio it names.
-    proto::InReport mode{};
-    mode[0] = 0xAA;
-    mode[2] = 0x31;
-    mode[3] = 0x30;
-    mode[4] = 0xB1;
-    mode[5] = 3;
-    mode[7] = 2;
-    rig.router.Route(*ReplyView::Parse(mode));
+    const ReplyView mode =
+        ReplyBuilder::Register(proto::Reg::AnalyserMode, proto::kRegRead).Raw(layout::kModeReport.mode, 2).view();
+    rig.router.Route(mode);
     QVERIFY(rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeMonitor"))->isChecked());
     QVERIFY(!rig.dlg->findChild<QRadioButton*>(QStringLiteral("modeSniffer"))->isChecked());
   }

@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "core/link/reply_builder.h"
 #include "tests/support/recording_sender.h"
 #include "ui/app/notices.h"
 #include "ui/trigger/trigger_panel_widget.h"
@@ -17,16 +18,6 @@ namespace {
 struct Box {
   QString caption, text;
 };
-
-ReplyView RegisterReply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[2] = 0x31;
-  proto::PutU16(r.data() + 3, reg);
-  r[5] = op;
-  r[6] = value;
-  return *ReplyView::Parse(r);
-}
 }  // namespace
 
 class TrigerDlgTest : public QObject {
@@ -46,7 +37,9 @@ class TrigerDlgTest : public QObject {
     const auto& f = sender_.sent.back();
     return {proto::U16(f.data() + 3), f[5], f[6]};
   }
-  void reply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) { router_.Route(RegisterReply(reg, op, value)); }
+  void reply(std::uint16_t reg, std::uint8_t op, std::uint8_t value) {
+    router_.Route(*ReplyView::Parse(RegisterReply(reg, op, value)));
+  }
   // The meter finds a QC-class charger, whose protocols are then tried one by one: those in
   // `speaks` answer, the others are refused. Their radios become usable.
   void detectQcClass(std::vector<Protocol> speaks = {Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp,
