@@ -8,7 +8,7 @@
 #include "cli/cli_settings.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 

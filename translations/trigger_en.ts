@@ -84,14 +84,6 @@
         <translation>Input format error. Please enter again.</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>Must be less than </translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>Must be greater than </translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>Notice</translation>
     </message>

@@ -84,14 +84,6 @@
         <translation>自动结束电流输入格式错误。请重新输入。</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>应小于</translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>应大于</translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>提示</translation>
     </message>

@@ -84,14 +84,6 @@
         <translation>自動結束電流輸入格式錯誤。請重新輸入。</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>應小於</translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>應大於</translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>提示</translation>
     </message>

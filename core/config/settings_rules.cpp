@@ -86,9 +86,9 @@ SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops) {
   return ops.createDirectory(folder) ? SavePathCheck::Created : SavePathCheck::CreateFailed;
 }
 
-std::string_view SavePathMessage(SavePathCheck r) {
+Text SavePathMessage(SavePathCheck r) {
   switch (r) {
-    case SavePathCheck::Empty: return kEnterPathMessage;
+    case SavePathCheck::Empty: return Text::Verbatim(std::string(kEnterPathMessage));
     case SavePathCheck::CreateFailed: return kCreateFailedMessage;
     default: return {};
   }

@@ -175,10 +175,10 @@ CapturedMessage CapturedMessageOf(const PdCaptureRecord& r) {
   return m;
 }
 
-std::string AdjustText(int millivolts) {
+Text AdjustText(int millivolts) {
   char b[32];
   const auto r = std::to_chars(b, b + sizeof b, millivolts / 1000.0, std::chars_format::fixed, 2);
-  return "调节:" + std::string(b, r.ptr) + "V";
+  return Text(VOLTARC_TEXT("PdAnalyser", "调节:%1V")).Arg(std::string(b, r.ptr));
 }
 
 PdCommands::PdCommands(MeterSender& sender, TimerService& timers, PdCommandsView& view, LogSink& log)
@@ -382,12 +382,12 @@ void PdCommands::OnCapturedMessage(const CapturedMessage& m) {
 void PdCommands::OnRegisterDumpReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   log_.Clear();
-  log_.Append(FormatRegisterDump(r.Bytes(6, 16), r.Bytes(22, 8)) + "\r\n");
+  log_.Append(Text::Verbatim(FormatRegisterDump(r.Bytes(6, 16), r.Bytes(22, 8)) + "\r\n"));
 }
 
 void PdCommands::OnStatusReply(const ReplyView& r) {
   if (!captureEnabled_) return;
-  log_.Append(FormatStatusRegisters(r.Bytes(6, 3)) + "\r\n");
+  log_.Append(Text::Verbatim(FormatStatusRegisters(r.Bytes(6, 3)) + "\r\n"));
 }
 
 }  // namespace voltarc::pd
