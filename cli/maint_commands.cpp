@@ -28,7 +28,7 @@ constexpr int kReplyWaitMs = 1500;
 // "voltarc-cli COMMAND: " before every message of the running command.
 thread_local std::string gPrefix = "voltarc-cli: ";
 const std::string& Prefix() { return gPrefix; }
-// The core's texts in English where the phrase table knows them.
+// The core's texts as the command line prints them: in English.
 std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 constexpr int kReadTries = 3;
 constexpr int kReadSequenceWaitMs = 4000;

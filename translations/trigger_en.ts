@@ -87,5 +87,15 @@
         <source>提示</source>
         <translation>Notice</translation>
     </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>Must be less than %1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>Must be greater than %1</translation>
+    </message>
 </context>
 </TS>

@@ -87,5 +87,15 @@
         <source>提示</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>應小於%1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>應大於%1</translation>
+    </message>
 </context>
 </TS>

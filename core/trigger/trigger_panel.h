@@ -97,8 +97,8 @@ struct IntervalEdit {
   bool tooLarge = false;  // else too small
   std::string bound;      // "10.0" or "0.05"
 };
-inline constexpr TextSource kIntervalTooLarge = VOLTARC_TEXT("Input", "应小于%1");
-inline constexpr TextSource kIntervalTooSmall = VOLTARC_TEXT("Input", "应大于%1");
+inline constexpr TextSource kIntervalTooLarge = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "应小于%1");
+inline constexpr TextSource kIntervalTooSmall = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "应大于%1");
 
 // The step interval's check alone: bounds, the text shown and the warning; nothing stored.
 IntervalEdit CheckInterval(std::string_view text);
