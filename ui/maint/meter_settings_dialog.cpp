@@ -224,7 +224,8 @@ void MeterSettingsDialog::BuildUi() {
   groups_->setMinimumHeight(110);
   gv->addWidget(groups_);
   auto* gb = new QHBoxLayout;
-  auto* record = button(kRecordButton, maint::kTextStartRecording.source, gauge);  // the same context
+  auto* record = button(kRecordButton, "", gauge);
+  record->setText(Rendered(maint::kTextStartRecording));
   auto* del = button(kDeleteButton, "删除数据", gauge);
   auto* delAll = button(kDeleteAllButton, "删除全部", gauge);
   gb->addWidget(record);
