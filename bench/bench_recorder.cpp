@@ -52,7 +52,7 @@ struct NoSampling : SamplingTimer {
   bool IsRunning() const override { return false; }
 };
 struct NullView : RecorderView {
-  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowMessage(const Text&, const Text&) override {}
   void ShowRecorderState(RecorderState) override {}
   void SetRecordingActive(bool) override {}
   void EnableMaintenanceButtons(bool) override {}
@@ -61,7 +61,7 @@ struct NullPoll : PollControl {
   void SetPollPeriod(int) override {}
 };
 struct NullLog : LogSink {
-  void Append(const std::string&) override {}
+  void Append(const Text&) override {}
   void Clear() override {}
 };
 

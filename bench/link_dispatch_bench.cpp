@@ -16,7 +16,7 @@ namespace {
 constexpr double kFullSpeedHidReportsPerSecond = 1000.0;
 
 struct NullLog final : LogSink {
-  void Append(const std::string&) override {}
+  void Append(const Text&) override {}
   void Clear() override {}
 };
 struct NullView final : MainView {

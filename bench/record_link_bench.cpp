@@ -164,7 +164,7 @@ class CountingRequester final : public MeterRequester {
 };
 
 struct QuietView final : RecorderView {
-  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowMessage(const Text&, const Text&) override {}
   void ShowRecorderState(RecorderState) override {}
   void SetRecordingActive(bool) override {}
   void EnableMaintenanceButtons(bool) override {}

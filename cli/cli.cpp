@@ -9,7 +9,7 @@
 #include "cli/commands.h"
 #include "cli/runtime.h"
 #include "core/config/paths.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 

@@ -13,7 +13,7 @@
 #include "core/record/recording_file.h"
 #include "core/record/recording_journal.h"
 #include "core/record/series_store.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 
@@ -125,7 +125,7 @@ bool RecordingOutputs::Open(std::ostream& err) {
     }
     const FileResult r = f->exporter->Begin();
     if (!r.ok()) {
-      err << command_ << ": " << f->name << ": " << (r.errorCode ? r.Reason() : r.message) << "\n";
+      err << command_ << ": " << f->name << ": " << (r.errorCode ? r.Reason() : Render(r.message, TextLanguage::English)) << "\n";
       f->failed = true;
       ok = false;
     }
@@ -137,7 +137,7 @@ bool RecordingOutputs::Write(const PointSource& points, std::ostream& err) {
   std::vector<RecordingPoint> chunk(kExportChunkPoints);
   const std::size_t n = points.Count();
   auto fail = [&](File& f, const FileResult& r) {
-    err << command_ << ": " << f.name << ": " << (r.errorCode ? r.Reason() : r.message) << "\n";
+    err << command_ << ": " << f.name << ": " << (r.errorCode ? r.Reason() : Render(r.message, TextLanguage::English)) << "\n";
     f.failed = true;
     f.exporter.reset();  // drops its temporary; an earlier file of that name stays
   };
@@ -211,7 +211,7 @@ int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, s
   reading.skipDamaged = true;  // a crash may have left damaged blocks: keep every whole record around them
   const ImportedPage page = ImportOsc(journal, reading);
   if (!page.result.ok()) {
-    err << me << ": " << page.result.Describe() << "\n";
+    err << me << ": " << page.result.Describe(TextLanguage::English) << "\n";
     return 1;
   }
   if (page.skippedRecords > 0)
@@ -257,7 +257,7 @@ std::string EnglishMessage(const FileResult& r) {
   const std::string cause = r.errorCode ? std::string(": ") + std::strerror(r.errorCode) : std::string();
   switch (r.status) {
     case FileStatus::Ok: return "";
-    case FileStatus::Truncated: return TranslateCoreText(r.message, TextLanguage::English);
+    case FileStatus::Truncated: return Render(r.message, TextLanguage::English);
     case FileStatus::NoCurve: return "no recording to write";
     case FileStatus::EmptyPage: return "the recording is empty";
     case FileStatus::CannotCreate: return "cannot create the file" + cause;
@@ -266,9 +266,9 @@ std::string EnglishMessage(const FileResult& r) {
     case FileStatus::CannotOpen: return "cannot open the file" + cause;
     case FileStatus::ReadFailed: return "reading failed" + cause;
     case FileStatus::NoPageLeft: return "no curve page left";
-    case FileStatus::NotARecording: return TranslateCoreText(r.message, TextLanguage::English);
+    case FileStatus::NotARecording: return Render(r.message, TextLanguage::English);
   }
-  return TranslateCoreText(r.message, TextLanguage::English);
+  return Render(r.message, TextLanguage::English);
 }
 
 std::string UnixLines(std::string text) {
@@ -357,8 +357,8 @@ int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (page.result.status == FileStatus::Truncated)
     err << "voltarc-cli import: " << args[0] << ": " << EnglishMessage(page.result) << "\n";
-  const std::string strip = TranslateCoreText(FormatReadoutStrip(page.readouts), TextLanguage::English);
-  out << UnixLines(TranslateCoreText(page.logText, TextLanguage::English)) << "\n" << strip;
+  const std::string strip = Render(FormatReadoutStrip(page.readouts), TextLanguage::English);
+  out << UnixLines(Render(page.logText, TextLanguage::English)) << "\n" << strip;
   if (!strip.empty() && strip.back() != '\n') out << "\n";
   return 0;
 }

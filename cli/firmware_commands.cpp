@@ -20,7 +20,7 @@
 #include "core/maint/update_check.h"
 #include "core/maint/update_settings.h"
 #include "core/text/catalogue.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 #include "core/maint/calibration_logic.h"
 #include "core/maint/maintenance_sessions.h"
 #include "core/maint/meter_settings_logic.h"
@@ -28,8 +28,8 @@ constexpr int kReplyWaitMs = 1500;
 // "voltarc-cli COMMAND: " before every message of the running command.
 thread_local std::string gPrefix = "voltarc-cli: ";
 const std::string& Prefix() { return gPrefix; }
-// The core's texts in English where the phrase table knows them.
-std::string English(const std::string& text) { return TranslateCoreText(text, TextLanguage::English); }
+// The core's texts as the command line prints them: in English.
+std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 constexpr int kReadTries = 3;
 constexpr int kReadSequenceWaitMs = 4000;
 constexpr int kLiveWaitMs = 2000;
@@ -61,12 +61,12 @@ std::string RangeText(m::CalField f) {
 struct CalView final : m::CalibrationView {
   std::ostream& err;
   explicit CalView(std::ostream& e) : err(e) {}
-  std::vector<std::string> boxes;
+  std::vector<Text> boxes;
   bool read = false, written = false, closed = false;
   std::optional<m::CalArea> area;  // of the last block taken
   std::optional<int> storeAck;
   void ShowValue(m::CalField, const std::string&) override {}
-  void ShowBox(const std::string& text, const std::string&) override { boxes.push_back(text); }
+  void ShowBox(const Text& text, const Text&) override { boxes.push_back(text); }
   void Close() override { closed = true; }
   void BlockRead(m::CalArea a) override {
     read = true;
@@ -77,7 +77,7 @@ struct CalView final : m::CalibrationView {
 };
 
 struct SetView final : m::MeterSettingsView {
-  std::vector<std::string> boxes;
+  std::vector<Text> boxes;
   std::vector<m::ReadoutRequest> readouts;
   bool sequenceDone = false, sequenceComplete = false, closed = false;
   std::optional<int> writeAck;
@@ -85,7 +85,7 @@ struct SetView final : m::MeterSettingsView {
   void ShowSettings(const m::SettingsDisplay&) override {}
   void SetGroupLines(const std::array<std::string, m::kGroupCount>&) override {}
   void SetGroupLine(int, const std::string&) override {}
-  void ShowBox(const std::string& text, const std::string&) override { boxes.push_back(text); }
+  void ShowBox(const Text& text, const Text&) override { boxes.push_back(text); }
   void StartReadout(const m::ReadoutRequest& r) override { readouts.push_back(r); }
   void Close() override { closed = true; }
   void SequenceDone(bool complete) override {
@@ -475,9 +475,9 @@ struct ReadoutView final : OfflineReadoutView {
   std::ostream& err;
   int group;
   bool done = false, complete = false;
-  std::vector<std::string> messages;
+  std::vector<Text> messages;
   ReadoutView(std::ostream& e, int g) : err(e), group(g) {}
-  void ShowMessage(const std::string& t, const std::string&) override { messages.push_back(t); }
+  void ShowMessage(const Text& t, const Text&) override { messages.push_back(t); }
   void Progress(int packets, int total) override {
     const int width = 30;
     const int fill = total > 0 ? packets * width / total : width;

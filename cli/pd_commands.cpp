@@ -22,7 +22,7 @@
 #include "core/pd/pd_text.h"
 #include "core/record/recording_file.h"
 #include "core/text/catalogue.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 namespace {
@@ -41,11 +41,11 @@ void PrintRow(const pd::RowTexts& t, std::ostream& out) {
 
 void PrintDecode(const pd::PdCaptureRecord& rec, const pd::RequestContext& ctx, bool json, std::ostream& out) {
   if (json) out << pd::DecodeStructured(rec, ctx).Dump() << "\n";
-  else out << pd::TreeText(pd::DecodeRecord(rec, ctx).roots);
+  else out << pd::TreeText(pd::DecodeRecord(rec, ctx).roots, TextLanguage::English);
 }
 
 bool LoadStore(const std::string& file, bool hide, pd::PdCaptureStore& store, std::ostream& err) {
-  const auto english = [](const std::string& text) { return TranslateCoreText(text, TextLanguage::English); };
+  const auto english = [](const Text& text) { return Render(text, TextLanguage::English); };
   const pd::ImportedData d = pd::ImportData(PathFromUtf8(file));
   if (!d.result.ok()) {
     err << "voltarc-cli pd: " << file << ": " << english(d.result.message) << "\n";
@@ -133,8 +133,8 @@ class CliPdView final : public pd::PdAnalyserView {
   void EnableControl(pd::PdControl, bool) override {}
   void RowsChanged() override {}
   void ShowDecode(const pd::DecodedRecord&) override {}
-  void ShowMessage(const std::string&, const std::string& text) override {
-    err_ << "voltarc-cli pd: " << TranslateCoreText(text, TextLanguage::English) << "\n";
+  void ShowMessage(const Text&, const Text& text) override {
+    err_ << "voltarc-cli pd: " << Render(text, TextLanguage::English) << "\n";
   }
   std::optional<pd::PdMode> reported;
 
@@ -324,7 +324,7 @@ int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     const std::size_t rows = json ? store.rowCount() : printer.printed();
     const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), store.RowRecords(0, rows));
     if (!w.ok()) {
-      err << "voltarc-cli pd: " << o.Get("--data") << ": " << w.message << "\n";
+      err << "voltarc-cli pd: " << o.Get("--data") << ": " << w.Message(TextLanguage::English) << "\n";
       return 1;
     }
   }
@@ -370,7 +370,7 @@ int Send(const std::vector<std::string>& args, const GlobalOptions& g, std::ostr
   if (!s.Open(err)) return 1;
   if (vdm) {
     const pd::VdmEdit e = s.commands().EditVdm(pos[1]);
-    if (!e.accepted) return Usage(err, TranslateCoreText(e.warning, TextLanguage::English));
+    if (!e.accepted) return Usage(err, Render(e.warning, TextLanguage::English));
   }
   s.analyser().SetHideGoodCrc(o.Has("--hide-goodcrc"));
   if (!s.SetMode(cable ? pd::PdMode::EMarker : pd::PdMode::Sniffer, err)) return 1;

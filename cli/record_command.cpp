@@ -14,7 +14,7 @@
 #include "core/record/recorder.h"
 #include "core/record/recording_file.h"
 #include "core/record/recording_session.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::cli {
 namespace {
@@ -23,13 +23,13 @@ namespace {
 // time's own maximum below.
 constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
 
-std::string English(const std::string& text) { return TranslateCoreText(text, TextLanguage::English); }
+std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 
 // What the recorder shows, printed on stderr.
 class HeadlessRecorderView final : public RecorderView {
  public:
   explicit HeadlessRecorderView(std::ostream& err) : err_(err) {}
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const Text& text, const Text& caption) override {
     err_ << (caption.empty() ? "" : English(caption) + ": ") << English(text) << "\n";
   }
   void ShowRecorderState(RecorderState) override {}

@@ -5,7 +5,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "core/link/device_choice.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 #include "platform/meter_transport.h"
 
 namespace voltarc::cli {
@@ -83,10 +83,9 @@ void TimerLoop::FireDue() {
   }
 }
 
-void StderrLog::Append(const std::string& text) {
-  // Log lines end in "\r\n" for the log box; a terminal wants "\n".
-  // The CLI speaks English; the core's log lines are written in the GUI's first language.
-  std::string line = TranslateCoreText(text, TextLanguage::English);
+void StderrLog::Append(const Text& text) {
+  // Log lines end in "\r\n" for the log box; a terminal wants "\n". The CLI speaks English.
+  std::string line = Render(text, TextLanguage::English);
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.replace(line.size() - 2, 2, "\n");
   std::cerr << line << std::flush;
 }

@@ -90,7 +90,7 @@ class TimerLoop {
 // Log lines go to stderr.
 class StderrLog final : public LogSink {
  public:
-  void Append(const std::string& text) override;
+  void Append(const Text& text) override;
   void Clear() override {}
 };
 

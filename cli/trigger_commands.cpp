@@ -4,7 +4,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "core/link/queued_sender.h"
-#include "core/text/core_texts.h"
+#include "core/text/catalogue.h"
 #include "core/trigger/trigger_job.h"
 
 namespace voltarc::cli {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/maint/firmware_file.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace {
 

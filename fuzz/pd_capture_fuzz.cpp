@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RowTexts t = store.Row(i);
     const std::size_t rec = store.RecordOfRow(i);
     const DecodedRecord d = DecodeRecord(store.RecordAt(rec), store.ContextOf(rec));
-    (void)TreeText(d.roots);
+    (void)TreeText(d.roots, voltarc::TextLanguage::English);
     (void)DecodeStructured(store.RecordAt(rec), store.ContextOf(rec)).Dump();
     (void)t;
   }

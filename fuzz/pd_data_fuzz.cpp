@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < store.rowCount(); ++i) {
       (void)store.Row(i);
       const std::size_t rec = store.RecordOfRow(i);
-      (void)TreeText(DecodeRecord(store.RecordAt(rec), store.ContextOf(rec)).roots);
+      (void)TreeText(DecodeRecord(store.RecordAt(rec), store.ContextOf(rec)).roots, voltarc::TextLanguage::English);
       (void)DecodeStructured(store.RecordAt(rec), store.ContextOf(rec)).Dump();
     }
   }

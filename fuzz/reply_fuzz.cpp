@@ -19,7 +19,7 @@ namespace {
 using namespace voltarc;
 
 struct NullLog final : LogSink {
-  void Append(const std::string&) override {}
+  void Append(const Text&) override {}
   void Clear() override {}
 };
 struct NullView final : MainView {

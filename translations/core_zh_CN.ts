@@ -210,6 +210,13 @@
         <source>状态:检测到最新固件.</source>
         <translation>状态:检测到最新固件.</translation>
     </message>
+    <message>
+        <location filename="../core/maint/update_check.h"/>
+        <source>发现新固件 是否更新?
+Find new firmware,whether to update?%1</source>
+        <translation>发现新固件 是否更新?
+Find new firmware,whether to update?%1</translation>
+    </message>
 </context>
 <context>
     <name>PdRows</name>
@@ -402,6 +409,656 @@
         <location filename="../core/pd/pd_store.cpp"/>
         <source>%1个SINK_CAP供电能力数据包</source>
         <translation>%1个SINK_CAP供电能力数据包</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <location filename="../core/config/settings_rules.h"/>
+        <source>创建失败!</source>
+        <translation>创建失败!</translation>
+    </message>
+    <message>
+        <location filename="../ui/view/settings_dialog.h"/>
+        <source>正在记录曲线。切换语言需要重新启动程序,这会结束本次记录(已记录的数据保存在记录保护文件中,下次启动时可以打开)。现在切换吗?
+A recording is running. Changing the language restarts the program, which ends the recording (its points are kept in the recording journal and offered at the next start). Change it now?</source>
+        <translation>正在记录曲线。切换语言需要重新启动程序,这会结束本次记录(已记录的数据保存在记录保护文件中,下次启动时可以打开)。现在切换吗?
+A recording is running. Changing the language restarts the program, which ends the recording (its points are kept in the recording journal and offered at the next start). Change it now?</translation>
+    </message>
+</context>
+<context>
+    <name>Input</name>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>应小于%1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>应大于%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.h"/>
+        <source>输入错误提示</source>
+        <translation>输入错误提示</translation>
+    </message>
+</context>
+<context>
+    <name>PdAnalyser</name>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧第%1字节的记录超出数据区,已丢弃 (record at frame byte %1 runs past byte 59, dropped)</source>
+        <translation>捕获帧第%1字节的记录超出数据区,已丢弃 (record at frame byte %1 runs past byte 59, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧第%1字节出现VOOC记录,已丢弃 (VOOC record at frame byte %1, dropped)</source>
+        <translation>捕获帧第%1字节出现VOOC记录,已丢弃 (VOOC record at frame byte %1, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧过短,已丢弃 (capture frame too short, dropped)</source>
+        <translation>捕获帧过短,已丢弃 (capture frame too short, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_commands.h"/>
+        <source>厂商自定义输入格式错误。应该为8位16进制,请重新输入。</source>
+        <translation>厂商自定义输入格式错误。应该为8位16进制,请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_commands.cpp"/>
+        <source>调节:%1V</source>
+        <translation>调节:%1V</translation>
+    </message>
+</context>
+<context>
+    <name>PdDecode</name>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 未充电 ]</source>
+        <translation>[ 未充电 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 正在充电 ]</source>
+        <translation>[ 正在充电 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 错误 ]</source>
+        <translation>[ 错误 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 偏低 ]</source>
+        <translation>[ 偏低 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 偏高 ]</source>
+        <translation>[ 偏高 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 匹配 ]</source>
+        <translation>[ 匹配 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 不同意 ]</source>
+        <translation>[ 不同意 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 同意 ]</source>
+        <translation>[ 同意 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>主动线缆连接上了</source>
+        <translation>主动线缆连接上了</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>硬件版本:[ %1 ]</source>
+        <translation>硬件版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>软件版本:[ %1 ]</source>
+        <translation>软件版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>VDO版本:[ %1 ]</source>
+        <translation>VDO版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆最高电压: %1</source>
+        <translation>线缆最高电压: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆最大电流: %1</source>
+        <translation>线缆最大电流: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>USB 通讯速度: %1</source>
+        <translation>USB 通讯速度: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆取电类型:[ VCONN 取电 ]</source>
+        <translation>线缆取电类型:[ VCONN 取电 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆通讯延迟与长度: %1</source>
+        <translation>线缆通讯延迟与长度: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>私有VDM</source>
+        <translation>私有VDM</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>电池电压%1 mV </source>
+        <translation>电池电压%1 mV </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>最大充电电流%1 mA </source>
+        <translation>最大充电电流%1 mA </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>终端通路阻抗%1 mΩ </source>
+        <translation>终端通路阻抗%1 mΩ </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_layouts.h"/>
+        <source>Product Type (Cable Plug)[ Passive Cable ] 被动线缆</source>
+        <translation>Product Type (Cable Plug)[ Passive Cable ] 被动线缆</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_layouts.h"/>
+        <source>Product Type (Cable Plug)[ Active Cable ] 主动线缆</source>
+        <translation>Product Type (Cable Plug)[ Active Cable ] 主动线缆</translation>
+    </message>
+</context>
+<context>
+    <name>PdFiles</name>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>写入失败的原因是:%1</source>
+        <translation>写入失败的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>读取数据失败的原因是:%1</source>
+        <translation>读取数据失败的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</source>
+        <translation>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>文件名:%1
+大  小:%2 KB</source>
+        <translation>文件名:%1
+大  小:%2 KB</translation>
+    </message>
+</context>
+<context>
+    <name>MeterSettingsDialog</name>
+    <message>
+        <location filename="../core/maint/meter_settings_record.cpp"/>
+        <source>最大可记录%1小时</source>
+        <translation>最大可记录%1小时</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.</source>
+        <translation>仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>数据为空,数据请换一个通道试试.</source>
+        <translation>数据为空,数据请换一个通道试试.</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>无法读取仪表的分组数据 (the meter&apos;s group data could not be read)</source>
+        <translation>无法读取仪表的分组数据 (the meter&apos;s group data could not be read)</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationDialog</name>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>基准电压输入格式错误。请重新输入。</source>
+        <translation>基准电压输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>基准电流输入格式错误。请重新输入。</source>
+        <translation>基准电流输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电压增益输入格式错误。请重新输入。</source>
+        <translation>电压增益输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流增益输入格式错误。请重新输入。</source>
+        <translation>电流增益输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流零点输入格式错误。请重新输入。</source>
+        <translation>电流零点输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>温度基准格式错误。请重新输入。</source>
+        <translation>温度基准格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>温漂格式错误。请重新输入。</source>
+        <translation>温漂格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电压一键校准错误!
+您是否在无电压时点击了校准按钮。</source>
+        <translation>电压一键校准错误!
+您是否在无电压时点击了校准按钮。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流一键校准错误!
+您是否在无电流时点击了校准按钮。</source>
+        <translation>电流一键校准错误!
+您是否在无电流时点击了校准按钮。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流置零错误!
+您是否在有大电流时点击了电流置零按钮。</source>
+        <translation>电流置零错误!
+您是否在有大电流时点击了电流置零按钮。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_logic.h"/>
+        <source>保存命令未能发送到仪表,请重试 (the store command could not be sent; try again)</source>
+        <translation>保存命令未能发送到仪表,请重试 (the store command could not be sent; try again)</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.h"/>
+        <source>基准电输入格式错误。请重新输入。</source>
+        <translation>基准电输入格式错误。请重新输入。</translation>
+    </message>
+</context>
+<context>
+    <name>Offline</name>
+    <message>
+        <location filename="../core/record/offline_csv.h"/>
+        <source>文件读取出错,请重新读取</source>
+        <translation>文件读取出错,请重新读取</translation>
+    </message>
+    <message>
+        <location filename="../core/record/offline_readout.h"/>
+        <source>离线数据读取中断,已保留读到的数据 (offline readout stopped: no data from the meter for 2 s; the points read are kept)</source>
+        <translation>离线数据读取中断,已保留读到的数据 (offline readout stopped: no data from the meter for 2 s; the points read are kept)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/offline_csv.cpp"/>
+        <source>%1mAh/%2mWh/均压%3</source>
+        <translation>%1mAh/%2mWh/均压%3</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingFiles</name>
+    <message>
+        <location filename="../core/record/offline_csv.h"/>
+        <source>文件已保存在下面位置</source>
+        <translation>文件已保存在下面位置</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>曲线未创建</source>
+        <translation>曲线未创建</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了</source>
+        <translation>保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>写入失败的原因是:%1</source>
+        <translation>写入失败的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>保存成功</source>
+        <translation>保存成功</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>正在执行在线曲线录制,不能同时运行!</source>
+        <translation>正在执行在线曲线录制,不能同时运行!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>打开文件出错!</source>
+        <translation>打开文件出错!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>创建曲线失败,超过了最大值,请推出软件再重新开始!</source>
+        <translation>创建曲线失败,超过了最大值,请推出软件再重新开始!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>读取数据失败的原因是:%1</source>
+        <translation>读取数据失败的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>导入完成</source>
+        <translation>导入完成</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</source>
+        <translation>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>不是曲线记录文件 (not a recording file)</source>
+        <translation>不是曲线记录文件 (not a recording file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>不是普通文件 (not a regular file)</source>
+        <translation>不是普通文件 (not a regular file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>第%1条记录不合理,导入到此为止 (record %1 is not a plausible point; the import ends there)</source>
+        <translation>第%1条记录不合理,导入到此为止 (record %1 is not a plausible point; the import ends there)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>跳过%1条损坏的记录 (damaged records skipped)</source>
+        <translation>跳过%1条损坏的记录 (damaged records skipped)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>文件名:%1
+大  小:%2 KB</source>
+        <translation>文件名:%1
+大  小:%2 KB</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>两个文件名指向同一个文件 (both names lead to the same file)</source>
+        <translation>两个文件名指向同一个文件 (both names lead to the same file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>本次记录用时:%1</source>
+        <translation>本次记录用时:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>每秒采样%1个数据样本</source>
+        <translation>每秒采样%1个数据样本</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>共收集到%1个数据样本</source>
+        <translation>共收集到%1个数据样本</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>累计容量:%1mAh</source>
+        <translation>累计容量:%1mAh</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>累计能量:%1mWh</source>
+        <translation>累计能量:%1mWh</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>平均电压:%1V</source>
+        <translation>平均电压:%1V</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>平均电流:%1A</source>
+        <translation>平均电流:%1A</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_controller.h"/>
+        <source>图片已保存在下面位置</source>
+        <translation>图片已保存在下面位置</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_files.h"/>
+        <source>上一次导出尚未完成,请稍候 (an export is still running)</source>
+        <translation>上一次导出尚未完成,请稍候 (an export is still running)</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_files.h"/>
+        <source>文件正在处理中,请稍候 (a file is still being processed)</source>
+        <translation>文件正在处理中,请稍候 (a file is still being processed)</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>数据:%1个</source>
+        <translation>数据:%1个</translation>
+    </message>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>时间(Time) %1</source>
+        <translation>时间(Time) %1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>耗时:%1mS</source>
+        <translation>耗时:%1mS</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>1000SPS采样请把最大记录时间设置低于1小时</source>
+        <translation>1000SPS采样请把最大记录时间设置低于1小时</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>100SPS采样请把最大记录时间设置低于10小时</source>
+        <translation>100SPS采样请把最大记录时间设置低于10小时</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>50/100SPS采样请把最大记录时间设置低于10小时</source>
+        <translation>50/100SPS采样请把最大记录时间设置低于10小时</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束时间输入格式错误。请重新输入。</source>
+        <translation>自动结束时间输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束电压输入格式错误。请重新输入。</source>
+        <translation>自动结束电压输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束电流输入格式错误。请重新输入。</source>
+        <translation>自动结束电流输入格式错误。请重新输入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>无新数据,跳过%1个样本(共%2个) (no new reading from the meter: samples skipped)</source>
+        <translation>无新数据,跳过%1个样本(共%2个) (no new reading from the meter: samples skipped)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>记录保护文件写入失败 (recording journal failed): %1</source>
+        <translation>记录保护文件写入失败 (recording journal failed): %1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>曲线图</source>
+        <translation>曲线图</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>电压(Voltage)</source>
+        <translation>电压(Voltage)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>电流(Current)</source>
+        <translation>电流(Current)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>功率(Power)</source>
+        <translation>功率(Power)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>容量(Capacity)</source>
+        <translation>容量(Capacity)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>能量(Energy)</source>
+        <translation>能量(Energy)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>温度(Temperature)</source>
+        <translation>温度(Temperature)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>伏特(Volt)</source>
+        <translation>伏特(Volt)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>创建曲线失败,超过了最大值,请退出软件再重新开始!</source>
+        <translation>创建曲线失败,超过了最大值,请退出软件再重新开始!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>自动结束</source>
+        <translation>自动结束</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>创建新的曲线</source>
+        <translation>创建新的曲线</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>结束曲线绘制</source>
+        <translation>结束曲线绘制</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>丢失%1个数据</source>
+        <translation>丢失%1个数据</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(10W)</source>
+        <translation>伏特(V)/(10W)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(Ah)</source>
+        <translation>伏特(V)/(Ah)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(Wh)</source>
+        <translation>伏特(V)/(Wh)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(10℃)</source>
+        <translation>伏特(V)/(10℃)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>已到设置的终止时间</source>
+        <translation>已到设置的终止时间</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>电压低于%1V</source>
+        <translation>电压低于%1V</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>电流低于%1A</source>
+        <translation>电流低于%1A</translation>
+    </message>
+</context>
+<context>
+    <name>Connection</name>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>设备已连接</source>
+        <translation>设备已连接</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>设备已断开</source>
+        <translation>设备已断开</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>通讯超时</source>
+        <translation>通讯超时</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>通讯超时..</source>
+        <translation>通讯超时..</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>系统休眠,中断记录</source>
+        <translation>系统休眠,中断记录</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>系统从休眠中恢复</source>
+        <translation>系统从休眠中恢复</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>读取失败</source>
+        <translation>读取失败</translation>
     </message>
 </context>
 </TS>

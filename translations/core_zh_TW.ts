@@ -210,6 +210,13 @@
         <source>状态:检测到最新固件.</source>
         <translation>狀態:檢測到最新韌體.</translation>
     </message>
+    <message>
+        <location filename="../core/maint/update_check.h"/>
+        <source>发现新固件 是否更新?
+Find new firmware,whether to update?%1</source>
+        <translation>發現新韌體 是否更新?
+Find new firmware,whether to update?%1</translation>
+    </message>
 </context>
 <context>
     <name>PdRows</name>
@@ -402,6 +409,656 @@
         <location filename="../core/pd/pd_store.cpp"/>
         <source>%1个SINK_CAP供电能力数据包</source>
         <translation>%1個SINK_CAP供電能力資料封包</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <location filename="../core/config/settings_rules.h"/>
+        <source>创建失败!</source>
+        <translation>建立失敗!</translation>
+    </message>
+    <message>
+        <location filename="../ui/view/settings_dialog.h"/>
+        <source>正在记录曲线。切换语言需要重新启动程序,这会结束本次记录(已记录的数据保存在记录保护文件中,下次启动时可以打开)。现在切换吗?
+A recording is running. Changing the language restarts the program, which ends the recording (its points are kept in the recording journal and offered at the next start). Change it now?</source>
+        <translation>正在記錄曲線。切換語言需要重新啟動程式,這會結束本次記錄(已記錄的資料保存在記錄保護檔案中,下次啟動時可以開啟)。現在切換嗎?
+A recording is running. Changing the language restarts the program, which ends the recording (its points are kept in the recording journal and offered at the next start). Change it now?</translation>
+    </message>
+</context>
+<context>
+    <name>Input</name>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>應小於%1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>應大於%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.h"/>
+        <source>输入错误提示</source>
+        <translation>輸入錯誤提示</translation>
+    </message>
+</context>
+<context>
+    <name>PdAnalyser</name>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧第%1字节的记录超出数据区,已丢弃 (record at frame byte %1 runs past byte 59, dropped)</source>
+        <translation>擷取訊框第%1位元組的記錄超出資料區,已丟棄 (record at frame byte %1 runs past byte 59, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧第%1字节出现VOOC记录,已丢弃 (VOOC record at frame byte %1, dropped)</source>
+        <translation>擷取訊框第%1位元組出現VOOC記錄,已丟棄 (VOOC record at frame byte %1, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_capture.cpp"/>
+        <source>捕获帧过短,已丢弃 (capture frame too short, dropped)</source>
+        <translation>擷取訊框過短,已丟棄 (capture frame too short, dropped)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_commands.h"/>
+        <source>厂商自定义输入格式错误。应该为8位16进制,请重新输入。</source>
+        <translation>廠商自訂輸入格式錯誤。應為8位16進位,請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_commands.cpp"/>
+        <source>调节:%1V</source>
+        <translation>調節:%1V</translation>
+    </message>
+</context>
+<context>
+    <name>PdDecode</name>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 未充电 ]</source>
+        <translation>[ 未充電 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 正在充电 ]</source>
+        <translation>[ 正在充電 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 错误 ]</source>
+        <translation>[ 錯誤 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 偏低 ]</source>
+        <translation>[ 偏低 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 偏高 ]</source>
+        <translation>[ 偏高 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 匹配 ]</source>
+        <translation>[ 匹配 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 不同意 ]</source>
+        <translation>[ 不同意 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_protocol.h"/>
+        <source>[ 同意 ]</source>
+        <translation>[ 同意 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>主动线缆连接上了</source>
+        <translation>主動纜線已連接</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>硬件版本:[ %1 ]</source>
+        <translation>硬體版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>软件版本:[ %1 ]</source>
+        <translation>軟體版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>VDO版本:[ %1 ]</source>
+        <translation>VDO版本:[ %1 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆最高电压: %1</source>
+        <translation>纜線最高電壓: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆最大电流: %1</source>
+        <translation>纜線最大電流: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>USB 通讯速度: %1</source>
+        <translation>USB 通訊速度: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆取电类型:[ VCONN 取电 ]</source>
+        <translation>纜線取電類型:[ VCONN 取電 ]</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>线缆通讯延迟与长度: %1</source>
+        <translation>纜線通訊延遲與長度: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>私有VDM</source>
+        <translation>私有VDM</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>电池电压%1 mV </source>
+        <translation>電池電壓%1 mV </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>最大充电电流%1 mA </source>
+        <translation>最大充電電流%1 mA </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_decode.cpp"/>
+        <source>终端通路阻抗%1 mΩ </source>
+        <translation>終端通路阻抗%1 mΩ </translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_layouts.h"/>
+        <source>Product Type (Cable Plug)[ Passive Cable ] 被动线缆</source>
+        <translation>Product Type (Cable Plug)[ Passive Cable ] 被動纜線</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_layouts.h"/>
+        <source>Product Type (Cable Plug)[ Active Cable ] 主动线缆</source>
+        <translation>Product Type (Cable Plug)[ Active Cable ] 主動纜線</translation>
+    </message>
+</context>
+<context>
+    <name>PdFiles</name>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>写入失败的原因是:%1</source>
+        <translation>寫入失敗的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>读取数据失败的原因是:%1</source>
+        <translation>讀取資料失敗的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</source>
+        <translation>檔案末尾有%1位元組不足一條記錄,已忽略 (incomplete record at the end of the file ignored)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/pd_data_file.h"/>
+        <source>文件名:%1
+大  小:%2 KB</source>
+        <translation>檔案名稱:%1
+大  小:%2 KB</translation>
+    </message>
+</context>
+<context>
+    <name>MeterSettingsDialog</name>
+    <message>
+        <location filename="../core/maint/meter_settings_record.cpp"/>
+        <source>最大可记录%1小时</source>
+        <translation>最大可記錄%1小時</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.</source>
+        <translation>儀表正在記錄曲線資料,為了不破壞資料的完整性,請停止後再讀取.</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>数据为空,数据请换一个通道试试.</source>
+        <translation>資料為空,請換一個通道試試.</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/meter_settings_logic.h"/>
+        <source>无法读取仪表的分组数据 (the meter&apos;s group data could not be read)</source>
+        <translation>無法讀取儀表的分組資料 (the meter&apos;s group data could not be read)</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationDialog</name>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>基准电压输入格式错误。请重新输入。</source>
+        <translation>基準電壓輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>基准电流输入格式错误。请重新输入。</source>
+        <translation>基準電流輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电压增益输入格式错误。请重新输入。</source>
+        <translation>電壓增益輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流增益输入格式错误。请重新输入。</source>
+        <translation>電流增益輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流零点输入格式错误。请重新输入。</source>
+        <translation>電流零點輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>温度基准格式错误。请重新输入。</source>
+        <translation>溫度基準格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>温漂格式错误。请重新输入。</source>
+        <translation>溫漂格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电压一键校准错误!
+您是否在无电压时点击了校准按钮。</source>
+        <translation>電壓一鍵校準錯誤!
+您是否在無電壓時點選了校準按鈕。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流一键校准错误!
+您是否在无电流时点击了校准按钮。</source>
+        <translation>電流一鍵校準錯誤!
+您是否在無電流時點選了校準按鈕。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.cpp"/>
+        <source>电流置零错误!
+您是否在有大电流时点击了电流置零按钮。</source>
+        <translation>電流歸零錯誤!
+您是否在有大電流時點選了電流歸零按鈕。</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_logic.h"/>
+        <source>保存命令未能发送到仪表,请重试 (the store command could not be sent; try again)</source>
+        <translation>儲存命令未能傳送到儀表,請重試 (the store command could not be sent; try again)</translation>
+    </message>
+    <message>
+        <location filename="../core/maint/calibration_block.h"/>
+        <source>基准电输入格式错误。请重新输入。</source>
+        <translation>基準電輸入格式錯誤。請重新輸入。</translation>
+    </message>
+</context>
+<context>
+    <name>Offline</name>
+    <message>
+        <location filename="../core/record/offline_csv.h"/>
+        <source>文件读取出错,请重新读取</source>
+        <translation>檔案讀取出錯,請重新讀取</translation>
+    </message>
+    <message>
+        <location filename="../core/record/offline_readout.h"/>
+        <source>离线数据读取中断,已保留读到的数据 (offline readout stopped: no data from the meter for 2 s; the points read are kept)</source>
+        <translation>離線資料讀取中斷,已保留讀到的資料 (offline readout stopped: no data from the meter for 2 s; the points read are kept)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/offline_csv.cpp"/>
+        <source>%1mAh/%2mWh/均压%3</source>
+        <translation>%1mAh/%2mWh/均壓%3</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingFiles</name>
+    <message>
+        <location filename="../core/record/offline_csv.h"/>
+        <source>文件已保存在下面位置</source>
+        <translation>檔案已儲存在下面位置</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>曲线未创建</source>
+        <translation>曲線未建立</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了</source>
+        <translation>儲存路徑為空!請檢查[設定]對話框中的檔案儲存路徑是否設定了</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>写入失败的原因是:%1</source>
+        <translation>寫入失敗的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>保存成功</source>
+        <translation>儲存成功</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>正在执行在线曲线录制,不能同时运行!</source>
+        <translation>正在執行線上曲線錄製,不能同時執行!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>打开文件出错!</source>
+        <translation>開啟檔案出錯!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>创建曲线失败,超过了最大值,请推出软件再重新开始!</source>
+        <translation>建立曲線失敗,超過了最大值,請退出軟體再重新開始!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>读取数据失败的原因是:%1</source>
+        <translation>讀取資料失敗的原因是:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>导入完成</source>
+        <translation>匯入完成</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)</source>
+        <translation>檔案末尾有%1位元組不足一條記錄,已忽略 (incomplete record at the end of the file ignored)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>不是曲线记录文件 (not a recording file)</source>
+        <translation>不是曲線記錄檔案 (not a recording file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>不是普通文件 (not a regular file)</source>
+        <translation>不是一般檔案 (not a regular file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>第%1条记录不合理,导入到此为止 (record %1 is not a plausible point; the import ends there)</source>
+        <translation>第%1條記錄不合理,匯入到此為止 (record %1 is not a plausible point; the import ends there)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>跳过%1条损坏的记录 (damaged records skipped)</source>
+        <translation>跳過%1條損壞的記錄 (damaged records skipped)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>文件名:%1
+大  小:%2 KB</source>
+        <translation>檔案名稱:%1
+大  小:%2 KB</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.h"/>
+        <source>两个文件名指向同一个文件 (both names lead to the same file)</source>
+        <translation>兩個檔名指向同一個檔案 (both names lead to the same file)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>本次记录用时:%1</source>
+        <translation>本次記錄用時:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>每秒采样%1个数据样本</source>
+        <translation>每秒採樣%1個資料樣本</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>共收集到%1个数据样本</source>
+        <translation>共收集到%1個資料樣本</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>累计容量:%1mAh</source>
+        <translation>累計容量:%1mAh</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>累计能量:%1mWh</source>
+        <translation>累計能量:%1mWh</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>平均电压:%1V</source>
+        <translation>平均電壓:%1V</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recording_file.cpp"/>
+        <source>平均电流:%1A</source>
+        <translation>平均電流:%1A</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_controller.h"/>
+        <source>图片已保存在下面位置</source>
+        <translation>圖片已儲存在下面位置</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_files.h"/>
+        <source>上一次导出尚未完成,请稍候 (an export is still running)</source>
+        <translation>上一次匯出尚未完成,請稍候 (an export is still running)</translation>
+    </message>
+    <message>
+        <location filename="../ui/record/recording_files.h"/>
+        <source>文件正在处理中,请稍候 (a file is still being processed)</source>
+        <translation>檔案正在處理中,請稍候 (a file is still being processed)</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>数据:%1个</source>
+        <translation>數據:%1個</translation>
+    </message>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>时间(Time) %1</source>
+        <translation>時間(Time) %1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/readouts.cpp"/>
+        <source>耗时:%1mS</source>
+        <translation>耗時:%1mS</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>1000SPS采样请把最大记录时间设置低于1小时</source>
+        <translation>1000SPS採樣請把最大記錄時間設定低於1小時</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>100SPS采样请把最大记录时间设置低于10小时</source>
+        <translation>100SPS採樣請把最大記錄時間設定低於10小時</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>50/100SPS采样请把最大记录时间设置低于10小时</source>
+        <translation>50/100SPS採樣請把最大記錄時間設定低於10小時</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束时间输入格式错误。请重新输入。</source>
+        <translation>自動結束時間輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束电压输入格式错误。请重新输入。</source>
+        <translation>自動結束電壓輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/control_panel.cpp"/>
+        <source>自动结束电流输入格式错误。请重新输入。</source>
+        <translation>自動結束電流輸入格式錯誤。請重新輸入。</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>无新数据,跳过%1个样本(共%2个) (no new reading from the meter: samples skipped)</source>
+        <translation>無新資料,跳過%1個樣本(共%2個) (no new reading from the meter: samples skipped)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>记录保护文件写入失败 (recording journal failed): %1</source>
+        <translation>記錄保護檔案寫入失敗 (recording journal failed): %1</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>曲线图</source>
+        <translation>曲線圖</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>电压(Voltage)</source>
+        <translation>電壓(Voltage)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>电流(Current)</source>
+        <translation>電流(Current)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>功率(Power)</source>
+        <translation>功率(Power)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>容量(Capacity)</source>
+        <translation>容量(Capacity)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>能量(Energy)</source>
+        <translation>能量(Energy)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>温度(Temperature)</source>
+        <translation>溫度(Temperature)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>伏特(Volt)</source>
+        <translation>伏特(Volt)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>创建曲线失败,超过了最大值,请退出软件再重新开始!</source>
+        <translation>建立曲線失敗,超過了最大值,請退出軟體再重新開始!</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.h"/>
+        <source>自动结束</source>
+        <translation>自動結束</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>创建新的曲线</source>
+        <translation>建立新的曲線</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>结束曲线绘制</source>
+        <translation>結束曲線繪製</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>丢失%1个数据</source>
+        <translation>遺失%1個數據</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(10W)</source>
+        <translation>伏特(V)/(10W)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(Ah)</source>
+        <translation>伏特(V)/(Ah)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(Wh)</source>
+        <translation>伏特(V)/(Wh)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>伏特(V)/(10℃)</source>
+        <translation>伏特(V)/(10℃)</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>已到设置的终止时间</source>
+        <translation>已到設定的終止時間</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>电压低于%1V</source>
+        <translation>電壓低於%1V</translation>
+    </message>
+    <message>
+        <location filename="../core/record/recorder.cpp"/>
+        <source>电流低于%1A</source>
+        <translation>電流低於%1A</translation>
+    </message>
+</context>
+<context>
+    <name>Connection</name>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>设备已连接</source>
+        <translation>設備已連接</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>设备已断开</source>
+        <translation>設備已斷開</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>通讯超时</source>
+        <translation>通訊逾時</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>通讯超时..</source>
+        <translation>通訊逾時..</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>系统休眠,中断记录</source>
+        <translation>系統休眠,中斷記錄</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>系统从休眠中恢复</source>
+        <translation>系統從休眠中恢復</translation>
+    </message>
+    <message>
+        <location filename="../core/link/session.h"/>
+        <source>读取失败</source>
+        <translation>讀取失敗</translation>
     </message>
 </context>
 </TS>

@@ -160,10 +160,6 @@ Brightness level</source>
         <source>正在恢复...</source>
         <translation>Restoring...</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
 </context>
 <context>
     <name>CalibrationDialog</name>
@@ -260,10 +256,6 @@ bench meter and precise voltage and current sources</translation>
     <message>
         <source>输入错误提示</source>
         <translation>Input error</translation>
-    </message>
-    <message>
-        <source>错误提示</source>
-        <translation>Error</translation>
     </message>
 </context>
 </TS>

@@ -161,10 +161,6 @@ Brightness level</translation>
         <source>正在恢复...</source>
         <translation>正在恢复...</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
 </context>
 <context>
     <name>CalibrationDialog</name>
@@ -261,10 +257,6 @@ Brightness level</translation>
     <message>
         <source>输入错误提示</source>
         <translation>输入错误提示</translation>
-    </message>
-    <message>
-        <source>错误提示</source>
-        <translation>错误提示</translation>
     </message>
 </context>
 </TS>

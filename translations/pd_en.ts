@@ -131,13 +131,5 @@
         <source>无效文件!</source>
         <translation>Invalid file!</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>错误提示</source>
-        <translation>Error</translation>
-    </message>
 </context>
 </TS>

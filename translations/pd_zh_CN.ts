@@ -131,13 +131,5 @@
         <source>无效文件!</source>
         <translation>无效文件!</translation>
     </message>
-    <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>错误提示</source>
-        <translation>错误提示</translation>
-    </message>
 </context>
 </TS>

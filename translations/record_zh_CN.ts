@@ -104,13 +104,6 @@
     </message>
 </context>
 <context>
-    <name>voltarc::ui::RecordingController</name>
-    <message>
-        <source>曲线图</source>
-        <translation>曲线图</translation>
-    </message>
-</context>
-<context>
     <name>voltarc::ui::RecordingFiles</name>
     <message>
         <source>osc文件(*.osc);;所有文件(*.*)</source>

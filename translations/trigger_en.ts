@@ -84,16 +84,18 @@
         <translation>Input format error. Please enter again.</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>Must be less than </translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>Must be greater than </translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>Notice</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>Must be less than %1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>Must be greater than %1</translation>
     </message>
 </context>
 </TS>

@@ -84,16 +84,18 @@
         <translation>自动结束电流输入格式错误。请重新输入。</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>应小于</translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>应大于</translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>应小于%1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>应大于%1</translation>
     </message>
 </context>
 </TS>

@@ -84,16 +84,18 @@
         <translation>自動結束電流輸入格式錯誤。請重新輸入。</translation>
     </message>
     <message>
-        <source>应小于</source>
-        <translation>應小於</translation>
-    </message>
-    <message>
-        <source>应大于</source>
-        <translation>應大於</translation>
-    </message>
-    <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应小于%1</source>
+        <translation>應小於%1</translation>
+    </message>
+    <message>
+        <location filename="../core/trigger/trigger_panel.h"/>
+        <source>应大于%1</source>
+        <translation>應大於%1</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,8 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/result.h"
+#include "core/text/catalogue.h"
+#include "core/text/text.h"
 
 namespace voltarc {
 
@@ -21,19 +23,19 @@ template <class Status>
 struct FileReport {
   Status status = Status::Ok;
   int errorCode = 0;
-  std::string message;
+  Text message;
   std::string path;
 
   bool ok() const { return IsSuccess(status); }
   // The system's reason text in English ("No such file or directory"); empty without a cause.
   std::string Reason() const { return errorCode != 0 ? FileError{errorCode, path}.Reason() : std::string(); }
   // "<path>: <reason>" (or the message when there is no cause), for one-line reports.
-  std::string Describe() const {
-    const std::string what = errorCode != 0 ? Reason() : message;
+  std::string Describe(TextLanguage language) const {
+    const std::string what = errorCode != 0 ? Reason() : Render(message, language);
     return path.empty() ? what : path + ": " + what;
   }
-  // The message box text as the file code built it; the windows translate it as a core text.
-  std::string Message(TextLanguage /*language*/) const { return message; }
+  // The message box text in `language`.
+  std::string Message(TextLanguage language) const { return Render(message, language); }
 };
 
 }  // namespace voltarc

@@ -16,7 +16,7 @@
 
 namespace voltarc {
 
-enum class TextLanguage;  // core/text/core_texts.h
+enum class TextLanguage;  // core/text/text.h
 
 template <class E>
 concept DomainError = std::copy_constructible<E> && requires(const E& e, TextLanguage language) {

@@ -93,9 +93,9 @@ SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops, const s
   return made ? SavePathCheck::Created : SavePathCheck::CreateFailed;
 }
 
-std::string_view SavePathMessage(SavePathCheck r) {
+Text SavePathMessage(SavePathCheck r) {
   switch (r) {
-    case SavePathCheck::Empty: return kEnterPathMessage;
+    case SavePathCheck::Empty: return Text::Verbatim(std::string(kEnterPathMessage));
     case SavePathCheck::CreateFailed: return kCreateFailedMessage;
     default: return {};
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/config/settings.h"
+#include "core/text/text.h"
 
 namespace voltarc::setdlg {
 
@@ -92,7 +93,7 @@ std::optional<int> LanguageFromListIndex(int index);
 
 // Fixed texts of the path checks, shown as they are in every language.
 inline constexpr std::string_view kEnterPathMessage = "Please enter a Path.";
-inline constexpr std::string_view kCreateFailedMessage = "创建失败!";
+inline constexpr TextSource kCreateFailedMessage = VOLTARC_TEXT("SettingsDialog", "创建失败!");
 
 enum class SavePathCheck {
   Existing,      // a folder that exists: write the key
@@ -119,7 +120,7 @@ SavePathCheck CheckSavePath(std::string_view text, const FolderOps& ops,
                             const std::filesystem::path& defaultFolder = {});
 inline bool WritesPath(SavePathCheck r) { return r == SavePathCheck::Existing || r == SavePathCheck::Created; }
 // The message to show for a result; empty when there is none.
-std::string_view SavePathMessage(SavePathCheck r);
+Text SavePathMessage(SavePathCheck r);
 
 // UTF-8 text to a path without re-encoding surprises on any platform.
 std::filesystem::path PathFromUtf8(std::string_view text);

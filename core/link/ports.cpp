@@ -12,20 +12,18 @@ std::tm SystemWallClock::LocalNow() const {
   return out;
 }
 
-void LogMessage(LogSink& sink, const WallClock& clock, const std::string& text, bool stamp,
+void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp,
                 bool lineEnd) {
-  std::string line;
+  std::string stampText;
   if (stamp) {
     const std::tm now = clock.LocalNow();
     char buf[32];
     // "%X " with the time representation of the C locale (HH:MM:SS), independent of the
     // user's locale.
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d ", now.tm_hour, now.tm_min, now.tm_sec);
-    line = buf;
+    stampText = buf;
   }
-  line += text;
-  if (lineEnd) line += "\r\n";
-  sink.Append(line);
+  sink.Append(Text::Verbatim("%1%2%3").Arg(std::move(stampText)).Arg(text).Arg(lineEnd ? "\r\n" : ""));
 }
 
 void ManualTimers::Start(int id, int periodMs) { timers_[id] = {periodMs, now_ + periodMs}; }

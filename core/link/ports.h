@@ -8,13 +8,15 @@
 #include <map>
 #include <string>
 
+#include "core/text/text.h"
+
 namespace voltarc {
 
 // A log box. Lines arrive fully formatted (see LogMessage).
 class LogSink {
  public:
   virtual ~LogSink() = default;
-  virtual void Append(const std::string& text) = 0;
+  virtual void Append(const Text& text) = 0;
   virtual void Clear() = 0;
 };
 
@@ -31,7 +33,7 @@ class SystemWallClock final : public WallClock {
 
 // Appends `text` to `sink`, prefixed with the local time as "%X " (HH:MM:SS and a
 // blank) when `stamp` is set and followed by "\r\n" when `lineEnd` is set.
-void LogMessage(LogSink& sink, const WallClock& clock, const std::string& text, bool stamp = true,
+void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp = true,
                 bool lineEnd = true);
 
 // Numbered periodic timers of one owner. The owner is told "timer N fired" and never

@@ -38,13 +38,13 @@ enum class IdentifyStep {
 inline constexpr int kLastIdentStep = 6;
 
 // Log lines of the lifecycle.
-inline constexpr char kLogConnected[] = "设备已连接";
-inline constexpr char kLogDisconnected[] = "设备已断开";
-inline constexpr char kLogTimeout[] = "通讯超时";
-inline constexpr char kLogSlow[] = "通讯超时..";
-inline constexpr char kLogSuspend[] = "系统休眠,中断记录";
-inline constexpr char kLogResume[] = "系统从休眠中恢复";
-inline constexpr char kLogReadFailed[] = "读取失败";
+inline constexpr TextSource kLogConnected = VOLTARC_TEXT("Connection", "设备已连接");
+inline constexpr TextSource kLogDisconnected = VOLTARC_TEXT("Connection", "设备已断开");
+inline constexpr TextSource kLogTimeout = VOLTARC_TEXT("Connection", "通讯超时");
+inline constexpr TextSource kLogSlow = VOLTARC_TEXT("Connection", "通讯超时..");
+inline constexpr TextSource kLogSuspend = VOLTARC_TEXT("Connection", "系统休眠,中断记录");
+inline constexpr TextSource kLogResume = VOLTARC_TEXT("Connection", "系统从休眠中恢复");
+inline constexpr TextSource kLogReadFailed = VOLTARC_TEXT("Connection", "读取失败");
 inline constexpr char kMainTitle[] = "Brevant VOLTARC";
 
 // Firmware versions outside this range are shown as V1.1.0 build 170101.
@@ -133,7 +133,7 @@ class MeterSession final : public PollControl {
 
  private:
   RecorderState RecorderStateNow() const;
-  void Log(const std::string& text);
+  void Log(const Text& text);
   void ShowRecorderState(RecorderState state);
   void StopRecordingTimers();
   // Opens the found meter; on failure logs why and runs the disconnected sequence.

@@ -24,19 +24,19 @@ constexpr double kStep4Single = 9.999999747378752e-05;  // 1e-4f
 constexpr double kStep5Single = 9.999999747378752e-06;  // 1e-5f
 
 const CalFieldRule kRules[] = {
-    {CalField::ReferenceVoltage, 4, 5, 20, 5, 20, kStep4Single, kStep4Single, "基准电压输入格式错误。请重新输入。", "5-20",
+    {CalField::ReferenceVoltage, 4, 5, 20, 5, 20, kStep4Single, kStep4Single, VOLTARC_TEXT("CalibrationDialog", "基准电压输入格式错误。请重新输入。"), "5-20",
      nullptr},
-    {CalField::ReferenceCurrent, 4, 1, 5, 1, 5, kStep4Single, kStep4Single, "基准电流输入格式错误。请重新输入。", "1-5",
+    {CalField::ReferenceCurrent, 4, 1, 5, 1, 5, kStep4Single, kStep4Single, VOLTARC_TEXT("CalibrationDialog", "基准电流输入格式错误。请重新输入。"), "1-5",
      nullptr},
     {CalField::VoltageGain, 5, 0.5, 20, 0.5, 20, 1.0000099791795947e-05, kStep5Single,
-     "电压增益输入格式错误。请重新输入。", "0.5-20", &CalibrationConstants::voltageGain},
+     VOLTARC_TEXT("CalibrationDialog", "电压增益输入格式错误。请重新输入。"), "0.5-20", &CalibrationConstants::voltageGain},
     {CalField::CurrentGain, 5, 0.5, 20, 0.5, 10, 1.0000099791795947e-05, kStep5Single,
-     "电流增益输入格式错误。请重新输入。", "0.5-20", &CalibrationConstants::currentGain},
-    {CalField::CurrentZero, 4, -10, 10, -5, 5, 1.0000100155593827e-04, kStep4Single, "电流零点输入格式错误。请重新输入。",
+     VOLTARC_TEXT("CalibrationDialog", "电流增益输入格式错误。请重新输入。"), "0.5-20", &CalibrationConstants::currentGain},
+    {CalField::CurrentZero, 4, -10, 10, -5, 5, 1.0000100155593827e-04, kStep4Single, VOLTARC_TEXT("CalibrationDialog", "电流零点输入格式错误。请重新输入。"),
      "-5-+5", &CalibrationConstants::currentZero},
-    {CalField::TempReference, 1, 10, 40, std::nullopt, std::nullopt, 0, 0, "温度基准格式错误。请重新输入。", "",
+    {CalField::TempReference, 1, 10, 40, std::nullopt, std::nullopt, 0, 0, VOLTARC_TEXT("CalibrationDialog", "温度基准格式错误。请重新输入。"), "",
      &CalibrationConstants::tempReference},
-    {CalField::TempDrift, 1, -100, 100, std::nullopt, std::nullopt, 0, 0, "温漂格式错误。请重新输入。", "",
+    {CalField::TempDrift, 1, -100, 100, std::nullopt, std::nullopt, 0, 0, VOLTARC_TEXT("CalibrationDialog", "温漂格式错误。请重新输入。"), "",
      &CalibrationConstants::tempDrift},
 };
 
@@ -103,7 +103,7 @@ double LeadingDecimal(std::string_view text) {
 
 std::string FormatCalValue(CalField field, double value) { return FormatFixed(value, RuleOf(field).decimals); }
 
-CalEditCheck CheckCalEdit(CalField field, std::string_view text, const char* errorText) {
+CalEditCheck CheckCalEdit(CalField field, std::string_view text, std::optional<TextSource> errorText) {
   const CalFieldRule& rule = RuleOf(field);
   CalEditCheck out;
   const double v = LeadingDecimal(text);
@@ -114,8 +114,10 @@ CalEditCheck CheckCalEdit(CalField field, std::string_view text, const char* err
     return out;
   }
   const bool above = v > rule.editMax;
-  out.warning = errorText ? errorText : rule.errorText;
-  out.warning += above ? "\r\n应小于" + FormatFixed(rule.editMax, 1) : "\r\n应大于" + FormatFixed(rule.editMin, 2);
+  out.warning = Text::Verbatim("%1\r\n%2")
+                    .Arg(errorText ? *errorText : rule.errorText)
+                    .Arg(above ? Text(kMustBeBelow).Arg(FormatFixed(rule.editMax, 1))
+                               : Text(kMustBeAbove).Arg(FormatFixed(rule.editMin, 2)));
   out.shown = FormatFixed(above ? rule.editMax : rule.editMin, std::max(rule.decimals, 3));
   return out;
 }
@@ -148,13 +150,13 @@ std::optional<double> OneKeyResult(OneKey kind, const CalibrationConstants& c, d
   return std::nullopt;
 }
 
-const char* OneKeyErrorText(OneKey kind) {
+Text OneKeyErrorText(OneKey kind) {
   switch (kind) {
-    case OneKey::Voltage: return "电压一键校准错误!\r\n您是否在无电压时点击了校准按钮。";
-    case OneKey::Current: return "电流一键校准错误!\r\n您是否在无电流时点击了校准按钮。";
-    case OneKey::Zero: return "电流置零错误!\r\n您是否在有大电流时点击了电流置零按钮。";
+    case OneKey::Voltage: return VOLTARC_TEXT("CalibrationDialog", "电压一键校准错误!\r\n您是否在无电压时点击了校准按钮。");
+    case OneKey::Current: return VOLTARC_TEXT("CalibrationDialog", "电流一键校准错误!\r\n您是否在无电流时点击了校准按钮。");
+    case OneKey::Zero: return VOLTARC_TEXT("CalibrationDialog", "电流置零错误!\r\n您是否在有大电流时点击了电流置零按钮。");
   }
-  return "";
+  return {};
 }
 
 }  // namespace voltarc::maint

@@ -11,6 +11,7 @@
 #include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply.h"
+#include "core/text/text.h"
 
 namespace voltarc::maint {
 
@@ -79,7 +80,7 @@ struct CalFieldRule {
   double editMin, editMax;
   std::optional<double> spinMin, spinMax;  // none: the field has no spin button
   double stepUp, stepDown;                 // single-precision constants widened to double
-  const char* errorText;
+  TextSource errorText;
   const char* rangeLabel;                  // text beside the edit; empty for hidden edits
   double CalibrationConstants::*value;     // null for the two references
 };
@@ -88,8 +89,11 @@ inline constexpr std::array<CalField, 7> kCalFields{
     CalField::ReferenceVoltage, CalField::ReferenceCurrent, CalField::VoltageGain, CalField::CurrentGain,
     CalField::CurrentZero,      CalField::TempReference,    CalField::TempDrift};
 // The voltage-reference spin reports its own text.
-inline constexpr const char* kRefVoltageSpinError = "基准电输入格式错误。请重新输入。";
-inline constexpr const char* kInputErrorCaption = "输入错误提示";
+inline constexpr TextSource kRefVoltageSpinError = VOLTARC_TEXT("CalibrationDialog", "基准电输入格式错误。请重新输入。");
+inline constexpr TextSource kInputErrorCaption = VOLTARC_TEXT("CalibrationDialog", "输入错误提示");
+// The second line of a refused value's warning, with the limit.
+inline constexpr TextSource kMustBeBelow = VOLTARC_TEXT("Input", "应小于%1");
+inline constexpr TextSource kMustBeAbove = VOLTARC_TEXT("Input", "应大于%1");
 inline constexpr int kCalEditMaxChars = 7;
 
 // Leading decimal number of an edit's text like atof, independent of the locale (none: 0).
@@ -101,11 +105,11 @@ struct CalEditCheck {
   bool accepted = false;
   double value = 0;     // accepted: the new value
   std::string shown;    // the edit's new text
-  std::string warning;  // refused: body of the box captioned kInputErrorCaption
+  Text warning;         // refused: body of the box captioned kInputErrorCaption
 };
 // The check run when an edit loses the focus (or before a spin). `errorText` replaces the
 // field's own text when given.
-CalEditCheck CheckCalEdit(CalField field, std::string_view text, const char* errorText = nullptr);
+CalEditCheck CheckCalEdit(CalField field, std::string_view text, std::optional<TextSource> errorText = std::nullopt);
 
 // One spin step from `value`: up adds the up step, down subtracts the down step, then the
 // result is clamped to the spin range.
@@ -119,7 +123,7 @@ enum class OneKey { Voltage, Current, Zero };
 // New constant from the live reading, or nothing when it falls outside its range (a live
 // reading of 0 has no finite result and counts as outside).
 std::optional<double> OneKeyResult(OneKey kind, const CalibrationConstants& c, double reference, double live);
-const char* OneKeyErrorText(OneKey kind);
-inline constexpr const char* kOneKeyErrorCaption = "错误提示";
+Text OneKeyErrorText(OneKey kind);
+inline constexpr TextSource kOneKeyErrorCaption = kMessageError;
 
 }  // namespace voltarc::maint

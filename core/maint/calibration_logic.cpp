@@ -41,7 +41,7 @@ void Calibration::Open() {
   Read();
   applyEnabled_ = false;
   d_.view.EnableApply(false);
-  d_.view.SetStatus("", {});
+  d_.view.SetStatus({}, {});
   d_.view.ShowBackupOption(backupOption_);
 }
 
@@ -75,7 +75,7 @@ void Calibration::Spin(CalField field, std::string_view text, bool up) {
   const CalFieldRule& rule = RuleOf(field);
   if (!rule.spinMin) return;
   const CalEditCheck check =
-      CheckCalEdit(field, text, field == CalField::ReferenceVoltage ? kRefVoltageSpinError : nullptr);
+      CheckCalEdit(field, text, field == CalField::ReferenceVoltage ? std::optional<TextSource>(kRefVoltageSpinError) : std::nullopt);
   if (!check.accepted) {
     d_.view.ShowValue(field, check.shown);
     d_.view.ShowBox(check.warning, kInputErrorCaption);
@@ -120,7 +120,7 @@ bool Calibration::CalibrateCurrent(std::string_view tempRefText, std::string_vie
 bool Calibration::ZeroCurrent() { return RunOneKey(OneKey::Zero, {}, {}); }
 
 void Calibration::StartWrite(bool clearStatus) {
-  if (clearStatus) d_.view.SetStatus("", {});
+  if (clearStatus) d_.view.SetStatus({}, {});
   // The uncorrected temperature is taken once after each read: every later write (and each
   // attempt of one) then gives the same offset instead of applying the correction again to
   // a live reading that may already carry it.
@@ -150,7 +150,7 @@ void Calibration::SendStore() {
 }
 
 void Calibration::StartStore(bool closeAfter) {
-  d_.view.SetStatus("", {});
+  d_.view.SetStatus({}, {});
   closeAfterStore_ = closeAfter;
   storeRetries_ = kStoreRetries;
   // A write still being attempted goes first, so the store takes the new constants.

@@ -26,24 +26,25 @@ inline constexpr int kCalAttempts = 3;     // the counter runs 3 -> 0, so two se
 inline constexpr int kStoreRetryPeriodMs = 10;
 inline constexpr int kStoreRetries = 100;  // about one second
 
-inline constexpr const char* kCalTitle = "仪表校准";
-inline constexpr const char* kCalStatusSaved = "已保存";
-inline constexpr const char* kCalStatusFailed = "失败";
-inline constexpr const char* kCalStatusSaving = "正在保存";
+inline constexpr TextSource kCalTitle = VOLTARC_TEXT("CalibrationDialog", "仪表校准");
+inline constexpr TextSource kCalStatusSaved = VOLTARC_TEXT("CalibrationDialog", "已保存");
+inline constexpr TextSource kCalStatusFailed = VOLTARC_TEXT("CalibrationDialog", "失败");
+inline constexpr TextSource kCalStatusSaving = VOLTARC_TEXT("CalibrationDialog", "正在保存");
 // Our own: the store command could not be sent within a second (link busy or closed).
-inline constexpr const char* kMsgStoreNotSent = "保存命令未能发送到仪表,请重试 (the store command could not be sent; try again)";
+inline constexpr TextSource kMsgStoreNotSent =
+    VOLTARC_TEXT("CalibrationDialog", "保存命令未能发送到仪表,请重试 (the store command could not be sent; try again)");
 
 // What the dialog shows; the Qt dialog and the CLI implement it, tests fake it.
 class CalibrationView {
  public:
   virtual ~CalibrationView() = default;
   virtual void ShowValue(CalField field, const std::string& text) = 0;
-  virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowBox(const Text& text, const Text& caption) = 0;
   // After a refused input: the edit gets the focus with all its text selected.
   virtual void FocusEdit(CalField /*field*/) {}
   virtual void EnableCalibrationButtons(bool /*enabled*/) {}
   virtual void EnableApply(bool /*enabled*/) {}
-  virtual void SetStatus(const std::string& /*text*/, Rgb /*colour*/) {}
+  virtual void SetStatus(const Text& /*text*/, Rgb /*colour*/) {}
   // The backup box enabled and checked, the temperature edits shown, when the option is on.
   virtual void ShowBackupOption(bool /*available*/) {}
   virtual void Close() {}

@@ -27,19 +27,19 @@ inline constexpr int kSetRecordingPeriodMs = 1000;
 // A group block that keeps arriving invalid is read at most this often, then given up.
 inline constexpr int kGroupReReadLimit = 50;
 
-inline constexpr const char* kSettingsTitle = "仪表参数设置";
-inline constexpr const char* kNoticeCaption = "提示";
-inline constexpr const char* kTextStartRecording = "开始记录";
-inline constexpr const char* kTextStopRecording = "停止记录";
-inline constexpr const char* kResetDone = "VOLTHOUND已经恢复到出厂状态!";
-inline constexpr const char* kResetFailed = "失败";
-inline constexpr const char* kResetPending = "正在恢复...";
-inline constexpr const char* kMsgMeterRecording =
-    "仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.";
-inline constexpr const char* kMsgGroupEmpty = "数据为空,数据请换一个通道试试.";
+inline constexpr TextSource kSettingsTitle = VOLTARC_TEXT("MeterSettingsDialog", "仪表参数设置");
+inline constexpr TextSource kNoticeCaption = kMessageNotice;
+inline constexpr TextSource kTextStartRecording = VOLTARC_TEXT("MeterSettingsDialog", "开始记录");
+inline constexpr TextSource kTextStopRecording = VOLTARC_TEXT("MeterSettingsDialog", "停止记录");
+inline constexpr TextSource kResetDone = VOLTARC_TEXT("MeterSettingsDialog", "VOLTHOUND已经恢复到出厂状态!");
+inline constexpr TextSource kResetFailed = VOLTARC_TEXT("MeterSettingsDialog", "失败");
+inline constexpr TextSource kResetPending = VOLTARC_TEXT("MeterSettingsDialog", "正在恢复...");
+inline constexpr TextSource kMsgMeterRecording =
+    VOLTARC_TEXT("MeterSettingsDialog", "仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.");
+inline constexpr TextSource kMsgGroupEmpty = VOLTARC_TEXT("MeterSettingsDialog", "数据为空,数据请换一个通道试试.");
 // Our own: the group blocks never became valid.
-inline constexpr const char* kMsgGroupsUnreadable =
-    "无法读取仪表的分组数据 (the meter's group data could not be read)";
+inline constexpr TextSource kMsgGroupsUnreadable =
+    VOLTARC_TEXT("MeterSettingsDialog", "无法读取仪表的分组数据 (the meter's group data could not be read)");
 
 // The five read steps: 0 (settings record), then the group blocks 4, 5, 6.
 inline constexpr int kReadStepSettings = 0;
@@ -51,10 +51,10 @@ class MeterSettingsView {
   virtual void SetGroupLines(const std::array<std::string, kGroupCount>& lines) = 0;
   // Replaces one line and selects it.
   virtual void SetGroupLine(int group, const std::string& line) = 0;
-  virtual void SetRecordButtonText(const std::string& /*text*/) {}
-  virtual void SetResetStatus(const std::string& /*text*/, Rgb /*colour*/) {}
+  virtual void SetRecordButtonText(const Text& /*text*/) {}
+  virtual void SetResetStatus(const Text& /*text*/, Rgb /*colour*/) {}
   virtual void EnableReset(bool /*enabled*/) {}
-  virtual void ShowBox(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowBox(const Text& text, const Text& caption) = 0;
   // Readout progress: range 0..packets, step 1, position 0; then one step per packet.
   virtual void SetProgressRange(int /*packets*/) {}
   virtual void StepProgress() {}

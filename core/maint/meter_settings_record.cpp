@@ -16,11 +16,15 @@ constexpr SliderRule kSliderRules[] = {
     {SettingsSlider::Brightness, 0, 100, 10},
 };
 
-constexpr const char* kRefreshItems[] = {"Low", "Medium", "High", "Extreme"};
-constexpr const char* kCurveRefreshItems[] = {"1FPS", "10FPS", "50FPS", "100FPS"};
-constexpr const char* kWaveItems[] = {"只显示电压", "只显示电流", "电压+电流", "降低滚动频率"};
-constexpr const char* kSleepItems[] = {"1Minute", "2Minute", "5Minute", "10Minute",
-                                       "15Minute", "30Minute", "1hour", "Never"};
+// The English items are the meter's own names, shown as written (no context).
+constexpr TextSource kRefreshItems[] = {{nullptr, "Low"}, {nullptr, "Medium"}, {nullptr, "High"}, {nullptr, "Extreme"}};
+constexpr TextSource kCurveRefreshItems[] = {{nullptr, "1FPS"}, {nullptr, "10FPS"}, {nullptr, "50FPS"}, {nullptr, "100FPS"}};
+constexpr TextSource kWaveItems[] = {
+    VOLTARC_TEXT("MeterSettingsDialog", "只显示电压"), VOLTARC_TEXT("MeterSettingsDialog", "只显示电流"),
+    VOLTARC_TEXT("MeterSettingsDialog", "电压+电流"), VOLTARC_TEXT("MeterSettingsDialog", "降低滚动频率")};
+constexpr TextSource kSleepItems[] = {{nullptr, "1Minute"},  {nullptr, "2Minute"},  {nullptr, "5Minute"},
+                                      {nullptr, "10Minute"}, {nullptr, "15Minute"}, {nullptr, "30Minute"},
+                                      {nullptr, "1hour"},    {nullptr, "Never"}};
 
 constexpr std::array<SettingsCheck, 6> kChecks{SettingsCheck::AutoStart, SettingsCheck::AutoStop,
                                                SettingsCheck::TimedStop, SettingsCheck::Merge,
@@ -123,8 +127,8 @@ std::array<std::uint8_t, kPacketRequestSize> RecordPacketRequest(int group, std:
 
 std::string IntervalLabel(int interval) { return FormatFixed(interval / 10.0, 1) + "Sec"; }
 
-std::string MaxRecordLabel(int interval, bool merged) {
-  return "最大可记录" + FormatFixed(interval * (merged ? 0.36 : 0.072), 1) + "小时";
+Text MaxRecordLabel(int interval, bool merged) {
+  return Text(VOLTARC_TEXT("MeterSettingsDialog", "最大可记录%1小时")).Arg(FormatFixed(interval * (merged ? 0.36 : 0.072), 1));
 }
 
 std::string CurrentLabel(int milliamps) { return std::to_string(milliamps) + "mA"; }
@@ -223,7 +227,7 @@ void SetCheckState(SettingsRecord& r, SettingsCheck check, bool on) {
   }
 }
 
-std::span<const char* const> ListItems(SettingsList list) {
+std::span<const TextSource> ListItems(SettingsList list) {
   switch (list) {
     case SettingsList::Refresh: return kRefreshItems;
     case SettingsList::CurveRefresh: return kCurveRefreshItems;
@@ -369,7 +373,7 @@ Result<Done, SettingsFieldError> SetSettingsField(SettingsRecord& r, std::string
     case FieldKind::List: {
       const auto items = ListItems(f->list);
       for (std::size_t i = 0; i < items.size(); ++i)
-        if (SameAscii(text, items[i])) {
+        if (SameAscii(text, items[i].source)) {
           SetListSelection(r, f->list, int(i));
           return Done{};
         }

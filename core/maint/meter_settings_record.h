@@ -16,6 +16,7 @@
 #include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply.h"
+#include "core/text/text.h"
 
 namespace voltarc::maint {
 
@@ -147,7 +148,7 @@ struct ReadoutRequest {
 // ---- texts of the settings dialog ----
 
 std::string IntervalLabel(int interval);                   // "%0.1fSec"
-std::string MaxRecordLabel(int interval, bool merged);     // "最大可记录%0.1f小时"
+Text MaxRecordLabel(int interval, bool merged);            // "最大可记录%0.1f小时"
 std::string CurrentLabel(int milliamps);                   // "%dmA"
 std::string StopTimeLabel(int stopTime);                   // "%02d:%02d"
 std::string BrightnessLabel(int percent);                  // "%3d%%"
@@ -180,7 +181,7 @@ void SetCheckState(SettingsRecord& r, SettingsCheck check, bool on);
 
 enum class SettingsList { Refresh, CurveRefresh, Wave, Sleep };
 // Items of a list, in value order.
-std::span<const char* const> ListItems(SettingsList list);
+std::span<const TextSource> ListItems(SettingsList list);
 int ListOffset(SettingsList list);
 int ListSelection(const SettingsRecord& r, SettingsList list);
 // Takes a selection, bounded to the list's items.
@@ -191,7 +192,8 @@ struct SettingsDisplay {
   std::array<bool, 6> checks{};  // in SettingsCheck order
   std::array<int, 5> positions{};  // in kSettingsSliders order
   std::array<bool, 5> sliderEnabled{};
-  std::string intervalLabel, maxRecordLabel, startLabel, stopLabel, stopTimeLabel, brightnessLabel;
+  std::string intervalLabel, startLabel, stopLabel, stopTimeLabel, brightnessLabel;
+  Text maxRecordLabel;
   std::array<int, 4> lists{};
 };
 SettingsDisplay MakeSettingsDisplay(const SettingsRecord& r);

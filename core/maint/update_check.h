@@ -32,7 +32,9 @@ inline constexpr char kPleaseCheck[] = "Please Check for update.";
 inline constexpr char kNoWorker[] = "Couldn't create worker thread!";
 inline constexpr char kNotAList[] = "the server's version.ini is not a version list (no [PRODUCT] PRODUCT= entry)";
 inline constexpr char kOfferCaption[] = "Firmware upgrade message";
-inline constexpr char kOfferText[] = "发现新固件 是否更新?\r\nFind new firmware,whether to update?";
+// The box carries its own English line; %1 is the device and the two versions.
+inline constexpr TextSource kOfferText =
+    VOLTARC_TEXT("FirmwareUpdate", "发现新固件 是否更新?\r\nFind new firmware,whether to update?%1");
 inline constexpr char kDownloadFailed[] = "Download failed.  Error = 0x%08lX\n\n%s";
 inline constexpr char kNoMessage[] = "No message available.";
 inline constexpr char kDownloadedOf[] = "Downloaded %s of %s";
@@ -76,7 +78,7 @@ MeterFirmware ClampMeterFirmware(std::uint32_t version, std::uint32_t build);
 std::vector<VersionEntry> UpdateOffers(const std::vector<VersionEntry>& list, std::string_view modelKey,
                                        const MeterFirmware& meter);
 // The Yes/No text of the start-up offer.
-std::string OfferMessage(std::string_view modelKey, const MeterFirmware& meter, const VersionEntry& entry);
+Text OfferMessage(std::string_view modelKey, const MeterFirmware& meter, const VersionEntry& entry);
 // The drop-down line of an entry: name, blank, version text.
 std::string ListLine(const VersionEntry& entry);
 

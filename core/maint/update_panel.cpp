@@ -157,7 +157,7 @@ void OfferUpdates(const std::vector<VersionEntry>& list, const std::string& devi
   const MeterFirmware meter = ClampMeterFirmware(meterVersion, meterBuild);
   // Every newer entry is offered, also after an answer.
   for (const auto& e : UpdateOffers(list, key, meter)) {
-    if (view.AskOffer(OfferMessage(key, meter, e), updtext::kOfferCaption))
+    if (view.AskOffer(OfferMessage(key, meter, e), Text::Verbatim(updtext::kOfferCaption)))
       view.OpenUpdateDialog();
     else
       autoUpdate = false;

@@ -87,7 +87,7 @@ class UpdatePanel {
 class StartupOfferView {
  public:
   virtual ~StartupOfferView() = default;
-  virtual bool AskOffer(const std::string& text, const std::string& caption) = 0;
+  virtual bool AskOffer(const Text& text, const Text& caption) = 0;
   virtual void OpenUpdateDialog() = 0;
 };
 // `autoUpdate` is the main window's flag: call this only while it is set (after fetching the

@@ -11,10 +11,9 @@ namespace {
 struct ModeInfo {
   PdMode mode;
   const char* name;
-  const char* label;
 };
 constexpr ModeInfo kModes[] = {
-#define VOLTARC_PD_MODE_INFO(name, value, id, label) {PdMode::name, id, label},
+#define VOLTARC_PD_MODE_INFO(name, value, id) {PdMode::name, id},
     VOLTARC_PD_MODES(VOLTARC_PD_MODE_INFO)
 #undef VOLTARC_PD_MODE_INFO
 };
@@ -25,7 +24,12 @@ constexpr PdControl kSendButtons[] = {PdControl::VdmReq, PdControl::GetSinkCap, 
 }  // namespace
 
 const char* PdModeName(PdMode m) { return kModes[std::size_t(m) & 3].name; }
-const char* PdModeLabel(PdMode m) { return kModes[std::size_t(m) & 3].label; }
+TextSource PdModeLabel(PdMode m) {
+  static constexpr TextSource kLabels[] = {
+      VOLTARC_TEXT("PdAnalyserWindow", "闲置 Idle"), VOLTARC_TEXT("PdAnalyserWindow", "触发 Sniffer"),
+      VOLTARC_TEXT("PdAnalyserWindow", "监听 Monitor"), VOLTARC_TEXT("PdAnalyserWindow", "测线 E-Marker")};
+  return kLabels[std::size_t(m) & 3];
+}
 std::optional<PdMode> ParsePdMode(const std::string& name) {
   for (const auto& m : kModes)
     if (name == m.name) return m.mode;
@@ -70,7 +74,7 @@ LinkResult<int> PdAnalyser::QueryMode() {
   return sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), std::uint16_t(proto::Reg::AnalyserMode), p);
 }
 
-void PdAnalyser::Log(const std::string& line) { LogMessage(log_, clock_, line, false, true); }
+void PdAnalyser::Log(const Text& line) { LogMessage(log_, clock_, line, false, true); }
 
 LinkResult<int> PdAnalyser::ChooseMode(PdMode mode) {
   mode_ = mode;
@@ -137,7 +141,7 @@ void PdAnalyser::OnCaptureFrame(std::span<const std::uint8_t> frame, std::option
     view_.RowsChanged();
     view_.RecordsCaptured(first, store_.recordCount() - first);
   }
-  const std::string why = FrameEndMessage(f);
+  const Text why = FrameEndMessage(f);
   if (!why.empty()) LogMessage(log_, clock_, why);
 }
 

@@ -20,21 +20,21 @@
 
 namespace voltarc::pd {
 
-// The meter's PD front-end modes: value written to the mode register, name, radio text.
-#define VOLTARC_PD_MODES(X)                  \
-  X(Idle, 0, "idle", "闲置 Idle")            \
-  X(Sniffer, 1, "sniffer", "触发 Sniffer")   \
-  X(Monitor, 2, "monitor", "监听 Monitor")   \
-  X(EMarker, 3, "emarker", "测线 E-Marker")
+// The meter's PD front-end modes: value written to the mode register, name.
+#define VOLTARC_PD_MODES(X)    \
+  X(Idle, 0, "idle")           \
+  X(Sniffer, 1, "sniffer")     \
+  X(Monitor, 2, "monitor")     \
+  X(EMarker, 3, "emarker")
 
 enum class PdMode : std::uint8_t {
-#define VOLTARC_PD_MODE_ENUM(name, value, id, label) name = value,
+#define VOLTARC_PD_MODE_ENUM(name, value, id) name = value,
   VOLTARC_PD_MODES(VOLTARC_PD_MODE_ENUM)
 #undef VOLTARC_PD_MODE_ENUM
 };
 inline constexpr int kPdModeCount = 4;
 const char* PdModeName(PdMode mode);   // "idle", "sniffer", ...
-const char* PdModeLabel(PdMode mode);  // the radio's text
+TextSource PdModeLabel(PdMode mode);   // the radio's text
 std::optional<PdMode> ParsePdMode(const std::string& name);
 
 // Mode register payloads (operation, value).
@@ -56,14 +56,13 @@ enum class PdControl : int {
   AutoTest,
 };
 
-inline constexpr const char* kMonitorHelp1 =
-    "监控模式用来测试第三方有TYPE-C同时具备PD通讯能力的设备,如Mac Book,手机,对于QX572需要使用两根数据线.";
-inline constexpr const char* kMonitorHelp2 =
-    "当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.\t\t\t     "
-    "其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对";
-inline constexpr const char* kEMarkerHelp = "部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线";
-inline constexpr const char* kTitleNotice = "提示";
-inline constexpr const char* kTitleError = "错误提示";
+inline constexpr TextSource kMonitorHelp1 = VOLTARC_TEXT("PdAnalyserWindow",
+    "监控模式用来测试第三方有TYPE-C同时具备PD通讯能力的设备,如Mac Book,手机,对于QX572需要使用两根数据线.");
+inline constexpr TextSource kMonitorHelp2 = VOLTARC_TEXT("PdAnalyserWindow",
+    "当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.\t\t\t     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对");
+inline constexpr TextSource kEMarkerHelp = VOLTARC_TEXT("PdAnalyserWindow", "部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线");
+inline constexpr TextSource kTitleNotice = kMessageNotice;
+inline constexpr TextSource kTitleError = kMessageError;
 
 // What the analyser's window shows. The list itself reads the store; RowsChanged only says
 // that it changed (the window repaints on its own timer).
@@ -78,7 +77,7 @@ class PdAnalyserView {
   virtual void RecordsCaptured(std::size_t /*first*/, std::size_t /*count*/) {}
   // A decoded row: tree, PDO list (when `decoded.capabilities`) and slider range.
   virtual void ShowDecode(const DecodedRecord& decoded) = 0;
-  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  virtual void ShowMessage(const Text& title, const Text& text) = 0;
 };
 
 // Seconds on a monotonic clock (the capture time base).
@@ -130,7 +129,7 @@ class PdAnalyser final : public LinkListener {
   PdCaptureStore& store() { return store_; }
 
  private:
-  void Log(const std::string& line);
+  void Log(const Text& line);
 
   MeterSender& sender_;
   TimerService& timers_;

@@ -48,19 +48,16 @@ CaptureFrame ParseCaptureFrame(std::span<const std::uint8_t> frame) {
   return f;
 }
 
-std::string FrameEndMessage(const CaptureFrame& f) {
-  char b[200];
+Text FrameEndMessage(const CaptureFrame& f) {
   switch (f.end) {
     case FrameEnd::RecordOverruns:
-      std::snprintf(b, sizeof b, "捕获帧第%d字节的记录超出数据区,已丢弃 (record at frame byte %d runs past byte 59, dropped)",
-                    f.endOffset, f.endOffset);
-      return b;
+      return Text(VOLTARC_TEXT("PdAnalyser", "捕获帧第%1字节的记录超出数据区,已丢弃 (record at frame byte %1 runs past byte 59, dropped)"))
+          .Arg(f.endOffset);
     case FrameEnd::LateVooc:
-      std::snprintf(b, sizeof b, "捕获帧第%d字节出现VOOC记录,已丢弃 (VOOC record at frame byte %d, dropped)", f.endOffset,
-                    f.endOffset);
-      return b;
+      return Text(VOLTARC_TEXT("PdAnalyser", "捕获帧第%1字节出现VOOC记录,已丢弃 (VOOC record at frame byte %1, dropped)"))
+          .Arg(f.endOffset);
     case FrameEnd::ShortFrame:
-      return "捕获帧过短,已丢弃 (capture frame too short, dropped)";
+      return VOLTARC_TEXT("PdAnalyser", "捕获帧过短,已丢弃 (capture frame too short, dropped)");
     default:
       return {};
   }

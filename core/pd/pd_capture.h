@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pd/pd_record.h"
+#include "core/text/text.h"
 
 namespace voltarc::pd {
 
@@ -38,7 +39,7 @@ struct CaptureFrame {
 CaptureFrame ParseCaptureFrame(std::span<const std::uint8_t> frame);
 
 // The log line for an abnormal end, or empty.
-std::string FrameEndMessage(const CaptureFrame& f);
+Text FrameEndMessage(const CaptureFrame& f);
 
 // Packs records as the meter does: consecutive from byte 6, VBUS sample at 60-63. Returns
 // how many of `records` fitted (at least one when the first fits).

@@ -177,10 +177,10 @@ CapturedMessage CapturedMessageOf(const PdCaptureRecord& r) {
   return m;
 }
 
-std::string AdjustText(int millivolts) {
+Text AdjustText(int millivolts) {
   char b[32];
   const auto r = std::to_chars(b, b + sizeof b, millivolts / 1000.0, std::chars_format::fixed, 2);
-  return "调节:" + std::string(b, r.ptr) + "V";
+  return Text(VOLTARC_TEXT("PdAnalyser", "调节:%1V")).Arg(std::string(b, r.ptr));
 }
 
 PdCommands::PdCommands(MeterSender& sender, TimerService& timers, PdCommandsView& view, LogSink& log)
@@ -384,13 +384,13 @@ void PdCommands::OnRegisterDumpReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   log_.Clear();
   const auto& d = ::voltarc::layout::kRegisterDump;
-  log_.Append(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount)) + "\r\n");
+  log_.Append(Text::Verbatim(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount)) + "\r\n"));
 }
 
 void PdCommands::OnStatusReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   const auto& d = ::voltarc::layout::kStatusReport;
-  log_.Append(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount)) + "\r\n");
+  log_.Append(Text::Verbatim(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount)) + "\r\n"));
 }
 
 }  // namespace voltarc::pd

@@ -94,9 +94,9 @@ struct VdmEdit {
   bool accepted = false;
   std::uint32_t value = 0;
   std::string shown;    // when accepted: "%08x"
-  std::string warning;  // when refused
+  Text warning;         // when refused
 };
-inline constexpr char kVdmEditWarning[] = "厂商自定义输入格式错误。应该为8位16进制,请重新输入。";
+inline constexpr TextSource kVdmEditWarning = VOLTARC_TEXT("PdAnalyser", "厂商自定义输入格式错误。应该为8位16进制,请重新输入。");
 VdmEdit ParseVdmEdit(std::string_view text);
 
 // Apple adapter information exchange.
@@ -224,6 +224,6 @@ class PdCommands {
 };
 
 // "调节:%0.2fV" of a slider position.
-std::string AdjustText(int millivolts);
+Text AdjustText(int millivolts);
 
 }  // namespace voltarc::pd

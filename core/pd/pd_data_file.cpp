@@ -12,22 +12,16 @@
 namespace voltarc::pd {
 namespace {
 
-std::string WithCode(const char* format, int code) {
-  char b[128];
-  std::snprintf(b, sizeof b, format, code);
-  return b;
-}
-
 DataFileResult Fail(DataFileStatus s, int code = 0) {
   DataFileResult r;
   r.status = s;
   r.errorCode = code;
   switch (s) {
     case DataFileStatus::CannotCreate: r.message = kMsgExportCannotCreate; break;
-    case DataFileStatus::WriteFailed: r.message = WithCode(kMsgWriteFailedFormat, code); break;
+    case DataFileStatus::WriteFailed: r.message = Text(kMsgWriteFailedFormat).Arg(code); break;
     case DataFileStatus::CannotOpen: r.message = kMsgNoFile; break;
     case DataFileStatus::TooShort: r.message = kMsgInvalidFile; break;
-    case DataFileStatus::ReadFailed: r.message = WithCode(kMsgReadFailedFormat, code); break;
+    case DataFileStatus::ReadFailed: r.message = Text(kMsgReadFailedFormat).Arg(code); break;
     case DataFileStatus::Ok: break;
   }
   return r;
@@ -64,7 +58,7 @@ ExportedData ExportData(const std::filesystem::path& folder, const std::tm& loca
   }
   out.path = folder / DataFileName(localTime);
   out.result = WriteDataFile(out.path, records, durable);
-  if (out.result.ok()) out.logLines = {kMsgSavedAt, out.path.string()};
+  if (out.result.ok()) out.logLines = {kMsgSavedAt, Text::Verbatim(out.path.string())};
   return out;
 }
 
@@ -77,13 +71,13 @@ ImportedData ParseDataBytes(std::span<const std::uint8_t> bytes) {
     d.records[i] = PdCaptureRecord::FromBytes(bytes.subspan(i * kRecordBytes, kRecordBytes));
   d.ignoredBytes = bytes.size() % kRecordBytes;
   if (d.ignoredBytes)
-    d.tailMessage = "文件末尾有" + Dec((long long)d.ignoredBytes) + "字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)";
+    d.tailMessage = Text(kMsgTrailingBytes).Arg(static_cast<unsigned long long>(d.ignoredBytes));
   return d;
 }
 
 DataFileResult OutOfMemoryResult() {
   DataFileResult r = Fail(DataFileStatus::ReadFailed, ENOMEM);
-  r.message += " " + FileError{ENOMEM, {}}.Reason();
+  r.message = Text::Verbatim("%1 %2").Arg(r.message).Arg(FileError{ENOMEM, {}}.Reason());
   return r;
 }
 
@@ -96,7 +90,7 @@ ImportedData ImportData(const std::filesystem::path& path) {
   }
   if (file.error) {
     d.result = Fail(DataFileStatus::ReadFailed, file.error);
-    d.result.message += " " + file.problem.Reason();
+    d.result.message = Text::Verbatim("%1 %2").Arg(d.result.message).Arg(file.problem.Reason());
     return d;
   }
   if (file.bytes.size() < kMinDataFileBytes) {
@@ -111,7 +105,7 @@ ImportedData ImportData(const std::filesystem::path& path) {
     d.result = OutOfMemoryResult();
     return d;
   }
-  d.logText = "文件名:" + path.string() + "\r\n大  小:" + FormatFixed(double(file.bytes.size()) / 1024.0, 3) + " KB";
+  d.logText = Text(kFileNameAndSize).Arg(path.string()).Arg(FormatFixed(double(file.bytes.size()) / 1024.0, 3));
   return d;
 }
 

@@ -15,12 +15,18 @@
 namespace voltarc::pd {
 
 // User-facing texts.
-inline constexpr const char* kMsgExportCannotCreate = "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了";
-inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";
-inline constexpr const char* kMsgSavedAt = "文件已保存在下面位置";
-inline constexpr const char* kMsgNoFile = "没有文件!";
-inline constexpr const char* kMsgInvalidFile = "无效文件!";
-inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
+inline constexpr TextSource kMsgExportCannotCreate =
+    VOLTARC_TEXT("PdAnalyserWindow", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了");
+inline constexpr TextSource kMsgWriteFailedFormat = VOLTARC_TEXT("PdFiles", "写入失败的原因是:%1");
+inline constexpr TextSource kMsgSavedAt = VOLTARC_TEXT("PdAnalyserWindow", "文件已保存在下面位置");
+inline constexpr TextSource kMsgNoFile = VOLTARC_TEXT("PdAnalyserWindow", "没有文件!");
+inline constexpr TextSource kMsgInvalidFile = VOLTARC_TEXT("PdAnalyserWindow", "无效文件!");
+inline constexpr TextSource kMsgReadFailedFormat = VOLTARC_TEXT("PdFiles", "读取数据失败的原因是:%1");
+// Our own warning when a file ends inside a record; %1 is the number of bytes ignored.
+inline constexpr TextSource kMsgTrailingBytes =
+    VOLTARC_TEXT("PdFiles", "文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)");
+// The log box's lines about an imported file: its name and its size in KB ("%0.3f").
+inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("PdFiles", "文件名:%1\r\n大  小:%2 KB");
 inline constexpr const char* kDataFileExtension = "data";
 
 // Any whole number of records from one is a capture; a shorter file holds none.
@@ -42,7 +48,7 @@ std::string DataFileName(const std::tm& localTime);
 struct ExportedData {
   DataFileResult result;
   std::filesystem::path path;
-  std::vector<std::string> logLines;  // "文件已保存在下面位置", the full name
+  std::vector<Text> logLines;         // "文件已保存在下面位置", the full name
 };
 
 // Writes every record to <folder>/PD-....data (the folder is created when missing).
@@ -57,8 +63,8 @@ struct ImportedData {
   std::vector<PdCaptureRecord> records;  // every whole record of the file
   std::uintmax_t fileBytes = 0;
   std::uintmax_t ignoredBytes = 0;       // a tail shorter than a record
-  std::string logText;                   // "文件名:<name>\r\n大  小:%0.3f KB"
-  std::string tailMessage;               // one line when a tail was ignored
+  Text logText;                          // "文件名:<name>\r\n大  小:%0.3f KB"
+  Text tailMessage;                      // one line when a tail was ignored
 };
 
 // Regular files only, at most kMaxDataFileBytes; a special file, a larger file or one that

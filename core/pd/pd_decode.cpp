@@ -20,7 +20,8 @@ using namespace layout;
 
 constexpr int kPpsDefaultPositionMv = 5000;
 
-TreeItem Item(std::string text, bool expanded = false) { return TreeItem{std::move(text), expanded, {}, {}}; }
+TreeItem Item(Text text, bool expanded = false) { return TreeItem{std::move(text), expanded, {}, {}}; }
+TreeItem Item(std::string text, bool expanded = false) { return Item(Text::Verbatim(std::move(text)), expanded); }
 
 std::string ReservedText(std::uint32_t v) { return "Reserved (" + Dec(v) + ")"; }
 std::string Obj(int k) { return "objects/" + Dec(k); }
@@ -122,7 +123,7 @@ TreeItem PdoItem(int i, std::uint32_t p, bool sink, const std::string& path, boo
       }
       break;
   }
-  item.text = "Objects:[ " + Dec(i) + " ] -> " + l.title + t;
+  item.text = Text::Verbatim("Objects:[ " + Dec(i) + " ] -> " + l.title + t);
   Shows(item, path + "/supply", l.supply);
   if (numbered) Shows(item, path + "/position", i + 1);
   Shows(AddLine(item, "Hex: [ " + Hex0x(p, 8) + " ]"), path + "/raw", Hex0x(p, 8));
@@ -200,7 +201,7 @@ TreeItem RequestItem(int k, std::uint32_t r, const std::optional<std::uint32_t>&
     text += " " + FormatFixed(iop, 3) + "A";
     shows(item, "operating_current_a", iop, 3);
   }
-  item.text = std::move(text);
+  item.text = Text::Verbatim(std::move(text));
   Shows(item, path + "/supply", supply);
   Shows(AddLine(item, "Hex: [ " + Hex0x(r, 8) + " ]"), path + "/raw", Hex0x(r, 8));
   Shows(AddLine(item, "Index:[ " + Dec(rdo::kPosition.Of(r)) + " ]"), path + "/position", rdo::kPosition.Of(r));
@@ -259,34 +260,38 @@ TreeItem CableItem(int k, std::uint32_t x, const FieldTable& t) {
     const bool plug2 = cable_vdo::kSopDoublePrime.Flag(x), through = cable_vdo::kVbusThrough.Flag(x);
     if (plug2) Shows(AddLine(item, "SOP”controller present"), path + "/sop_double_prime_controller", true);
     else Shows(item, path + "/sop_double_prime_controller", false);
-    if (through) Shows(AddLine(item, "主动线缆连接上了"), path + "/vbus_through_cable", true);
+    if (through) Shows(AddLine(item, VOLTARC_TEXT("PdDecode", "主动线缆连接上了")), path + "/vbus_through_cable", true);
     else Shows(item, path + "/vbus_through_cable", false);
   }
-  Shows(AddLine(item, "硬件版本:[ " + HexLower(cable_vdo::kHardwareVersion.Of(x), 1) + " ]"), path + "/hardware_version",
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "硬件版本:[ %1 ]")).Arg(HexLower(cable_vdo::kHardwareVersion.Of(x), 1))),
+        path + "/hardware_version",
         cable_vdo::kHardwareVersion.Of(x));
-  Shows(AddLine(item, "软件版本:[ " + HexLower(cable_vdo::kFirmwareVersion.Of(x), 1) + " ]"), path + "/firmware_version",
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "软件版本:[ %1 ]")).Arg(HexLower(cable_vdo::kFirmwareVersion.Of(x), 1))),
+        path + "/firmware_version",
         cable_vdo::kFirmwareVersion.Of(x));
-  Shows(AddLine(item, "VDO版本:[ " + HexLower(cable_vdo::kVdoVersion.Of(x), 1) + " ]"), path + "/vdo_version",
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "VDO版本:[ %1 ]")).Arg(HexLower(cable_vdo::kVdoVersion.Of(x), 1))),
+        path + "/vdo_version",
         cable_vdo::kVdoVersion.Of(x));
   const auto volts = cable_vdo::kMaxVoltage.Of(x), amps = cable_vdo::kCurrent.Of(x), speed = cable_vdo::kSpeed.Of(x);
-  Shows(AddLine(item, std::string("线缆最高电压: ") + kCableVoltages[volts].tree), path + "/max_voltage_v",
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "线缆最高电压: %1")).Arg(kCableVoltages[volts].tree)), path + "/max_voltage_v",
         kCableVoltages[volts].number);
   const double a = kCableCurrents[amps].number;
-  Shows(AddLine(item, std::string("线缆最大电流: ") + kCableCurrents[amps].tree), path + "/max_current_a",
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "线缆最大电流: %1")).Arg(kCableCurrents[amps].tree)), path + "/max_current_a",
         std::isnan(a) ? Json() : Json(a));
-  Shows(AddLine(item, "USB 通讯速度: " +
-                          (speed < kCableSpeedTexts.size() ? std::string(kCableSpeedTexts[speed]) : "[ " + ReservedText(speed) + " ]")),
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "USB 通讯速度: %1"))
+                          .Arg(speed < kCableSpeedTexts.size() ? std::string(kCableSpeedTexts[speed])
+                                                               : "[ " + ReservedText(speed) + " ]")),
         path + "/usb_speed", CodeJson(kUsbSpeeds, speed));
   const auto term = cable_vdo::kTermination.Of(x);
   const bool vconn = active ? term == 2 || term == 3 : term == 1;
-  if (vconn) Shows(AddLine(item, "线缆取电类型:[ VCONN 取电 ]"), path + "/vconn_powered", true);
+  if (vconn) Shows(AddLine(item, VOLTARC_TEXT("PdDecode", "线缆取电类型:[ VCONN 取电 ]")), path + "/vconn_powered", true);
   else Shows(item, path + "/vconn_powered", false);
   const auto latency = cable_vdo::kLatency.Of(x);
   std::string latencyText = "[ " + ReservedText(latency) + " ]";
   if (latency < kCableLatencyNames.size() && !(active && latency == 9)) latencyText = kCableLatencyNames[latency];
   else if (active && latency >= 9 && latency < 9 + kActiveCableLongLatencyNames.size())
     latencyText = kActiveCableLongLatencyNames[latency - 9];
-  Shows(AddLine(item, "线缆通讯延迟与长度: " + latencyText), path + "/latency_code", latency);
+  Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "线缆通讯延迟与长度: %1")).Arg(latencyText)), path + "/latency_code", latency);
   AddFieldLines(t, x, {"connector_type", "epr_capable", "cable_termination", "sbu_supported", "sbu_type"}, item, path);
   return item;
 }
@@ -391,7 +396,7 @@ void VendorDefined(const PdCaptureRecord& rec, DecodedRecord& out) {
   TreeItem item = Item(ObjectRoot(0, v, "Unstructured VDM"), true);
   Shows(item, h + "/raw", Hex0x(v, 8));
   Shows(AddLine(item, "VID:[ " + Hex0x(svid, 4) + (apple ? " ][Apple Inc]" : " ]")), h + "/svid", Hex0x(svid, 4));
-  Shows(AddLine(item, "私有VDM"), h + "/structured", false);
+  Shows(AddLine(item, VOLTARC_TEXT("PdDecode", "私有VDM")), h + "/structured", false);
   Shows(AddLine(item, "Available for Vendor Use:[ " + Hex0x(vdm::kVendorUse.Of(v), 4) + " ]"), h + "/vendor_use",
         Hex0x(vdm::kVendorUse.Of(v), 4));
   out.roots.push_back(std::move(item));
@@ -474,25 +479,25 @@ void Vooc(const PdCaptureRecord& r, DecodedRecord& out) {
   Shows(AddLine(item, "Hex " + Hex0x(w, 3)), "vooc/word", Hex0x(w, 4));
   switch (VoocCmd(r.voocCommand())) {
     case VoocCmd::AskBatteryVoltage: {
-      Shows(AddLine(item, kVoocChargingNames[(w >> 6) & 1]), "vooc/charging", ((w >> 6) & 1) != 0);
+      Shows(AddLine(item, Text(kVoocChargingNames[(w >> 6) & 1])), "vooc/charging", ((w >> 6) & 1) != 0);
       const int mv = kVoocBatteryBaseMv + kVoocBatteryStepMv * b;
-      Shows(AddLine(item, "电池电压" + Dec(mv, 3) + " mV "), "vooc/battery_voltage_v", mv / 1000.0, 3);
+      Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "电池电压%1 mV ")).Arg(Dec(mv, 3))), "vooc/battery_voltage_v", mv / 1000.0, 3);
       break;
     }
     case VoocCmd::AskAdapterVoltage: {
       static constexpr const char* kCheck[] = {"error", "low", "high", "matched"};
-      Shows(AddLine(item, kVoocVoltageCheckNames[(w >> 4) & 3]), "vooc/adapter_voltage", kCheck[(w >> 4) & 3]);
+      Shows(AddLine(item, Text(kVoocVoltageCheckNames[(w >> 4) & 3])), "vooc/adapter_voltage", kCheck[(w >> 4) & 3]);
       break;
     }
     case VoocCmd::AskMaxCurrent: {
       const int ma = (b + kVoocCurrentOffset) * kVoocCurrentStepMa;
-      Shows(AddLine(item, "最大充电电流" + Dec(ma, 3) + " mA "), "vooc/max_charge_current_a", ma / 1000.0, 3);
+      Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "最大充电电流%1 mA ")).Arg(Dec(ma, 3))), "vooc/max_charge_current_a", ma / 1000.0, 3);
       break;
     }
     case VoocCmd::RequestFastCharge: {
-      Shows(AddLine(item, kVoocAgreementNames[(w >> 6) & 1]), "vooc/agreed", ((w >> 6) & 1) != 0);
+      Shows(AddLine(item, Text(kVoocAgreementNames[(w >> 6) & 1])), "vooc/agreed", ((w >> 6) & 1) != 0);
       const int mohm = kVoocImpedanceStepMohm * b;
-      Shows(AddLine(item, "终端通路阻抗" + Dec(mohm, 3) + " mΩ "), "vooc/path_impedance_ohm", mohm / 1000.0, 3);
+      Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "终端通路阻抗%1 mΩ ")).Arg(Dec(mohm, 3))), "vooc/path_impedance_ohm", mohm / 1000.0, 3);
       break;
     }
     default:
@@ -532,8 +537,9 @@ DecodedRecord DecodeRecord(const PdCaptureRecord& rec, const RequestContext& ctx
   AddLine(root1, HexDump(rec, 1, 2 + 4 * n));
   out.roots.push_back(std::move(root1));
 
-  const std::string name = (n > 0 ? DataName(type) : ControlName(type)).Chinese();
-  TreeItem root2 = Item("Header -> " + (rec.extended() ? std::string("Msg Type: [ N/A ]") : "Msg Type: [ " + name + " ]"));
+  TreeItem root2 = Item(rec.extended() ? Text::Verbatim("Header -> Msg Type: [ N/A ]")
+                                       : Text::Verbatim("Header -> Msg Type: [ %1 ]")
+                                             .Arg(n > 0 ? DataName(type) : ControlName(type)));
   Shows(root2, "header/type", type);
   Shows(AddLine(root2, "Hex: [ " + Hex0x(h, 4) + " ]"), "header/raw", Hex0x(h, 4));
   const bool bit8 = header::kPowerRole.Flag(h);
@@ -581,19 +587,19 @@ DecodedRecord DecodeRecord(const PdCaptureRecord& rec, const RequestContext& ctx
 }
 
 namespace {
-void TreeLines(const std::vector<TreeItem>& items, int depth, std::string& out) {
+void TreeLines(const std::vector<TreeItem>& items, int depth, TextLanguage language, std::string& out) {
   for (const auto& i : items) {
     out.append(std::size_t(2 * depth), ' ');
-    out += i.text;
+    out += Render(i.text, language);
     out += '\n';
-    TreeLines(i.children, depth + 1, out);
+    TreeLines(i.children, depth + 1, language, out);
   }
 }
 }  // namespace
 
-std::string TreeText(const std::vector<TreeItem>& roots) {
+std::string TreeText(const std::vector<TreeItem>& roots, TextLanguage language) {
   std::string s;
-  TreeLines(roots, 0, s);
+  TreeLines(roots, 0, language, s);
   return s;
 }
 

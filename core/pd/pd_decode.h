@@ -9,6 +9,7 @@
 #include "core/pd/pd_record.h"
 #include "core/pd/pd_store.h"
 #include "core/pd/pd_tree.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc::pd {
 
@@ -34,15 +35,15 @@ struct DecodedRecord {
   bool capabilities = false;           // the PDO list is refilled with `pdoList`
   std::vector<PdoEntry> pdoList;
   std::optional<PpsSlider> slider;     // set by the last programmable-supply PDO
-  std::vector<std::string> logLines;   // the log box is emptied, then these appended
+  std::vector<Text> logLines;          // the log box is emptied, then these appended
 };
 
-inline constexpr const char* kPdoListHint = "双击PDO列表内容进行请求";
+inline constexpr TextSource kPdoListHint = VOLTARC_TEXT("PdAnalyserWindow", "双击PDO列表内容进行请求");
 
 // Decodes `record`; a Request is read against the PDO its position named when it arrived.
 DecodedRecord DecodeRecord(const PdCaptureRecord& record, const RequestContext& context = {});
 
-// The tree as indented text: one item per line, two spaces per level.
-std::string TreeText(const std::vector<TreeItem>& roots);
+// The tree as indented text in `language`: one item per line, two spaces per level.
+std::string TreeText(const std::vector<TreeItem>& roots, TextLanguage language);
 
 }  // namespace voltarc::pd

@@ -122,10 +122,12 @@ void AddFieldsJson(const FieldTable& table, std::uint32_t word, Json& json) {
   AddFieldsJson(table.fields, b, json);
 }
 
-TreeItem& AddLine(TreeItem& parent, std::string text) {
+TreeItem& AddLine(TreeItem& parent, Text text) {
   parent.children.push_back(TreeItem{std::move(text), false, {}, {}});
   return parent.children.back();
 }
+
+TreeItem& AddLine(TreeItem& parent, std::string text) { return AddLine(parent, Text::Verbatim(std::move(text))); }
 
 void Shows(TreeItem& item, std::string path, Json value, int decimals) {
   item.shows.push_back(ShownValue{std::move(path), std::move(value), decimals});

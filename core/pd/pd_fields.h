@@ -168,7 +168,8 @@ void AddFieldLines(const FieldTable& table, std::uint32_t word, std::initializer
                    const std::string& path);
 
 // Tree line helpers: a child line, optionally showing values of the structured decode.
-TreeItem& AddLine(TreeItem& parent, std::string text);
+TreeItem& AddLine(TreeItem& parent, Text text);
+TreeItem& AddLine(TreeItem& parent, std::string text);  // shown as it is
 void Shows(TreeItem& item, std::string path, Json value, int decimals = -1);
 // A value shown by a field's reading.
 void Shows(TreeItem& item, const std::string& path, const FieldValue& v);

@@ -13,9 +13,10 @@ std::string ProductTypeField::JsonName(std::uint32_t idHeader) const {
   return t ? std::string(t->json) : std::string("reserved");
 }
 
-std::string ProductTypeField::TreeText(std::uint32_t idHeader) const {
+Text ProductTypeField::TreeText(std::uint32_t idHeader) const {
   const ProductType* t = Of(idHeader);
-  return t ? std::string(t->tree) : std::string(reservedPrefix) + "[ Reserved (" + Dec(bits.Of(idHeader)) + ") ]";
+  if (t && t->shown.source) return t->shown;
+  return Text::Verbatim(t ? std::string(t->tree) : std::string(reservedPrefix) + "[ Reserved (" + Dec(bits.Of(idHeader)) + ") ]");
 }
 
 namespace {

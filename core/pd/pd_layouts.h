@@ -306,13 +306,16 @@ struct ProductType {
   const char* json = nullptr;  // null: reserved
   const char* tree = nullptr;
   ProductVdo vdo = ProductVdo::None;
+  TextSource shown{};  // the tree line when it says more than `tree` (translated)
 };
 inline constexpr std::array<ProductType, 6> kProductTypesRev2{{
     {"not_ufp", "Product Type (UFP)[ N/A ]"},
     {"hub", "Product Type (UFP)[ PDUSB Hub ]"},
     {"peripheral", "Product Type (UFP)[ PDUSB Peripheral ]"},
-    {"passive_cable", "Product Type (Cable Plug)[ Passive Cable ] 被动线缆", ProductVdo::PassiveCable},
-    {"active_cable", "Product Type (Cable Plug)[ Active Cable ] 主动线缆", ProductVdo::ActiveCable},
+    {"passive_cable", "Product Type (Cable Plug)[ Passive Cable ]", ProductVdo::PassiveCable,
+     VOLTARC_TEXT("PdDecode", "Product Type (Cable Plug)[ Passive Cable ] 被动线缆")},
+    {"active_cable", "Product Type (Cable Plug)[ Active Cable ]", ProductVdo::ActiveCable,
+     VOLTARC_TEXT("PdDecode", "Product Type (Cable Plug)[ Active Cable ] 主动线缆")},
     {"alternate_mode_adapter", "Product Type (UFP)[ Alternate Mode Adapter ]"},
 }};
 inline constexpr std::array<ProductType, 4> kUfpTypes{{
@@ -325,8 +328,10 @@ inline constexpr std::array<ProductType, 7> kCablePlugTypes{{
     {"not_cable_plug", "Product Type (Cable Plug)[ N/A ]"},
     {},
     {},
-    {"passive_cable", "Product Type (Cable Plug)[ Passive Cable ] 被动线缆", ProductVdo::PassiveCable},
-    {"active_cable", "Product Type (Cable Plug)[ Active Cable ] 主动线缆", ProductVdo::ActiveCable},
+    {"passive_cable", "Product Type (Cable Plug)[ Passive Cable ]", ProductVdo::PassiveCable,
+     VOLTARC_TEXT("PdDecode", "Product Type (Cable Plug)[ Passive Cable ] 被动线缆")},
+    {"active_cable", "Product Type (Cable Plug)[ Active Cable ]", ProductVdo::ActiveCable,
+     VOLTARC_TEXT("PdDecode", "Product Type (Cable Plug)[ Active Cable ] 主动线缆")},
     {},
     {"vpd", "Product Type (Cable Plug)[ VPD ]", ProductVdo::Vpd},
 }};
@@ -350,7 +355,7 @@ struct ProductTypeField {
     return c < types.size() && types[c].json ? &types[c] : nullptr;
   }
   std::string JsonName(std::uint32_t idHeader) const;
-  std::string TreeText(std::uint32_t idHeader) const;
+  Text TreeText(std::uint32_t idHeader) const;
 };
 ProductTypeField UpperProductType(bool sop, int revision);
 ProductTypeField DfpProductType(bool sop, int revision);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/link/layouts.h"
+#include "core/text/text.h"
 
 namespace voltarc::pd {
 
@@ -205,7 +206,7 @@ inline constexpr std::array<MessageName, kMessageTypes> kDataNames{{
     {"Revision", "Reserved"},
     {nullptr, "Reserved"},
     {nullptr, "Reserved"},
-    {"Vendor_Defined", "厂商定义 VDM"},
+    {"Vendor_Defined", nullptr},  // DataName gives it a translated name
     {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr},
     {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr},
     {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr},
@@ -409,16 +410,16 @@ inline constexpr std::uint16_t kAppleVid = 0x05AC;
 inline constexpr std::uint16_t kAppleInfoVendorUse = 0x502;
 struct AppleInfoPacket {
   std::uint32_t selector;
-  const char* name;
+  TextSource name;
 };
 inline constexpr std::array<AppleInfoPacket, 7> kAppleInfoPackets{{
-    {0x30, "SN数据包"},
-    {0x50, "厂商名称数据包"},
-    {0x70, "产品名称数据包"},
-    {0x90, "适配器ID数据包"},
-    {0xA0, "厂商VID数据包"},
-    {0xB0, "固件版本数据包"},
-    {0xC0, "硬件版本数据包"},
+    {0x30, VOLTARC_TEXT("PdRows", "SN数据包")},
+    {0x50, VOLTARC_TEXT("PdRows", "厂商名称数据包")},
+    {0x70, VOLTARC_TEXT("PdRows", "产品名称数据包")},
+    {0x90, VOLTARC_TEXT("PdRows", "适配器ID数据包")},
+    {0xA0, VOLTARC_TEXT("PdRows", "厂商VID数据包")},
+    {0xB0, VOLTARC_TEXT("PdRows", "固件版本数据包")},
+    {0xC0, VOLTARC_TEXT("PdRows", "硬件版本数据包")},
 }};
 inline constexpr std::uint32_t kAppleProductNamePacket = 0x70;
 
@@ -431,9 +432,13 @@ enum class VoocCmd : std::uint8_t {
   AskBatteryVoltageAlt = 0xAC,
   BadContactReset = 0xB2,
 };
-inline constexpr std::array<const char*, 2> kVoocChargingNames{"[ 未充电 ]", "[ 正在充电 ]"};
-inline constexpr std::array<const char*, 4> kVoocVoltageCheckNames{"[ 错误 ]", "[ 偏低 ]", "[ 偏高 ]", "[ 匹配 ]"};
-inline constexpr std::array<const char*, 2> kVoocAgreementNames{"[ 不同意 ]", "[ 同意 ]"};
+inline constexpr std::array<TextSource, 2> kVoocChargingNames{VOLTARC_TEXT("PdDecode", "[ 未充电 ]"),
+                                                             VOLTARC_TEXT("PdDecode", "[ 正在充电 ]")};
+inline constexpr std::array<TextSource, 4> kVoocVoltageCheckNames{
+    VOLTARC_TEXT("PdDecode", "[ 错误 ]"), VOLTARC_TEXT("PdDecode", "[ 偏低 ]"), VOLTARC_TEXT("PdDecode", "[ 偏高 ]"),
+    VOLTARC_TEXT("PdDecode", "[ 匹配 ]")};
+inline constexpr std::array<TextSource, 2> kVoocAgreementNames{VOLTARC_TEXT("PdDecode", "[ 不同意 ]"),
+                                                              VOLTARC_TEXT("PdDecode", "[ 同意 ]")};
 inline constexpr int kVoocRecordBytes = 6;
 inline constexpr int kVoocBatteryBaseMv = 3404;
 inline constexpr int kVoocBatteryStepMv = 16;

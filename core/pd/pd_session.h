@@ -53,7 +53,7 @@ class PdSession final : private PdAnalyserView {
   void RowsChanged() override { view_.RowsChanged(); }
   void RecordsCaptured(std::size_t first, std::size_t count) override;
   void ShowDecode(const DecodedRecord& decoded) override;
-  void ShowMessage(const std::string& title, const std::string& text) override { view_.ShowMessage(title, text); }
+  void ShowMessage(const Text& title, const Text& text) override { view_.ShowMessage(title, text); }
 
   PdAnalyserView& view_;
   std::unique_ptr<TimerService> analyserTimers_;

@@ -78,20 +78,6 @@ std::string Reserved(int type) { return "Reserved (" + Dec(type) + ")"; }
 void SetColour(RowTexts& t, Column c, std::optional<Rgb> colour) { t.colour[std::size_t(c)] = colour; }
 Text& Cell(RowTexts& t, Column c) { return t.text[std::size_t(c)]; }
 
-// The packet names of Apple's information messages.
-Text ApplePacketName(std::uint32_t selector) {
-  switch (selector) {
-    case 0x30: return VOLTARC_TEXT("PdRows", "SN数据包");
-    case 0x50: return VOLTARC_TEXT("PdRows", "厂商名称数据包");
-    case 0x70: return VOLTARC_TEXT("PdRows", "产品名称数据包");
-    case 0x90: return VOLTARC_TEXT("PdRows", "适配器ID数据包");
-    case 0xA0: return VOLTARC_TEXT("PdRows", "厂商VID数据包");
-    case 0xB0: return VOLTARC_TEXT("PdRows", "固件版本数据包");
-    case 0xC0: return VOLTARC_TEXT("PdRows", "硬件版本数据包");
-    default: return {};
-  }
-}
-
 Text VdmDescription(const PdCaptureRecord& r, std::optional<Rgb>& colour) {
   const int n = r.objectCount();
   const bool bit8 = header::kPowerRole.Flag(r.header());
@@ -107,7 +93,7 @@ Text VdmDescription(const PdCaptureRecord& r, std::optional<Rgb>& colour) {
   Text packet;
   if (vdm::kVendorUse.Of(v) == kAppleInfoVendorUse)
     for (const auto& p : kAppleInfoPackets)
-      if (r.object(1) == p.selector) packet = ApplePacketName(p.selector);
+      if (r.object(1) == p.selector) packet = p.name;
   return Text::Verbatim("Apple Inc %1").Arg(std::move(packet));
 }
 

@@ -28,17 +28,17 @@ enum class Column { Number = 0, Port, Type, Description, Power, Time, MsgId };
 inline constexpr int kColumnCount = 7;
 
 struct ColumnSpec {
-  const char* header;
+  TextSource header;
   int widthDivisor;  // width = list client width / divisor
 };
 inline constexpr std::array<ColumnSpec, kColumnCount> kColumns{{
-    {"序号", 16},
-    {"信息端口", 6},
-    {"信息类型", 8},
-    {"信息描述", 3},
-    {"电源信息", 9},
-    {"时间戳", 8},
-    {"Msg ID", 16},
+    {VOLTARC_TEXT("PdAnalyserWindow", "序号"), 16},
+    {VOLTARC_TEXT("PdAnalyserWindow", "信息端口"), 6},
+    {VOLTARC_TEXT("PdAnalyserWindow", "信息类型"), 8},
+    {VOLTARC_TEXT("PdAnalyserWindow", "信息描述"), 3},
+    {VOLTARC_TEXT("PdAnalyserWindow", "电源信息"), 9},
+    {VOLTARC_TEXT("PdAnalyserWindow", "时间戳"), 8},
+    {VOLTARC_TEXT("PdAnalyserWindow", "Msg ID"), 16},
 }};
 inline constexpr Rgb kListBackground{230, 230, 230};
 inline constexpr Rgb kHeaderTop{180, 180, 200};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/pd/pd_json.h"
+#include "core/text/text.h"
 
 namespace voltarc::pd {
 
@@ -18,7 +19,7 @@ struct ShownValue {
 };
 
 struct TreeItem {
-  std::string text;
+  Text text;
   bool expanded = false;
   std::vector<TreeItem> children;
   std::vector<ShownValue> shows;

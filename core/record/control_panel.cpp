@@ -21,14 +21,14 @@ void LoadEndValues(int timeEndMilli, int voltageEndMilli, int currentEndMilli, P
   if (p.endCurrent < 0 || p.endCurrent > 2) p.endCurrent = 0.1;
 }
 
-std::optional<std::string> CheckRunPause(PanelSettings& p) {
+std::optional<Text> CheckRunPause(PanelSettings& p) {
   if (p.rateIndex == 4 && p.endTimeHours > 1) {
     p.endTimeHours = 1;
-    return std::string("1000SPS采样请把最大记录时间设置低于1小时");
+    return Text(VOLTARC_TEXT("Recording", "1000SPS采样请把最大记录时间设置低于1小时"));
   }
   if (p.rateIndex == 3 && p.endTimeHours > 10) {
     p.endTimeHours = 10;
-    return std::string("100SPS采样请把最大记录时间设置低于10小时");
+    return Text(VOLTARC_TEXT("Recording", "100SPS采样请把最大记录时间设置低于10小时"));
   }
   return std::nullopt;
 }
@@ -39,7 +39,7 @@ RateChange OnRateChanged(PanelSettings& p) {
     r.thirdAndHighRefreshEnabled = true;
     if ((p.rateIndex == 2 || p.rateIndex == 3) && p.endTimeHours > 10) {
       p.endTimeHours = 10;
-      r.message = "50/100SPS采样请把最大记录时间设置低于10小时";
+      r.message = Text(VOLTARC_TEXT("Recording", "50/100SPS采样请把最大记录时间设置低于10小时"));
       return r;
     }
   } else if (p.rateIndex == 4) {
@@ -48,7 +48,7 @@ RateChange OnRateChanged(PanelSettings& p) {
     p.highRefresh = false;
     if (p.endTimeHours > 1) {
       p.endTimeHours = 1;
-      r.message = "1000SPS采样请把最大记录时间设置低于1小时";
+      r.message = Text(VOLTARC_TEXT("Recording", "1000SPS采样请把最大记录时间设置低于1小时"));
       return r;
     }
   }
@@ -85,13 +85,13 @@ double LeadingNumber(std::string_view text) {
 EndEdit OnEndEdit(EndField field, std::string_view text, PanelSettings& p) {
   struct Rule {
     double lo, hi;
-    const char* warning;
+    TextSource warning;
     double PanelSettings::*value;
   };
   static const Rule kRules[] = {
-      {0.01, 200, "自动结束时间输入格式错误。请重新输入。", &PanelSettings::endTimeHours},
-      {0.5, 9, "自动结束电压输入格式错误。请重新输入。", &PanelSettings::endVoltage},
-      {0, 2, "自动结束电流输入格式错误。请重新输入。", &PanelSettings::endCurrent},
+      {0.01, 200, VOLTARC_TEXT("Recording", "自动结束时间输入格式错误。请重新输入。"), &PanelSettings::endTimeHours},
+      {0.5, 9, VOLTARC_TEXT("Recording", "自动结束电压输入格式错误。请重新输入。"), &PanelSettings::endVoltage},
+      {0, 2, VOLTARC_TEXT("Recording", "自动结束电流输入格式错误。请重新输入。"), &PanelSettings::endCurrent},
   };
   const Rule& rule = kRules[int(field)];
   EndEdit out;
@@ -100,9 +100,8 @@ EndEdit OnEndEdit(EndField field, std::string_view text, PanelSettings& p) {
     p.*rule.value = v;
     out.accepted = true;
   } else {
-    out.warning = rule.warning;
-    out.warning += v > rule.hi ? "\r\n应小于" + FormatFixed(rule.hi, 1)
-                               : "\r\n应大于" + FormatFixed(rule.lo, 2);
+    out.warning = Text::Verbatim("%1\r\n%2").Arg(rule.warning).Arg(
+        v > rule.hi ? Text(kMustBeBelow).Arg(FormatFixed(rule.hi, 1)) : Text(kMustBeAbove).Arg(FormatFixed(rule.lo, 2)));
   }
   out.shown = FormatEndValue(field, p.*rule.value);
   out.configValue = static_cast<int>(std::lround(p.*rule.value * 1000));

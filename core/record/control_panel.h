@@ -58,12 +58,12 @@ void LoadEndValues(int timeEndMilli, int voltageEndMilli, int currentEndMilli, P
 // Check of the panel before it asks to run or pause: at rate 4 with end time > 1 h, or
 // rate 3 with end time > 10 h, returns the message and corrects endTimeHours (1 or 10);
 // the caller then asks nothing. nullopt: go ahead.
-std::optional<std::string> CheckRunPause(PanelSettings& p);
+std::optional<Text> CheckRunPause(PanelSettings& p);
 
 // Rate combo changed to p.rateIndex. Applies the panel's rules to `p` (at rate 4: third
 // curve and high refresh unchecked) and tells the view what to show.
 struct RateChange {
-  std::optional<std::string> message;  // show, and the end time was corrected
+  std::optional<Text> message;  // show, and the end time was corrected
   bool thirdAndHighRefreshEnabled = true;  // enable state of the third-curve and high-refresh boxes
   bool writeRate = false;  // write 0xB11A := rateIndex (if connected, no write pending), tell the recorder
 };
@@ -75,11 +75,14 @@ bool OnThirdCurveChecked(PanelSettings& p, bool checked);
 enum class EndField { Time, Voltage, Current };
 struct EndEdit {
   bool accepted = false;
-  std::string warning;  // when refused: body of the box captioned kInputErrorCaption
+  Text warning;         // when refused: body of the box captioned kInputErrorCaption
   std::string shown;    // text to show in the edit ("%0.2f", "%0.3f", "%0.3f" of the stored value)
   int configValue = 0;  // value x 1000 to write to DATA/TimeEnd|VoltageEnd|CurrentEnd
 };
-inline constexpr const char* kInputErrorCaption = "输入错误提示";
+inline constexpr TextSource kInputErrorCaption = VOLTARC_TEXT("Input", "输入错误提示");
+// The second line of a refused value's warning, with the limit.
+inline constexpr TextSource kMustBeBelow = VOLTARC_TEXT("Input", "应小于%1");
+inline constexpr TextSource kMustBeAbove = VOLTARC_TEXT("Input", "应大于%1");
 // Edit lost focus: parses the leading decimal number of `text` (empty = 0), stores it into
 // `p` when inside the field's range, else keeps the old value and builds the warning.
 EndEdit OnEndEdit(EndField field, std::string_view text, PanelSettings& p);

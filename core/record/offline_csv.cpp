@@ -78,10 +78,13 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
     text.clear();
   }
   if (auto committed = file.Commit(rq.fileOptions.durable); !committed) return fail(committed.error());
-  char summary[160];
-  std::snprintf(summary, sizeof summary, "%smAh/%smWh/均压%03d", FormatFixed(capacity, 1).c_str(),
-                FormatFixed(energy, 1).c_str(), int(std::lround(voltageSum / double(n) * 1000.0)));
-  out.logLines = {summary, kLogSavedAt, Utf8FromPath(out.path)};
+  char average[32];
+  std::snprintf(average, sizeof average, "%03d", int(std::lround(voltageSum / double(n) * 1000.0)));
+  out.logLines = {Text(VOLTARC_TEXT("Offline", "%1mAh/%2mWh/均压%3"))
+                      .Arg(FormatFixed(capacity, 1))
+                      .Arg(FormatFixed(energy, 1))
+                      .Arg(average),
+                  kLogSavedAt, Text::Verbatim(Utf8FromPath(out.path))};
   out.result = MakeFileResult(FileStatus::Ok);
   return out;
 }

@@ -12,8 +12,8 @@
 namespace voltarc {
 
 inline constexpr const char* kOfflineCsvBanner = "--------VOLTHOUND--------\r\n";
-inline constexpr const char* kLogOfflineTooManyPoints = "文件读取出错,请重新读取";
-inline constexpr const char* kLogSavedAt = "文件已保存在下面位置";
+inline constexpr TextSource kLogOfflineTooManyPoints = VOLTARC_TEXT("Offline", "文件读取出错,请重新读取");
+inline constexpr TextSource kLogSavedAt = VOLTARC_TEXT("RecordingFiles", "文件已保存在下面位置");
 
 // "Group%d-%y-%m-%d-%H-%M-%S.csv" with group + 1, e.g. Group3-24-05-01-13-45-07.csv for group 2;
 // with a meter's name, its tag before the extension (Group3-24-05-01-13-45-07_SN42.csv), so
@@ -39,7 +39,7 @@ struct OfflineExportResult {
   std::filesystem::path path;
   std::size_t points = 0;
   bool tooManyPoints = false;         // more points than the group holds: nothing written
-  std::vector<std::string> logLines;  // for LogMessage without time stamp
+  std::vector<Text> logLines;         // for LogMessage without time stamp
 };
 
 // Writes the offline CSV of `page`. Summary: "%0.1fmAh/%0.1fmWh/均压%03d" with capacity,

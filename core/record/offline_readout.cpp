@@ -116,8 +116,8 @@ void OfflineReadout::FlushRecords() {
   ReadoutTexts& slots = p->readouts;
   if (p->visible[int(Series::Voltage)]) {
     const MinMax v = store.AllMinMax(Series::Voltage);
-    slots[0] = "max:" + FormatFixed(v.max, 4) + "V";
-    slots[1] = "min:" + FormatFixed(v.min, 4) + "V";
+    slots[0] = Text::Verbatim("max:" + FormatFixed(v.max, 4) + "V");
+    slots[1] = Text::Verbatim("min:" + FormatFixed(v.min, 4) + "V");
     if (v.max > p->axes.voltage.max || v.max < p->axes.voltage.max - 1) {
       p->axes.voltage = {0, v.max + 0.1 * (v.max - v.min), false};
       axesChanged = true;
@@ -125,16 +125,16 @@ void OfflineReadout::FlushRecords() {
   }
   if (p->visible[int(Series::Current)]) {
     const MinMax c = store.AllMinMax(Series::Current);
-    slots[8] = "max:" + FormatFixed(c.max, 4) + "A";
-    slots[9] = "min:" + FormatFixed(c.min, 4) + "A ";
+    slots[8] = Text::Verbatim("max:" + FormatFixed(c.max, 4) + "A");
+    slots[9] = Text::Verbatim("min:" + FormatFixed(c.min, 4) + "A ");
     if (c.max > p->axes.current.max || c.max < p->axes.current.max - 0.5) {
       p->axes.current = {c.min - 0.1 * (c.max - c.min), c.max + 0.6 * (c.max - c.min), false};
       axesChanged = true;
     }
   }
   char count[40];
-  std::snprintf(count, sizeof count, "数据:%06d个", int(store.Count()));
-  slots[2] = count;
+  std::snprintf(count, sizeof count, "%06d", int(store.Count()));
+  slots[2] = Text(VOLTARC_TEXT("Recording", "数据:%1个")).Arg(count);
   const double x = store.LastTime();
   AxisRange& t = p->axes.time;
   if (x > t.max && t.max > 0.9 * x) {
@@ -147,7 +147,7 @@ void OfflineReadout::FlushRecords() {
     axesChanged = true;
   }
   // Split from whole milliseconds, so sums of 0.1 s steps do not show as .999.
-  slots[4] = "时间(Time) " + FormatClock(SplitDays(x));
+  slots[4] = Text(VOLTARC_TEXT("Recording", "时间(Time) %1")).Arg(FormatClock(SplitDays(x)));
   if (axesChanged) d_.view.AxesChanged(*p);
   d_.view.ReadoutsChanged(*p);
 }

@@ -29,10 +29,10 @@ inline constexpr int kOfflineSilenceMs = 2000;
 inline constexpr double kOfflineVoltageAxisMax = 2.0;  // V, until the first points arrive
 inline constexpr double kOfflineCurrentAxisMax = 1.0;  // A
 
-inline constexpr const char* kOfflineNoticeCaption = "提示";
+inline constexpr TextSource kOfflineNoticeCaption = kMessageNotice;
 // Our own log line when the meter stops sending (unplug, silence).
-inline constexpr const char* kLogReadoutStalled =
-    "离线数据读取中断,已保留读到的数据 (offline readout stopped: no data from the meter for 2 s; the points read are kept)";
+inline constexpr TextSource kLogReadoutStalled = VOLTARC_TEXT("Offline",
+    "离线数据读取中断,已保留读到的数据 (offline readout stopped: no data from the meter for 2 s; the points read are kept)");
 
 // "Off-line Data: Group %1d" with group + 1.
 std::string OfflineTitle(int group);
@@ -43,7 +43,7 @@ std::string OfflineChartTitle(const std::string& chartTitle, int group);
 class OfflineReadoutView {
  public:
   virtual ~OfflineReadoutView() = default;
-  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowMessage(const Text& text, const Text& caption) = 0;
   virtual void PageCreated(CurvePage& /*page*/) {}
   // The chart title's first line becomes `firstLine` (see OfflineChartTitle).
   virtual void SetChartTitle(CurvePage& /*page*/, int /*group*/) {}

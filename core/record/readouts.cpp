@@ -27,10 +27,10 @@ std::string FormatTotal(double milli, const char* big, const char* small) {
   if (milli > 999) return FormatFixed(milli, 3) + " " + small;
   return FormatFixed(milli, 4) + " " + small;
 }
-std::string Count6(std::size_t n) {
+Text Count6(std::size_t n) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "数据:%06d个", static_cast<int>(n));
-  return buf;
+  std::snprintf(buf, sizeof buf, "%06d", static_cast<int>(n));
+  return Text(VOLTARC_TEXT("Recording", "数据:%1个")).Arg(buf);
 }
 }  // namespace
 
@@ -40,26 +40,26 @@ std::string FormatEnergy(double energyMwh) { return FormatTotal(energyMwh, "Wh",
 void UpdateRecordingReadouts(ReadoutTexts& slots, const RecordingReadoutInputs& in) {
   if (in.mode == DisplayMode::Static) {
     if (in.voltageVisible) {
-      slots[0] = "max:" + FormatFixed(in.voltageMax, 4) + "V";
-      slots[1] = "min:" + FormatFixed(in.voltageMin, 4) + "V";
+      slots[0] = Text::Verbatim("max:" + FormatFixed(in.voltageMax, 4) + "V");
+      slots[1] = Text::Verbatim("min:" + FormatFixed(in.voltageMin, 4) + "V");
     }
     if (in.currentVisible) {
-      slots[8] = "max:" + FormatFixed(in.currentMax, 4) + "A";
-      slots[9] = "min:" + FormatFixed(in.currentMin, 4) + "A ";
+      slots[8] = Text::Verbatim("max:" + FormatFixed(in.currentMax, 4) + "A");
+      slots[9] = Text::Verbatim("min:" + FormatFixed(in.currentMin, 4) + "A ");
     }
   } else {
     if (in.visibleVoltageMax && in.visibleVoltageMin) {
       const double pp = (*in.visibleVoltageMax - *in.visibleVoltageMin) * 1000;
-      if (pp < 1000) slots[0] = "Vp-p:" + FormatFixed(pp, 4) + "mV";
+      if (pp < 1000) slots[0] = Text::Verbatim("Vp-p:" + FormatFixed(pp, 4) + "mV");
     }
     if (in.visibleCurrentMax && in.visibleCurrentMin) {
       const double pp = (*in.visibleCurrentMax - *in.visibleCurrentMin) * 1000;
-      if (pp < 1000) slots[8] = "Ip-p:" + FormatFixed(pp, 4) + "mA";
+      if (pp < 1000) slots[8] = Text::Verbatim("Ip-p:" + FormatFixed(pp, 4) + "mA");
     }
   }
-  slots[4] = FormatElapsed(in.lastTimeDays);
-  slots[3] = FormatCapacity(in.totals.capacity);
-  slots[5] = FormatEnergy(in.totals.energy);
+  slots[4] = Text::Verbatim(FormatElapsed(in.lastTimeDays));
+  slots[3] = Text::Verbatim(FormatCapacity(in.totals.capacity));
+  slots[5] = Text::Verbatim(FormatEnergy(in.totals.energy));
   slots[2] = Count6(in.pointCount);
 }
 
@@ -93,18 +93,18 @@ PageExtents ComputePageExtents(const PointSource& points) {
 
 namespace {
 void PageCommon(ReadoutTexts& slots, const PageExtents& page) {
-  slots[0] = "max:" + FormatFixed(page.voltageMax, 4) + "V";
-  slots[1] = "min:" + FormatFixed(page.voltageMin, 4) + "V";
+  slots[0] = Text::Verbatim("max:" + FormatFixed(page.voltageMax, 4) + "V");
+  slots[1] = Text::Verbatim("min:" + FormatFixed(page.voltageMin, 4) + "V");
   slots[2] = Count6(page.pointCount);
-  slots[4] = "时间(Time) " + FormatElapsed(page.lastTimeDays);
-  slots[8] = "max:" + FormatFixed(page.currentMax, 4) + "A";
-  slots[9] = "min:" + FormatFixed(page.currentMin, 4) + "A ";
+  slots[4] = Text(VOLTARC_TEXT("Recording", "时间(Time) %1")).Arg(FormatElapsed(page.lastTimeDays));
+  slots[8] = Text::Verbatim("max:" + FormatFixed(page.currentMax, 4) + "A");
+  slots[9] = Text::Verbatim("min:" + FormatFixed(page.currentMin, 4) + "A ");
 }
 }  // namespace
 
 void ImportedPageReadouts(ReadoutTexts& slots, const PageExtents& page, double importMs) {
   PageCommon(slots, page);
-  slots[5] = "耗时:" + FormatFixed(importMs, 4) + "mS";
+  slots[5] = Text(VOLTARC_TEXT("Recording", "耗时:%1mS")).Arg(FormatFixed(importMs, 4));
 }
 
 void OfflinePageReadouts(ReadoutTexts& slots, const PageExtents& page) { PageCommon(slots, page); }

@@ -10,11 +10,12 @@
 #include "core/record/recording_point.h"
 
 #include "core/base/number_format.h"
+#include "core/text/text.h"
 
 namespace voltarc {
 
-// Ten UTF-8 slot texts (column k: upper slot 2k, lower slot 2k+1). Slots 6 and 7 stay empty.
-using ReadoutTexts = std::array<std::string, 10>;
+// Ten slot texts (column k: upper slot 2k, lower slot 2k+1). Slots 6 and 7 stay empty.
+using ReadoutTexts = std::array<Text, 10>;
 
 enum class DisplayMode : int { Dynamic = 0, Static = 1 };  // the display-mode list's order
 

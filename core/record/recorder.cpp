@@ -9,7 +9,7 @@ namespace voltarc {
 
 // ---------------------------------------------------------------- CurvePageBook
 
-CurvePageBook::CurvePageBook(std::string graphTitle) : graphTitle_(std::move(graphTitle)) {
+CurvePageBook::CurvePageBook(Text graphTitle) : graphTitle_(std::move(graphTitle)) {
   auto p0 = std::make_unique<CurvePage>();
   p0->number = 0;
   p0->title = graphTitle_;
@@ -21,7 +21,7 @@ CurvePage* CurvePageBook::CreatePage() {
   ++pageIndex_;
   auto p = std::make_unique<CurvePage>();
   p->number = pageIndex_;
-  p->title = graphTitle_ + " " + std::to_string(pageIndex_);
+  p->title = Text::Verbatim("%1 %2").Arg(graphTitle_).Arg(pageIndex_);
   p->store = std::make_shared<SeriesStore>();
   CurvePage* raw = p.get();
   pages_.emplace(pageIndex_, std::move(p));
@@ -71,19 +71,19 @@ int StaleLimitTicks(int tickMs) {
 void Recorder::LogSkipped() {
   const std::uint64_t now = SkippedSamples();
   if (now == skippedLogged_) return;
-  char text[160];
-  std::snprintf(text, sizeof text, kMsgSkippedFormat, static_cast<unsigned long long>(now - skippedLogged_),
-                static_cast<unsigned long long>(now));
+  const Text text = Text(kMsgSkippedFormat)
+                       .Arg(static_cast<unsigned long long>(now - skippedLogged_))
+                       .Arg(static_cast<unsigned long long>(now));
   skippedLogged_ = now;
   Log(text);
 }
 
 void Recorder::CheckJournal() {
   if (!journal_) return;
-  if (auto e = journal_->TakeError()) Log(kMsgJournalFailed + e->Message());
+  if (auto e = journal_->TakeError()) Log(Text(kMsgJournalFailed).Arg(e->Message()));
 }
 
-void Recorder::Log(const std::string& text) { LogMessage(d_.log, d_.clock, text); }
+void Recorder::Log(const Text& text) { LogMessage(d_.log, d_.clock, text); }
 
 RecordingTotals Recorder::Totals() const {
   return {capacity_.load(std::memory_order_relaxed), energy_.load(std::memory_order_relaxed)};
@@ -121,7 +121,7 @@ void Recorder::RunPause() {
   }
   CurvePage* page = d_.pages.CreatePage();
   if (!page) {
-    d_.view.ShowMessage(kPageLimitMessage, "");
+    d_.view.ShowMessage(kPageLimitMessage, {});
     return;
   }
   page_ = page;
@@ -161,11 +161,11 @@ void Recorder::RunPause() {
   page_->offline = false;
   page_->axes = InitialAxes(panel_.displayMode, rateIndex_);
   d_.view.AxesChanged(*page_);
-  std::string journalFailure;
+  Text journalFailure;
   if (journal_) {
     const Status<FileError> begun = journal_->Begin(rateIndex_);
     journalRunning_ = begun.ok();
-    if (!begun) journalFailure = kMsgJournalFailed + begun.error().Message();
+    if (!begun) journalFailure = Text(kMsgJournalFailed).Arg(begun.error().Message());
   }
 
   d_.poll.SetPollPeriod(kRecordingPollMs);
@@ -178,7 +178,7 @@ void Recorder::RunPause() {
   d_.view.SetRecordingActive(true);
   d_.view.EnableMaintenanceButtons(false);
   d_.log.Clear();
-  Log("创建新的曲线");
+  Log(VOLTARC_TEXT("Recording", "创建新的曲线"));
   if (!journalFailure.empty()) Log(journalFailure);
 }
 
@@ -190,7 +190,7 @@ CurvePage* Recorder::RevalidatePage() {
 
 void Recorder::EndRecording() {
   RevalidatePage();
-  Log("结束曲线绘制");
+  Log(VOLTARC_TEXT("Recording", "结束曲线绘制"));
   StopSampling();
   d_.timers.Stop(kRefreshTimerId);
   // At 1000 SPS the blocks requested before the end belong to the recording too.
@@ -215,7 +215,7 @@ void Recorder::EndRecording() {
   if (wasRecording && page_) {
     page_->lostSamples = SamplesLost();
     if (page_->lostSamples > 0)
-      Log("丢失" + std::to_string(page_->lostSamples) + "个数据");  // the time axis skips them
+      Log(Text(VOLTARC_TEXT("Recording", "丢失%1个数据")).Arg(static_cast<unsigned long long>(page_->lostSamples)));  // the time axis skips them
   }
   LogSkipped();
   if (journalRunning_) {
@@ -273,14 +273,16 @@ void Recorder::UpdateThirdCurve() {
   if (!page || !page->store) return;
   for (int s = 2; s < kSeriesCount; ++s) page->visible[std::size_t(s)] = false;
   if (!panel_.thirdOn) {
-    page->leftAxisTitle = "伏特(Volt)";
+    page->leftAxisTitle = VOLTARC_TEXT("Recording", "伏特(Volt)");
     d_.view.SeriesChanged(*page);
     return;
   }
-  static const char* const kNames[] = {"功率(Power)", "容量(Capacity)", "能量(Energy)",
-                                       "温度(Temperature)"};
-  static const char* const kTitles[] = {"伏特(V)/(10W)", "伏特(V)/(Ah)", "伏特(V)/(Wh)",
-                                        "伏特(V)/(10℃)"};
+  static constexpr TextSource kNames[] = {
+      VOLTARC_TEXT("Recording", "功率(Power)"), VOLTARC_TEXT("Recording", "容量(Capacity)"),
+      VOLTARC_TEXT("Recording", "能量(Energy)"), VOLTARC_TEXT("Recording", "温度(Temperature)")};
+  static constexpr TextSource kTitles[] = {
+      VOLTARC_TEXT("Recording", "伏特(V)/(10W)"), VOLTARC_TEXT("Recording", "伏特(V)/(Ah)"),
+      VOLTARC_TEXT("Recording", "伏特(V)/(Wh)"), VOLTARC_TEXT("Recording", "伏特(V)/(10℃)")};
   const int k = std::clamp(static_cast<int>(panel_.thirdKind), 0, 3);
   page->visible[std::size_t(2 + k)] = true;
   page->names[std::size_t(2 + k)] = kNames[k];
@@ -366,7 +368,7 @@ void Recorder::CheckAutoEnd() {
   if (n < 1000) return;
   if (st.LastTime() * 24 > endTime_) {
     EndRecording();
-    d_.view.ShowMessage("已到设置的终止时间", kAutoEndCaption);
+    d_.view.ShowMessage(VOLTARC_TEXT("Recording", "已到设置的终止时间"), kAutoEndCaption);
     return;
   }
   double v[200], c[200];
@@ -380,7 +382,7 @@ void Recorder::CheckAutoEnd() {
     const int old = lowVoltageCount_++;
     if (old > m) {
       EndRecording();
-      d_.view.ShowMessage("电压低于" + FormatFixed(endVoltage_, 3) + "V", kAutoEndCaption);
+      d_.view.ShowMessage(Text(VOLTARC_TEXT("Recording", "电压低于%1V")).Arg(FormatFixed(endVoltage_, 3)), kAutoEndCaption);
       return;
     }
   } else {
@@ -391,7 +393,7 @@ void Recorder::CheckAutoEnd() {
       const int old = lowCurrentCount_++;
       if (old > m) {
         EndRecording();
-        d_.view.ShowMessage("电流低于" + FormatFixed(endCurrent_, 3) + "A", kAutoEndCaption);
+        d_.view.ShowMessage(Text(VOLTARC_TEXT("Recording", "电流低于%1A")).Arg(FormatFixed(endCurrent_, 3)), kAutoEndCaption);
       }
     }
   } else {

@@ -60,11 +60,11 @@ inline constexpr int kStaleValueMinMs = 250;
 // Ticks after which a held value is stale (more than this many ticks without a reply).
 int StaleLimitTicks(int tickMs);
 // Ours: %llu samples skipped since the last line, %llu in the whole recording.
-inline constexpr const char* kMsgSkippedFormat =
-    "无新数据,跳过%llu个样本(共%llu个) (no new reading from the meter: samples skipped)";
+inline constexpr TextSource kMsgSkippedFormat =
+    VOLTARC_TEXT("Recording", "无新数据,跳过%1个样本(共%2个) (no new reading from the meter: samples skipped)");
 
 // Log lines of the crash-safe journal (ours).
-inline constexpr const char* kMsgJournalFailed = "记录保护文件写入失败 (recording journal failed): ";
+inline constexpr TextSource kMsgJournalFailed = VOLTARC_TEXT("Recording", "记录保护文件写入失败 (recording journal failed): %1");
 
 class LiveStoreSource final : public LiveSource {
  public:
@@ -87,22 +87,23 @@ inline constexpr int kFastBlocksInFlight = 50;
 inline constexpr int kEndWaitForBlocksMs = 500;
 
 // The chart area's first page title; later pages are numbered after it.
-inline constexpr const char* kGraphTitle = "曲线图";
+inline constexpr TextSource kGraphTitle = VOLTARC_TEXT("Recording", "曲线图");
 
 // One tab of the chart area (core model; the Qt chart draws it).
 struct CurvePage {
   int number = 0;          // page n lives in the tab with id n + 1
-  std::string title;       // "曲线图" for page 0, "曲线图 N" after
+  Text title;              // "曲线图" for page 0, "曲线图 N" after
   bool offline = false;    // filled from offline records
   std::uint64_t lostSamples = 0;  // samples the meter did not deliver (skipped on the time axis)
   std::shared_ptr<SeriesStore> store;  // null for page 0 (no series)
   ReadoutTexts readouts{};
   ChartAxes axes{};
   std::array<bool, kSeriesCount> visible{true, true, false, false, false, false};
-  std::array<std::string, kSeriesCount> names{"电压(Voltage)", "电流(Current)", "功率(Power)",
-                                              "容量(Capacity)", "能量(Energy)",
-                                              "温度(Temperature)"};
-  std::string leftAxisTitle = "伏特(Volt)";
+  std::array<Text, kSeriesCount> names{
+      VOLTARC_TEXT("Recording", "电压(Voltage)"),  VOLTARC_TEXT("Recording", "电流(Current)"),
+      VOLTARC_TEXT("Recording", "功率(Power)"),    VOLTARC_TEXT("Recording", "容量(Capacity)"),
+      VOLTARC_TEXT("Recording", "能量(Energy)"),   VOLTARC_TEXT("Recording", "温度(Temperature)")};
+  Text leftAxisTitle = VOLTARC_TEXT("Recording", "伏特(Volt)");
 };
 
 // The pages of the main window. Page 0 exists from the start; at most 100 more can be
@@ -110,7 +111,7 @@ struct CurvePage {
 class CurvePageBook {
  public:
   static constexpr int kMaxPages = 100;
-  explicit CurvePageBook(std::string graphTitle = kGraphTitle);
+  explicit CurvePageBook(Text graphTitle = kGraphTitle);
   // Creates the next page with an empty SeriesStore, or nullptr at the limit.
   CurvePage* CreatePage();
   CurvePage* Find(int number);
@@ -122,7 +123,7 @@ class CurvePageBook {
   std::vector<int> Numbers() const;
 
  private:
-  std::string graphTitle_;
+  Text graphTitle_;
   int pageIndex_ = 0;
   std::map<int, std::unique_ptr<CurvePage>> pages_;
 };
@@ -131,7 +132,7 @@ class CurvePageBook {
 class RecorderView {
  public:
   virtual ~RecorderView() = default;
-  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowMessage(const Text& text, const Text& caption) = 0;  // no caption: the notice caption
   // What the recording controls show (the run/pause caption, the End button and the locks).
   virtual void ShowRecorderState(RecorderState state) = 0;
   virtual void SetRecordingActive(bool active) = 0;
@@ -148,8 +149,8 @@ class RecorderView {
 inline constexpr int kRefreshTimerId = 2;  // readout refresh and hand-over (the recorder's own timer)
 inline constexpr int kRecordingPollMs = 200;
 
-inline constexpr const char* kPageLimitMessage = "创建曲线失败,超过了最大值,请退出软件再重新开始!";
-inline constexpr const char* kAutoEndCaption = "自动结束";
+inline constexpr TextSource kPageLimitMessage = VOLTARC_TEXT("Recording", "创建曲线失败,超过了最大值,请退出软件再重新开始!");
+inline constexpr TextSource kAutoEndCaption = VOLTARC_TEXT("Recording", "自动结束");
 
 class Recorder final : public RecorderPort {
  public:
@@ -227,7 +228,7 @@ class Recorder final : public RecorderPort {
   void AppendFastBlocks(const SampleRate& rate);  // blocks_, in order, then cleared
   void Publish(const RecordingPoint* points, int n);  // sampling thread: into the pending chunks
   void RefreshAfterHandOver();
-  void Log(const std::string& text);
+  void Log(const Text& text);
   RecordingPoint MakeSample(double v, double i, double interval, const LiveMeasurement& m);
 
   void CheckJournal();

@@ -35,17 +35,6 @@ constexpr std::size_t kPointsPerBlock = kIoBlockBytes / kOscRecordBytes;
 // Reading decodes from the block right after the copy: a block that stays in cache pays.
 constexpr std::size_t kReadBlockRecords = (256u << 10) / kOscRecordBytes;
 
-std::string WithCode(const char* format, long long value) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
-
-std::string WithInt(const char* format, int value) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
 
 int CurrentErrno(int fallback = EIO) { return errno != 0 ? errno : fallback; }
 
@@ -335,27 +324,25 @@ private:
 
 public:
     // Ok, or Truncated with the message about the skipped records or the ignored tail.
-    FileResult EndStatus(const char* okMessage) const {
+    FileResult EndStatus(TextSource okMessage) const {
         if (skipped_ > 0)
             return FileResult{FileStatus::Truncated, 0,
-                              WithCode(kMsgDamagedRecordsSkippedFormat, static_cast<long long>(skipped_)),
+                              Text(kMsgDamagedRecordsSkippedFormat).Arg(static_cast<unsigned long long>(skipped_)),
                               Utf8FromPath(path_)};
         if (ignored_ == 0) return FileResult{FileStatus::Ok, 0, okMessage, {}};
-        if (stoppedAt_) {
-            char buf[256];
-            const auto k = static_cast<unsigned long long>(*stoppedAt_);
-            std::snprintf(buf, sizeof buf, kMsgImplausibleRecordFormat, k, k);
-            return FileResult{FileStatus::Truncated, 0, buf, Utf8FromPath(path_)};
-        }
+        if (stoppedAt_)
+            return FileResult{FileStatus::Truncated, 0,
+                              Text(kMsgImplausibleRecordFormat).Arg(static_cast<unsigned long long>(*stoppedAt_)),
+                              Utf8FromPath(path_)};
         return FileResult{FileStatus::Truncated, 0,
-                          WithCode(kMsgTrailingBytesFormat, static_cast<long long>(ignored_)),
+                          Text(kMsgTrailingBytesFormat).Arg(static_cast<unsigned long long>(ignored_)),
                           Utf8FromPath(path_)};
     }
 
 private:
     FileResult NotRegular() const {
         FileResult r = MakeFileResult(FileStatus::CannotOpen, 0, path_);
-        r.message = std::string(kMsgCannotOpenFile) + " " + kMsgNotARegularFile;
+        r.message = Text::Verbatim("%1 %2").Arg(kMsgCannotOpenFile).Arg(kMsgNotARegularFile);
         return r;
     }
 
@@ -383,10 +370,10 @@ std::string SummaryClock(double days) { return FormatClock(SplitDays(days)); }
 
 FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path) {
     FileResult r{status, errorCode, {}, Utf8FromPath(path)};
-    const auto withReason = [&](const char* format) {
-        std::string m = WithInt(format, errorCode);
-        if (errorCode != 0) m += " " + r.Reason();
-        if (!r.path.empty()) m += "\r\n" + r.path;
+    const auto withReason = [&](TextSource format) {
+        Text m = Text::Verbatim("%1%2%3").Arg(Text(format).Arg(errorCode));
+        m.Arg(errorCode != 0 ? " " + r.Reason() : std::string());
+        m.Arg(r.path.empty() ? std::string() : "\r\n" + r.path);
         return m;
     };
     switch (status) {
@@ -407,7 +394,7 @@ FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path
 
 FileResult SameFileResult(const fs::path& a, const fs::path& b) {
     return FileResult{FileStatus::CannotCreate, 0,
-                      std::string(kMsgSameFile) + "\r\n" + Utf8FromPath(a) + "\r\n" + Utf8FromPath(b),
+                      Text::Verbatim("%1\r\n%2\r\n%3").Arg(kMsgSameFile).Arg(Utf8FromPath(a)).Arg(Utf8FromPath(b)),
                       Utf8FromPath(b)};
 }
 
@@ -585,15 +572,15 @@ ExportResult ExportPage(const ExportRequest& req) {
     out.points = n;
     const double dn = static_cast<double>(n);
     out.logLines = {
-        "本次记录用时:" + SummaryClock(last.time),
-        "每秒采样" + std::to_string(req.samplesPerSecond) + "个数据样本",
-        "共收集到" + std::to_string(n) + "个数据样本",
-        "累计容量:" + FormatFixed4(req.capacityMah) + "mAh",
-        "累计能量:" + FormatFixed4(req.energyMwh) + "mWh",
-        "平均电压:" + FormatFixed4(csv.VoltageSum() / dn) + "V",
-        "平均电流:" + FormatFixed4(csv.CurrentSum() / dn) + "A",
-        "文件已保存在下面位置",
-        Utf8FromPath(out.csvPath),
+        Text(VOLTARC_TEXT("RecordingFiles", "本次记录用时:%1")).Arg(SummaryClock(last.time)),
+        Text(VOLTARC_TEXT("RecordingFiles", "每秒采样%1个数据样本")).Arg(req.samplesPerSecond),
+        Text(VOLTARC_TEXT("RecordingFiles", "共收集到%1个数据样本")).Arg(static_cast<unsigned long long>(n)),
+        Text(VOLTARC_TEXT("RecordingFiles", "累计容量:%1mAh")).Arg(FormatFixed4(req.capacityMah)),
+        Text(VOLTARC_TEXT("RecordingFiles", "累计能量:%1mWh")).Arg(FormatFixed4(req.energyMwh)),
+        Text(VOLTARC_TEXT("RecordingFiles", "平均电压:%1V")).Arg(FormatFixed4(csv.VoltageSum() / dn)),
+        Text(VOLTARC_TEXT("RecordingFiles", "平均电流:%1A")).Arg(FormatFixed4(csv.CurrentSum() / dn)),
+        VOLTARC_TEXT("RecordingFiles", "文件已保存在下面位置"),
+        Text::Verbatim(Utf8FromPath(out.csvPath)),
     };
     out.result = FileResult{FileStatus::Ok, 0, kMsgSaved, {}};
     return out;
@@ -603,8 +590,8 @@ ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double
     ImportReadouts r;
     char count[32];
     std::snprintf(count, sizeof count, "%06zu", points.size());
-    r.texts[2] = std::string("数据:") + count + "个";
-    r.texts[5] = "耗时:" + FormatFixed4(elapsedMs) + "mS";
+    r.texts[2] = Text(VOLTARC_TEXT("Recording", "数据:%1个")).Arg(count);
+    r.texts[5] = Text(VOLTARC_TEXT("Recording", "耗时:%1mS")).Arg(FormatFixed4(elapsedMs));
     if (points.empty()) return r;
 
     double vmin = points[0].voltage, vmax = vmin, imin = points[0].current, imax = imin;
@@ -616,11 +603,11 @@ ImportReadouts MakeImportReadouts(std::span<const RecordingPoint> points, double
         imax = std::max(imax, p.current);
         tmax = std::max(tmax, p.time);
     }
-    r.texts[0] = "max:" + FormatFixed4(vmax) + "V";
-    r.texts[1] = "min:" + FormatFixed4(vmin) + "V";
-    r.texts[8] = "max:" + FormatFixed4(imax) + "A";
-    r.texts[9] = "min:" + FormatFixed4(imin) + "A ";
-    r.texts[4] = "时间(Time) " + SummaryClock(tmax);
+    r.texts[0] = Text::Verbatim("max:" + FormatFixed4(vmax) + "V");
+    r.texts[1] = Text::Verbatim("min:" + FormatFixed4(vmin) + "V");
+    r.texts[8] = Text::Verbatim("max:" + FormatFixed4(imax) + "A");
+    r.texts[9] = Text::Verbatim("min:" + FormatFixed4(imin) + "A ");
+    r.texts[4] = Text(VOLTARC_TEXT("Recording", "时间(Time) %1")).Arg(SummaryClock(tmax));
     // Voltage to the upper part of the chart, current to the lower part.
     const double vspan = vmax - vmin, ispan = imax - imin;
     r.voltageAxis = {vmin - 0.6 * vspan, vmax + 0.1 * vspan};
@@ -644,8 +631,8 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     const auto now = [&] { return options.now ? options.now() : std::chrono::steady_clock::now(); };
     const auto start = now();
     page.fileBytes = reader.Bytes();
-    page.logText = "文件名:" + Utf8FromPath(path) + "\r\n" + "大  小:" +
-                   FormatFixed3(static_cast<double>(reader.Bytes()) / 1024) + " KB";
+    page.logText = Text(kFileNameAndSize).Arg(Utf8FromPath(path)).Arg(
+        FormatFixed3(static_cast<double>(reader.Bytes()) / 1024));
 
     try {
         page.points.reserve(static_cast<std::size_t>(reader.Records()));
@@ -688,17 +675,13 @@ std::string DescribeRecordRuns(std::span<const RecordRun> runs, std::size_t show
     return out;
 }
 
-std::string FormatReadoutStrip(const ImportReadouts& r) {
-    std::string upper, lower;
+Text FormatReadoutStrip(const ImportReadouts& r) {
+    Text upper = Text::Verbatim("%1\t%2\t%3\t%4\t%5"), lower = Text::Verbatim("%1\t%2\t%3\t%4\t%5");
     for (int column = 0; column < 5; ++column) {
-        if (column) {
-            upper += '\t';
-            lower += '\t';
-        }
-        upper += r.texts[2 * column];
-        lower += r.texts[2 * column + 1];
+        upper.Arg(r.texts[std::size_t(2 * column)]);
+        lower.Arg(r.texts[std::size_t(2 * column + 1)]);
     }
-    return upper + "\n" + lower + "\n";
+    return Text::Verbatim("%1\n%2\n").Arg(std::move(upper)).Arg(std::move(lower));
 }
 
 FileResult ConvertOscToCsv(const fs::path& inPath, const fs::path& outPath, const ProgressFn& progress,

@@ -28,29 +28,31 @@
 namespace voltarc {
 
 // User-facing texts of the export and import.
-inline constexpr const char* kMsgCurveNotCreated = "曲线未创建";
-inline constexpr const char* kMsgCannotCreateFile =
-    "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了";
-inline constexpr const char* kMsgWriteFailedFormat = "写入失败的原因是:%d";  // then the reason text
-inline constexpr const char* kMsgSaved = "保存成功";
-inline constexpr const char* kMsgImportWhileRecording = "正在执行在线曲线录制,不能同时运行!";
-inline constexpr const char* kMsgCannotOpenFile = "打开文件出错!";
-inline constexpr const char* kMsgNoPageLeft = "创建曲线失败,超过了最大值,请推出软件再重新开始!";
-inline constexpr const char* kMsgReadFailedFormat = "读取数据失败的原因是:%d";
-inline constexpr const char* kMsgImported = "导入完成";
-// Our own warning when a file ends inside a record; %llu is the number of bytes ignored.
-inline constexpr const char* kMsgTrailingBytesFormat =
-    "文件末尾有%llu字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)";
+inline constexpr TextSource kMsgCurveNotCreated = VOLTARC_TEXT("RecordingFiles", "曲线未创建");
+inline constexpr TextSource kMsgCannotCreateFile =
+    VOLTARC_TEXT("RecordingFiles", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了");
+inline constexpr TextSource kMsgWriteFailedFormat = VOLTARC_TEXT("RecordingFiles", "写入失败的原因是:%1");  // then the reason text
+inline constexpr TextSource kMsgSaved = VOLTARC_TEXT("RecordingFiles", "保存成功");
+inline constexpr TextSource kMsgImportWhileRecording = VOLTARC_TEXT("RecordingFiles", "正在执行在线曲线录制,不能同时运行!");
+inline constexpr TextSource kMsgCannotOpenFile = VOLTARC_TEXT("RecordingFiles", "打开文件出错!");
+inline constexpr TextSource kMsgNoPageLeft = VOLTARC_TEXT("RecordingFiles", "创建曲线失败,超过了最大值,请推出软件再重新开始!");
+inline constexpr TextSource kMsgReadFailedFormat = VOLTARC_TEXT("RecordingFiles", "读取数据失败的原因是:%1");
+inline constexpr TextSource kMsgImported = VOLTARC_TEXT("RecordingFiles", "导入完成");
+// Our own warning when a file ends inside a record; %1 is the number of bytes ignored.
+inline constexpr TextSource kMsgTrailingBytesFormat =
+    VOLTARC_TEXT("RecordingFiles", "文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)");
 // Our own texts for files that are not recordings (or stop being one part-way).
-inline constexpr const char* kMsgNotARecording = "不是曲线记录文件 (not a recording file)";
-inline constexpr const char* kMsgNotARegularFile = "不是普通文件 (not a regular file)";
-// %llu: number of the first implausible record (counted from 0).
-inline constexpr const char* kMsgImplausibleRecordFormat =
-    "第%llu条记录不合理,导入到此为止 (record %llu is not a plausible point; the import ends there)";
-// Reading a journal that skips damaged records: %llu is their number.
-inline constexpr const char* kMsgDamagedRecordsSkippedFormat = "跳过%llu条损坏的记录 (damaged records skipped)";
+inline constexpr TextSource kMsgNotARecording = VOLTARC_TEXT("RecordingFiles", "不是曲线记录文件 (not a recording file)");
+inline constexpr TextSource kMsgNotARegularFile = VOLTARC_TEXT("RecordingFiles", "不是普通文件 (not a regular file)");
+// %1: number of the first implausible record (counted from 0).
+inline constexpr TextSource kMsgImplausibleRecordFormat =
+    VOLTARC_TEXT("RecordingFiles", "第%1条记录不合理,导入到此为止 (record %1 is not a plausible point; the import ends there)");
+// Reading a journal that skips damaged records: %1 is their number.
+inline constexpr TextSource kMsgDamagedRecordsSkippedFormat = VOLTARC_TEXT("RecordingFiles", "跳过%1条损坏的记录 (damaged records skipped)");
+// The log box's lines about an imported file: its name and its size in KB ("%0.3f").
+inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("RecordingFiles", "文件名:%1\r\n大  小:%2 KB");
 // Two names for one file (a command's input and output, or two outputs).
-inline constexpr const char* kMsgSameFile = "两个文件名指向同一个文件 (both names lead to the same file)";
+inline constexpr TextSource kMsgSameFile = VOLTARC_TEXT("RecordingFiles", "两个文件名指向同一个文件 (both names lead to the same file)");
 
 // A recording's time runs from 0 and never backwards, and no recording runs longer than
 // the longest end time the panel accepts (200 h) plus the last refresh before the check.
@@ -164,7 +166,7 @@ struct ExportResult {
     FileResult result;                    // Ok carries kMsgSaved
     std::filesystem::path oscPath, csvPath;
     std::size_t points = 0;
-    std::vector<std::string> logLines;    // summary, for LogMessage without time stamp
+    std::vector<Text> logLines;           // summary, for LogMessage without time stamp
 };
 
 // Writes <folder>/<stem>.osc and .csv from one pass over the source, reading it in blocks.
@@ -176,7 +178,7 @@ struct ValueRange {
 
 // Readout strip (slots 0..9) and axis ranges of an imported page.
 struct ImportReadouts {
-    std::array<std::string, 10> texts;
+    std::array<Text, 10> texts;
     ValueRange voltageAxis, currentAxis;   // set only when there are points
     bool hasRanges = false;
 };
@@ -208,7 +210,7 @@ struct ImportedPage {
     std::optional<std::uintmax_t> stoppedAtRecord;  // the first implausible record, when one ended the import
     std::uintmax_t skippedRecords = 0;    // skipDamaged: the damaged records left out
     std::vector<RecordRun> skippedRuns;   // where they were
-    std::string logText;                  // "文件名:<path>\r\n大  小:%0.3f KB"
+    Text logText;                         // "文件名:<path>\r\n大  小:%0.3f KB"
     double elapsedMs = 0;
     ImportReadouts readouts;
 };
@@ -224,7 +226,7 @@ struct ImportedPage {
 ImportedPage ImportOsc(const std::filesystem::path& path, const ImportOptions& options = {});
 
 // The readout strip as two text lines (upper and lower slots, columns separated by tabs).
-std::string FormatReadoutStrip(const ImportReadouts& readouts);
+Text FormatReadoutStrip(const ImportReadouts& readouts);
 
 // Asked between blocks of a long operation: true ends it with nothing written.
 using StopFn = std::function<bool()>;

@@ -30,7 +30,7 @@ class RecordingSession {
     const WallClock& clock;
     TimerFactory timers;
     RecordingJournal::Options journal;
-    std::string graphTitle = kGraphTitle;  // page 0's title; later pages are numbered after it
+    Text graphTitle = kGraphTitle;  // page 0's title; later pages are numbered after it
     // The sampling clock; null: a real sampling thread (tests hand in a manual one, whose
     // ticks call recorder().Tick()).
     std::unique_ptr<SamplingTimer> sampling;

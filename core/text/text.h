@@ -70,6 +70,10 @@ class Text {
 // a % with no argument of its number stays as written.
 std::string FillArgs(std::string_view pattern, const std::vector<std::string>& args);
 
+// The fixed captions of the message boxes: notice and error notice.
+inline constexpr TextSource kMessageNotice = VOLTARC_TEXT("Messages", "提示");
+inline constexpr TextSource kMessageError = VOLTARC_TEXT("Messages", "错误提示");
+
 // Both a Text's Chinese in test failure messages.
 void PrintTo(const Text& text, std::ostream* out);
 

@@ -1,5 +1,7 @@
 #include "core/trigger/trigger_job.h"
 
+#include "core/text/catalogue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -270,7 +272,7 @@ void TriggerJob::LevelWritten(TriggerReg, std::uint8_t value) {
   timers_.Start(kJobSettleTimer, std::clamp(intervalMs * 3 / 4, 1, kSettleMs));
 }
 
-void TriggerJob::ShowNotice(const std::string& text) {
+void TriggerJob::ShowNotice(const Text& text) {
   if (phase_ == Phase::Auto) endNotice_ = text;
 }
 
@@ -346,7 +348,7 @@ void TriggerJob::OnTimer(int id) {
         pendingLevel_.reset();
         ++levelsDone_;
         if (endNotice_) {
-          out_(*endNotice_);
+          out_(Render(*endNotice_, TextLanguage::English));  // the job's lines are the command line's
           ExitThenFinish(0);
         } else if (req_.steps > 0 && levelsDone_ >= req_.steps) {
           ExitThenFinish(0);

@@ -76,7 +76,7 @@ class TriggerJob final : public TriggerView {
 
   // TriggerView
   void ShowControls(const TriggerControls& c) override;
-  void ShowNotice(const std::string& text) override;
+  void ShowNotice(const Text& text) override;
   void LevelWritten(TriggerReg reg, std::uint8_t value) override;
   void ProtocolTried(Protocol protocol, bool answered) override;
 
@@ -127,7 +127,7 @@ class TriggerJob final : public TriggerView {
   int stepsLeft_ = 0;               // QC3.0 steps of "set"
   std::optional<int> pendingLevel_; // auto: written, not yet measured
   int levelsDone_ = 0;
-  std::optional<std::string> endNotice_;
+  std::optional<Text> endNotice_;
   std::function<void()> whenFree_;
   bool issued_ = false;             // the current phase's request went out
   int pendingCode_ = 0;             // the end after leaving trigger mode

@@ -68,10 +68,11 @@ enum class TestPattern : std::uint8_t {
 inline constexpr std::array<const char*, 6> kPatternItems{"↗(Single)", "↘(Single)", "↗↘(Single)",
                                                           "↗↗(Loop)", "↘↘(Loop)", "↗↘↗↘(Loop)"};
 
-inline constexpr char kSingleTestDone[] = "单次测试完成";
-inline constexpr char kQc3LoopImpossible[] = "QC3.0无法实现,测试完成";
-inline constexpr char kIntervalErrorCaption[] = "输入错误提示";
-inline constexpr char kIntervalErrorText[] = "自动结束电流输入格式错误。请重新输入。";
+inline constexpr TextSource kSingleTestDone = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "单次测试完成");
+inline constexpr TextSource kQc3LoopImpossible = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "QC3.0无法实现,测试完成");
+inline constexpr TextSource kIntervalErrorCaption = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "输入错误提示");
+// The recorder's end-current text, reused for the step interval (translated for the interval).
+inline constexpr TextSource kIntervalErrorText = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "自动结束电流输入格式错误。请重新输入。");
 inline constexpr char kDefaultIntervalText[] = "1.000";
 inline constexpr int kIntervalMaxChars = 5;
 
@@ -92,13 +93,12 @@ inline constexpr int kSelectPollLimit = 12;  // busy replies before selection gi
 struct IntervalEdit {
   bool accepted = false;
   std::string shown;    // the box's new text
-  std::string warning;  // when refused: body of the box captioned kIntervalErrorCaption
-  // The parts of the warning, for a view that translates them.
+  Text warning;         // when refused: body of the box captioned kIntervalErrorCaption
   bool tooLarge = false;  // else too small
   std::string bound;      // "10.0" or "0.05"
 };
-inline constexpr char kIntervalTooLarge[] = "应小于";
-inline constexpr char kIntervalTooSmall[] = "应大于";
+inline constexpr TextSource kIntervalTooLarge = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "应小于%1");
+inline constexpr TextSource kIntervalTooSmall = VOLTARC_TEXT("voltarc::ui::TriggerPanelWidget", "应大于%1");
 
 // The step interval's check alone: bounds, the text shown and the warning; nothing stored.
 IntervalEdit CheckInterval(std::string_view text);
@@ -108,7 +108,7 @@ class TriggerView {
   virtual ~TriggerView() = default;
   virtual void ShowControls(const TriggerControls& controls) = 0;
   // A notice box ("单次测试完成", "QC3.0无法实现,测试完成").
-  virtual void ShowNotice(const std::string& text) = 0;
+  virtual void ShowNotice(const Text& text) = 0;
   // Every level value the panel writes (for logs and the command line).
   virtual void LevelWritten(TriggerReg /*reg*/, std::uint8_t /*value*/) {}
   // After a QC-class charger was found, each protocol is tried in turn: whether it answered.

@@ -55,5 +55,22 @@ TEST_F(EnglishOutput, FirmwareFlashAndItsFailures) {
   ExpectEnglish({"firmware", "check", "--server", "file:///etc", "--no-meter"});
 }
 
+// The commands that print the core's texts (notices, log lines, decode trees, file summaries),
+// each run once against the simulated meter.
+TEST_F(EnglishOutput, CommandsThatPrintTheCoresTexts) {
+  const std::string data = (dir / "t.data").string(), osc = (dir / "r.osc").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"--simulate=pd=charger", "pd", "capture", "--seconds", "2", "--data", data},
+      {"pd", "rows", data},
+      {"pd", "decode", "--data", data, "--row", "1"},
+      {"--simulate=trigger=qc", "trigger", "auto", "qc2", "--pattern", "0", "--interval", "0.1"},
+      {"--simulate=trigger=qc", "trigger", "auto", "qc3", "--pattern", "3", "--interval", "0.1", "--steps", "3"},
+      {"--simulate=v=5,i=2", "record", "--rate", "10", "--seconds", "0.5", "--osc", osc},
+      {"import", osc},
+      {"--simulate", "firmware", "check", "--server", "file:///etc"},
+  };
+  for (const auto& args : commands) ExpectEnglish(args);
+}
+
 }  // namespace
 }  // namespace voltarc::cli

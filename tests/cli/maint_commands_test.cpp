@@ -75,7 +75,7 @@ class SimMaintLink final : public MaintLink {
     ManualTimers manual;
   };
   struct NoLog final : LogSink {
-    void Append(const std::string&) override {}
+    void Append(const Text&) override {}
     void Clear() override {}
   };
   void PollLive() {

@@ -267,7 +267,7 @@ TEST(CliRecordProcess, SigkilledRecordingIsRecoveredFromItsJournal) {
   EXPECT_NE(r.err.find("journal removed"), std::string::npos) << r.err;
   EXPECT_TRUE(ListJournals(box.data()).empty());
   const ImportedPage page = ImportOsc(osc);
-  ASSERT_TRUE(page.result.ok()) << page.result.message;
+  ASSERT_TRUE(page.result.ok()) << page.result.message.Chinese();
   ASSERT_GE(page.points.size(), 2500u);
   const double lastS = page.points.back().time * 86400;
   EXPECT_GE(lastS, atLeastS - 1.0) << "recovered " << page.points.size() << " points";

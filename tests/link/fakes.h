@@ -21,7 +21,7 @@ struct FixedClock final : WallClock {
 };
 
 struct RecordingLog final : LogSink {
-  void Append(const std::string& t) override { lines.push_back(t); }
+  void Append(const Text& t) override { lines.push_back(t.Chinese()); }
   void Clear() override { lines.push_back("<clear>"); }
   int Count(const std::string& line) const {
     int n = 0;

@@ -9,7 +9,7 @@
 #include "core/link/layouts.h"
 #include "core/link/live.h"
 #include "core/sim/sim_meter.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc {
 namespace {

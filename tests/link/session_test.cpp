@@ -6,7 +6,7 @@
 #include "core/link/session.h"
 #include "core/sim/sim_meter.h"
 #include "tests/link/fakes.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/link/hotplug.h"
 #include "core/link/session.h"
 #include "core/sim/sim_meters.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 #include "tests/link/fakes.h"
 
 namespace voltarc {

@@ -124,14 +124,14 @@ TEST_F(AgainstSim, AGroupReadOutArrivesWholeOnAPageAndInTheCsv) {
   } host;
   struct View final : OfflineReadoutView {
     bool done = false, complete = false;
-    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowMessage(const Text&, const Text&) override {}
     void Finished(CurvePage*, bool c) override {
       done = true;
       complete = c;
     }
   } readoutView;
   struct NoLog final : LogSink {
-    void Append(const std::string&) override {}
+    void Append(const Text&) override {}
     void Clear() override {}
   } log;
   SystemWallClock clock;
@@ -173,7 +173,7 @@ TEST_F(AgainstSim, AGroupReadOutArrivesWholeOnAPageAndInTheCsv) {
   ASSERT_TRUE(res.result.ok());
   EXPECT_EQ(res.points, std::size_t(n));
   // The summary's capacity agrees with the meter's own entry of the group.
-  const double mah = std::stod(res.logLines[0]);
+  const double mah = std::stod(res.logLines[0].Chinese());
   EXPECT_NEAR(mah, settings.groups()[0].capacity(), 0.1);
   std::filesystem::remove_all(rq.folder);
 }

@@ -42,7 +42,7 @@ TEST(CalibrationRules, EditCheck) {
     EXPECT_EQ(r.accepted, c.accepted);
     EXPECT_EQ(r.shown, c.shown);
     if (!c.accepted) {
-      EXPECT_EQ(r.warning, std::string(RuleOf(c.field).errorText) + c.warningTail);
+      EXPECT_EQ(r.warning, Text(RuleOf(c.field).errorText).Chinese() + c.warningTail);
     }
   }
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/maint/firmware_file.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 #include "tests/maint/fakes.h"
 
 namespace voltarc {

@@ -25,7 +25,7 @@ inline proto::InReport RegisterAck(proto::Reg reg, std::uint8_t value) {
 }
 
 struct Box {
-  std::string text, caption;
+  Text text, caption;
 };
 
 struct FakeCalView final : CalibrationView {
@@ -33,14 +33,14 @@ struct FakeCalView final : CalibrationView {
   std::vector<Box> boxes;
   std::vector<CalField> focused;
   bool buttons = false, apply = false, closed = false, backupShown = false;
-  std::string status;
+  Text status;
   Rgb colour;
   void ShowValue(CalField f, const std::string& t) override { shown[f] = t; }
-  void ShowBox(const std::string& t, const std::string& c) override { boxes.push_back({t, c}); }
+  void ShowBox(const Text& t, const Text& c) override { boxes.push_back({t, c}); }
   void FocusEdit(CalField f) override { focused.push_back(f); }
   void EnableCalibrationButtons(bool on) override { buttons = on; }
   void EnableApply(bool on) override { apply = on; }
-  void SetStatus(const std::string& t, Rgb c) override {
+  void SetStatus(const Text& t, Rgb c) override {
     status = t;
     colour = c;
   }
@@ -53,7 +53,7 @@ struct FakeSettingsView final : MeterSettingsView {
   std::array<std::string, kGroupCount> lines;
   std::vector<Box> boxes;
   std::vector<ReadoutRequest> readouts;
-  std::string recordButton = kTextStartRecording, resetStatus;
+  Text recordButton = kTextStartRecording, resetStatus;
   Rgb resetColour;
   int progressRange = -1, progressSteps = 0, sequences = 0, selectedLine = -1;
   bool closed = false, lastSequenceComplete = false;
@@ -63,12 +63,12 @@ struct FakeSettingsView final : MeterSettingsView {
     lines[std::size_t(g)] = l;
     selectedLine = g;
   }
-  void SetRecordButtonText(const std::string& t) override { recordButton = t; }
-  void SetResetStatus(const std::string& t, Rgb c) override {
+  void SetRecordButtonText(const Text& t) override { recordButton = t; }
+  void SetResetStatus(const Text& t, Rgb c) override {
     resetStatus = t;
     resetColour = c;
   }
-  void ShowBox(const std::string& t, const std::string& c) override { boxes.push_back({t, c}); }
+  void ShowBox(const Text& t, const Text& c) override { boxes.push_back({t, c}); }
   void SetProgressRange(int p) override {
     progressRange = p;
     progressSteps = 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/maint/meter_settings_logic.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 #include "tests/maint/maint_fakes.h"
 #include "tests/support/recording_sender.h"
 
@@ -20,8 +20,8 @@ TEST(SettingsTexts, ValueLabels) {
     std::string got, want;
   } cases[] = {
       {IntervalLabel(720), "72.0Sec"},
-      {MaxRecordLabel(720, false), "最大可记录51.8小时"},
-      {MaxRecordLabel(720, true), "最大可记录259.2小时"},
+      {MaxRecordLabel(720, false).Chinese(), "最大可记录51.8小时"},
+      {MaxRecordLabel(720, true).Chinese(), "最大可记录259.2小时"},
       {IntervalLabel(36), "3.6Sec"},
       {StopTimeLabel(60), "10:00"},
       {StopTimeLabel(7), "01:10"},

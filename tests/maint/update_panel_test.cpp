@@ -195,8 +195,8 @@ TEST_F(PanelTest, AutomaticCheckBoxReadsMissingAsOffAndWritesEachClick) {
 
 class FakeOffer final : public StartupOfferView {
  public:
-  bool AskOffer(const std::string& text, const std::string& caption) override {
-    asked.push_back(caption + "|" + text);
+  bool AskOffer(const Text& text, const Text& caption) override {
+    asked.push_back(caption.Chinese() + "|" + text.Chinese());
     return yes;
   }
   void OpenUpdateDialog() override { ++opened; }

@@ -30,7 +30,7 @@ class FakeView final : public PdAnalyserView {
   void EnableControl(PdControl c, bool on) override { enabled[c] = on; }
   void RowsChanged() override { ++rowsChanged; }
   void ShowDecode(const DecodedRecord& d) override { decoded = d; }
-  void ShowMessage(const std::string& title, const std::string& text) override { messages.push_back(title + "|" + text); }
+  void ShowMessage(const Text& title, const Text& text) override { messages.push_back(title.Chinese() + "|" + text.Chinese()); }
   std::optional<PdMode> radio;
   std::map<PdControl, bool> enabled;
   int rowsChanged = 0;
@@ -40,7 +40,7 @@ class FakeView final : public PdAnalyserView {
 
 class FakeLog final : public LogSink {
  public:
-  void Append(const std::string& t) override { text += t; }
+  void Append(const Text& t) override { text += t.Chinese(); }
   void Clear() override { text.clear(); }
   std::string text;
 };
@@ -106,10 +106,10 @@ TEST(Analyser, ModeChoicesSetButtonsAndHelp) {
                  PdControl::HardReset, PdControl::EMarker, PdControl::AppleVdm, PdControl::PpsSlider,
                  PdControl::PpsScroll, PdControl::AutoTest})
     EXPECT_FALSE(rig.view.enabled[c]) << int(c);
-  EXPECT_EQ(rig.log.text, std::string(kMonitorHelp1) + "\r\n" + kMonitorHelp2 + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kMonitorHelp1).Chinese() + "\r\n" + Text(kMonitorHelp2).Chinese() + "\r\n");
   EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::EMarker).ok());
   EXPECT_TRUE(rig.view.enabled[PdControl::EMarker]);
-  EXPECT_EQ(rig.log.text, std::string(kEMarkerHelp) + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kEMarkerHelp).Chinese() + "\r\n");
 }
 
 TEST(Analyser, IdentificationStartsCaptureAndQueriesTheModeLater) {
@@ -195,7 +195,7 @@ TEST(Analyser, DecodeRowUsesTheRowsOwnRecordAndEnablesSliderInSniffer) {
   rig.analyser.DecodeRow(0);
   EXPECT_TRUE(rig.view.decoded->capabilities);
   EXPECT_TRUE(rig.view.enabled[PdControl::PpsSlider]);
-  EXPECT_EQ(rig.log.text, std::string(kPdoListHint) + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kPdoListHint).Chinese() + "\r\n");
   rig.view.decoded.reset();
   rig.analyser.DecodeRow(2);  // outside the list
   EXPECT_FALSE(rig.view.decoded);
@@ -318,7 +318,7 @@ TEST(DataFile, ExportWritesOneRecordPerListedRow) {
   const fs::path out = dir / "out" / "PD-24-05-17-09-30-05.data";
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(fs::file_size(out), 6u * 64);
-  EXPECT_NE(rig.log.text.find(kMsgSavedAt), std::string::npos);
+  EXPECT_NE(rig.log.text.find(Text(kMsgSavedAt).Chinese()), std::string::npos);
   // The source capabilities (records 0, 2, 4, 6, 8) and the first VOOC packet, in order.
   const std::string file = FileText(out), input = FileText(in);
   for (std::size_t row = 0; row < 6; ++row) {
@@ -381,7 +381,7 @@ TEST(DataFile, ExportIntoAFileInsteadOfAFolderFailsWithTheMessageAndKeepsTheStor
   rig.Feed({SrcMsg(3, {})});
   rig.analyser.Export(dir / "plain" / "sub", std::tm{});
   ASSERT_EQ(rig.view.messages.size(), 1u);
-  EXPECT_EQ(rig.view.messages[0], std::string(kTitleError) + "|" + kMsgExportCannotCreate);
+  EXPECT_EQ(rig.view.messages[0], Text(kTitleError).Chinese() + "|" + Text(kMsgExportCannotCreate).Chinese());
   EXPECT_EQ(rig.analyser.store().rowCount(), 1u);
   fs::remove_all(dir);
 }

@@ -40,7 +40,7 @@ std::string ReadText(const fs::path& p) {
 void Render(const std::vector<TreeItem>& items, int depth, std::string& out) {
   for (const auto& i : items) {
     out.append(std::size_t(2 * depth), ' ');
-    out += i.text;
+    out += i.text.Chinese();
     if (i.expanded) out += " +";
     out += '\n';
     Render(i.children, depth + 1, out);
@@ -132,7 +132,7 @@ bool IsHex(const Json& j) { return j.isString() && j.string().rfind("0x", 0) == 
 
 void CollectShown(const std::vector<TreeItem>& items, std::vector<std::pair<std::string, ShownValue>>& out) {
   for (const auto& i : items) {
-    for (const auto& s : i.shows) out.emplace_back(i.text, s);
+    for (const auto& s : i.shows) out.emplace_back(i.text.Chinese(), s);
     CollectShown(i.children, out);
   }
 }
@@ -195,7 +195,8 @@ TEST(Decode, SourceCapabilitiesFillThePdoListAndSlider) {
   EXPECT_EQ(d.pdoList[2], (PdoEntry{"3.30 - 21.00V , 3.000A", kPps3v3To21V3A, 3}));
   ASSERT_TRUE(d.slider);
   EXPECT_EQ(*d.slider, (PpsSlider{3300, 21000, 177 * 10, 5000}));
-  EXPECT_EQ(d.logLines, std::vector<std::string>{kPdoListHint});
+  ASSERT_EQ(d.logLines.size(), 1u);
+  EXPECT_EQ(d.logLines[0], Text(kPdoListHint));
 }
 
 TEST(Decode, SliderPositionStopsAtTheMaximumBelowFiveVolts) {

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::uint8_t> Head(const proto::OutReport& r, std::size_t n) { return {r.begin(), r.begin() + n}; }
 
 struct FakeLog final : LogSink {
-  void Append(const std::string& t) override { text += t; }
+  void Append(const Text& t) override { text += t.Chinese(); }
   void Clear() override {
     text.clear();
     ++clears;
@@ -162,7 +162,7 @@ TEST(VdmEditBox, AcceptsUpToEightHexDigits) {
     const auto e = ParseVdmEdit(c.text);
     EXPECT_EQ(e.accepted, c.accepted) << c.text;
     EXPECT_EQ(e.shown, c.shown) << c.text;
-    EXPECT_EQ(e.warning, c.accepted ? "" : kVdmEditWarning) << c.text;
+    EXPECT_EQ(e.warning, c.accepted ? Text() : Text(kVdmEditWarning)) << c.text;
   }
 }
 

@@ -21,7 +21,7 @@ struct NoControls final : PdCommandsView {
   void ShowCommandControls(const PdCommandControls&) override {}
 };
 struct NullLog final : LogSink {
-  void Append(const std::string&) override {}
+  void Append(const Text&) override {}
   void Clear() override {}
 };
 

@@ -92,10 +92,10 @@ struct FakeSampling : SamplingTimer {
 };
 
 struct FakeView : RecorderView {
-  std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<std::pair<Text, Text>> messages;
   std::vector<std::string> panel;  // what the recording controls were told
   std::vector<bool> buttons;
-  void ShowMessage(const std::string& t, const std::string& c) override { messages.emplace_back(t, c); }
+  void ShowMessage(const Text& t, const Text& c) override { messages.emplace_back(t, c); }
   void ShowRecorderState(RecorderState s) override { panel.push_back(std::string("shows ") + RecorderStateName(s)); }
   void SetRecordingActive(bool active) override { panel.push_back(active ? "recording active" : "recording ended"); }
   void EnableMaintenanceButtons(bool e) override { buttons.push_back(e); }
@@ -103,7 +103,7 @@ struct FakeView : RecorderView {
 
 struct FakeLog : LogSink {
   std::vector<std::string> lines;
-  void Append(const std::string& t) override { lines.push_back(t); }
+  void Append(const Text& t) override { lines.push_back(t.Chinese()); }
   void Clear() override { lines.clear(); }
 };
 

@@ -131,7 +131,7 @@ TEST_F(RecordingFileTest, ExportThenImportGivesBitIdenticalSeries) {
     ExportRequest req = Request(&src);
     req.progress = [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); };
     const ExportResult ex = ExportPage(req);
-    ASSERT_EQ(ex.result.status, FileStatus::Ok) << ex.result.message;
+    ASSERT_EQ(ex.result.status, FileStatus::Ok) << ex.result.message.Chinese();
     EXPECT_EQ(ex.result.message, "保存成功");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(pts.size(), pts.size()));
@@ -155,7 +155,7 @@ TEST_F(RecordingFileTest, ExportThenImportGivesBitIdenticalSeries) {
     ASSERT_FALSE(importProgress.empty());
     EXPECT_EQ(importProgress.front(), std::make_pair(std::size_t{0}, pts.size()));  // the total is known at once
     EXPECT_EQ(importProgress.back(), std::make_pair(pts.size(), pts.size()));
-    ASSERT_EQ(page.result.status, FileStatus::Ok) << page.result.message;
+    ASSERT_EQ(page.result.status, FileStatus::Ok) << page.result.message.Chinese();
     EXPECT_EQ(page.result.message, "导入完成");
     ASSERT_EQ(page.points.size(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) ASSERT_TRUE(BitEqual(page.points[i], pts[i])) << i;
@@ -195,7 +195,7 @@ TEST_F(RecordingFileTest, ImportOfShortAndRaggedFiles) {
         EXPECT_EQ(page.fileBytes, c.length);
         for (std::size_t i = 0; i < page.points.size(); ++i) EXPECT_TRUE(BitEqual(page.points[i], src.points()[i]));
         if (c.status == FileStatus::Truncated) {
-            EXPECT_NE(page.result.message.find(std::to_string(c.ignored)), std::string::npos) << page.result.message;
+            EXPECT_NE(page.result.message.Chinese().find(std::to_string(c.ignored)), std::string::npos) << page.result.message.Chinese();
         }
         EXPECT_EQ(page.readouts.texts[2], "数据:00000" + std::to_string(c.points) + "个");
     }
@@ -208,7 +208,7 @@ TEST_F(RecordingFileTest, ImportRefusalsAndOpenFailure) {
     const ImportedPage missing = ImportOsc(dir_ / "missing.osc");
     EXPECT_EQ(missing.result.status, FileStatus::CannotOpen);
     EXPECT_EQ(missing.result.message, "打开文件出错!");
-    EXPECT_EQ(missing.result.Describe(), Utf8FromPath(dir_ / "missing.osc") + ": No such file or directory");
+    EXPECT_EQ(missing.result.Describe(TextLanguage::English), Utf8FromPath(dir_ / "missing.osc") + ": No such file or directory");
     EXPECT_EQ(MakeFileResult(FileStatus::ReadFailed, 5).message, "读取数据失败的原因是:5 Input/output error");
     EXPECT_EQ(MakeFileResult(FileStatus::WriteFailed, 28, "/d/x.osc").message,
               "写入失败的原因是:28 No space left on device\r\n/d/x.osc");
@@ -339,7 +339,9 @@ TEST_F(RecordingFileTest, FileNamesSummaryAndOverwriteWithinTheMinute) {
     ASSERT_EQ(a.result.status, FileStatus::Ok);
     EXPECT_EQ(a.csvPath, dir_ / "data" / "Graph1_24-05-01  13-45.csv");
     EXPECT_EQ(a.oscPath, dir_ / "data" / "Graph1_24-05-01  13-45.osc");
-    EXPECT_EQ(a.logLines, (std::vector<std::string>{
+    std::vector<std::string> lines;
+    for (const Text& t : a.logLines) lines.push_back(t.Chinese());
+    EXPECT_EQ(lines, (std::vector<std::string>{
                               "本次记录用时:00:00:01.500",
                               "每秒采样10个数据样本",
                               "共收集到2个数据样本",
@@ -412,7 +414,7 @@ TEST_F(RecordingFileTest, ExportWhoseTwoFilesAreOneIsRefusedBeforeWriting) {
     fs::create_symlink(osc.filename(), csv);
     const ExportResult r = ExportPage(req);
     EXPECT_EQ(r.result.status, FileStatus::CannotCreate);
-    EXPECT_EQ(r.result.message, std::string(kMsgSameFile) + "\r\n" + Utf8FromPath(osc) + "\r\n" + Utf8FromPath(csv));
+    EXPECT_EQ(r.result.message, Text(kMsgSameFile).Chinese() + "\r\n" + Utf8FromPath(osc) + "\r\n" + Utf8FromPath(csv));
     EXPECT_EQ(ReadAll(osc), "an earlier recording");
     EXPECT_TRUE(fs::is_symlink(csv));
     EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{csv.filename(), osc.filename()}));
@@ -426,7 +428,7 @@ TEST_F(RecordingFileTest, TargetThatIsADirectoryFailsWithoutLeavingTemporaries) 
     const ExportResult r = ExportPage(req);
     EXPECT_EQ(r.result.status, FileStatus::WriteFailed);
     EXPECT_EQ(r.result.errorCode, EISDIR);
-    EXPECT_EQ(r.result.Describe(), Utf8FromPath(req.folder / "Graph1_24-05-01  13-45.osc") + ": Is a directory");
+    EXPECT_EQ(r.result.Describe(TextLanguage::English), Utf8FromPath(req.folder / "Graph1_24-05-01  13-45.osc") + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(req.folder / "Graph1_24-05-01  13-45.osc"));
     EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{"Graph1_24-05-01  13-45.osc"}));
 }
@@ -502,7 +504,7 @@ TEST_F(RecordingFileTest, ImplausibleRecordsAreRefusedOrEndTheImport) {
         const fs::path file = dir_ / "case.osc";
         WriteAll(file, bytes);
         const ImportedPage page = ImportOsc(file);
-        EXPECT_EQ(page.result.status, c.status) << page.result.message;
+        EXPECT_EQ(page.result.status, c.status) << page.result.message.Chinese();
         EXPECT_EQ(page.points.size(), c.points);
         if (c.status == FileStatus::NotARecording) {
             EXPECT_EQ(page.result.message, "不是曲线记录文件 (not a recording file)");
@@ -510,8 +512,8 @@ TEST_F(RecordingFileTest, ImplausibleRecordsAreRefusedOrEndTheImport) {
         if (c.status == FileStatus::Truncated) {
             ASSERT_TRUE(page.stoppedAtRecord);
             EXPECT_EQ(*page.stoppedAtRecord, c.record);
-            EXPECT_NE(page.result.message.find("record " + std::to_string(c.record)), std::string::npos)
-                << page.result.message;
+            EXPECT_NE(page.result.message.Chinese().find("record " + std::to_string(c.record)), std::string::npos)
+                << page.result.message.Chinese();
         }
         const FileResult conv = ConvertOscToCsv(file, dir_ / "case.csv");
         EXPECT_EQ(conv.status, c.status);
@@ -527,7 +529,7 @@ TEST_F(RecordingFileTest, OnlyRegularFilesAreRead) {
     for (const fs::path& p : {fifo, dir_}) {
         const ImportedPage page = ImportOsc(p);  // must not block on the FIFO
         EXPECT_EQ(page.result.status, FileStatus::CannotOpen);
-        EXPECT_NE(page.result.message.find("not a regular file"), std::string::npos) << page.result.message;
+        EXPECT_NE(page.result.message.Chinese().find("not a regular file"), std::string::npos) << page.result.message.Chinese();
         EXPECT_EQ(ConvertOscToCsv(p, dir_ / "out.csv").status, FileStatus::CannotOpen);
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
@@ -541,7 +543,7 @@ TEST_F(RecordingFileTest, ConvertReproducesTheExportCsv) {
     const fs::path out = dir_ / "converted.csv";
     std::size_t lastDone = 0;
     const FileResult r = ConvertOscToCsv(ex.oscPath, out, [&](std::size_t d, std::size_t) { lastDone = d; });
-    ASSERT_EQ(r.status, FileStatus::Ok) << r.message;
+    ASSERT_EQ(r.status, FileStatus::Ok) << r.message.Chinese();
     EXPECT_EQ(lastDone, 70000u);
     EXPECT_EQ(ReadAll(out), ReadAll(ex.csvPath));
 
@@ -557,7 +559,7 @@ TEST_F(RecordingFileTest, ConvertReproducesTheExportCsv) {
     EXPECT_FALSE(fs::exists(stopped));
     // Into itself: refused before the input is touched.
     const std::string before = ReadAll(ex.oscPath);
-    EXPECT_EQ(ConvertOscToCsv(ex.oscPath, ex.oscPath).message.rfind(kMsgSameFile, 0), 0u);
+    EXPECT_EQ(ConvertOscToCsv(ex.oscPath, ex.oscPath).message.Chinese().rfind(Text(kMsgSameFile).Chinese(), 0), 0u);
     EXPECT_EQ(ReadAll(ex.oscPath), before);
     EXPECT_EQ(FilesIn(dir_), (std::vector<fs::path>{"converted.csv", "data"}));
 }

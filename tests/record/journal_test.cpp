@@ -57,7 +57,7 @@ TEST(RecordingJournal, KeptJournalImportsAsTheRecordingAndItsHeaderIsIgnored) {
     EXPECT_EQ(j.path().extension(), ".journal");
 
     const ImportedPage page = ImportOsc(j.path());
-    ASSERT_EQ(page.result.status, FileStatus::Ok) << page.result.message;
+    ASSERT_EQ(page.result.status, FileStatus::Ok) << page.result.message.Chinese();
     ASSERT_EQ(page.points.size(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) ASSERT_TRUE(SamePoint(page.points[i], pts[i])) << i;
 
@@ -275,7 +275,7 @@ TEST(RecordingJournal, RecoveryReadsAroundDamagedRecords) {
     ImportOptions options;
     options.skipDamaged = true;
     const ImportedPage page = ImportOsc(path, options);
-    ASSERT_TRUE(page.result.ok()) << c.name << ": " << page.result.message;
+    ASSERT_TRUE(page.result.ok()) << c.name << ": " << page.result.message.Chinese();
     EXPECT_EQ(page.points.size(), c.kept) << c.name;
     EXPECT_EQ(page.skippedRuns, c.skipped) << c.name;
     std::uintmax_t skipped = 0;

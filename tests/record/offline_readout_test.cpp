@@ -18,10 +18,10 @@ namespace {
 namespace m = voltarc::maint;
 
 struct FakeView final : OfflineReadoutView {
-  std::vector<std::string> messages;
+  std::vector<Text> messages;
   int pages = 0, finished = 0, titleGroup = -1, lastProgress = 0;
   bool complete = false;
-  void ShowMessage(const std::string& t, const std::string&) override { messages.push_back(t); }
+  void ShowMessage(const Text& t, const Text&) override { messages.push_back(t); }
   void PageCreated(CurvePage&) override { ++pages; }
   void SetChartTitle(CurvePage&, int group) override { titleGroup = group; }
   void Progress(int p, int) override { lastProgress = p; }
@@ -42,7 +42,7 @@ struct FakeHost final : OfflineReadoutHost {
 
 struct FakeLog final : LogSink {
   std::vector<std::string> lines;
-  void Append(const std::string& t) override { lines.push_back(t); }
+  void Append(const Text& t) override { lines.push_back(t.Chinese()); }
   void Clear() override {}
 };
 
@@ -152,7 +152,7 @@ TEST_F(ReadoutFixture, RetransmitsEvery50msAndEndsAfterTwoSecondsOfSilence) {
   EXPECT_FALSE(view.complete);
   EXPECT_TRUE(host.polling);
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_NE(log.lines[0].find(kLogReadoutStalled), std::string::npos);
+  EXPECT_NE(log.lines[0].find(Text(kLogReadoutStalled).Chinese()), std::string::npos);
   EXPECT_EQ(Points().size(), 13u);  // what was read stays on the page
 }
 
@@ -330,7 +330,7 @@ TEST_F(ExportFixture, WritesBannerAndOneLinePerPoint) {
   rq.localTime.tm_mday = 1;
   rq.fileOptions.durable = false;
   const auto res = ExportOfflineGroup(rq);
-  ASSERT_TRUE(res.result.ok()) << res.result.message;
+  ASSERT_TRUE(res.result.ok()) << res.result.message.Chinese();
   EXPECT_EQ(res.path.filename(), "Group1-24-05-01-00-00-00.csv");
   EXPECT_EQ(Read(res.path),
             "--------VOLTHOUND--------\r\n00:00:03,5.000,2.000\r\n00:00:07,5.000,2.000\r\n00:00:10,5.000,2.000\r\n");
@@ -349,7 +349,8 @@ TEST_F(ExportFixture, MorePointsThanTheGroupHoldsWritesNothing) {
   rq.interval = 36;
   const auto res = ExportOfflineGroup(rq);
   EXPECT_TRUE(res.tooManyPoints);
-  EXPECT_EQ(res.logLines, std::vector<std::string>{"文件读取出错,请重新读取"});
+  ASSERT_EQ(res.logLines.size(), 1u);
+  EXPECT_EQ(res.logLines[0], "文件读取出错,请重新读取");
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 

@@ -104,9 +104,9 @@ TEST(Readouts, StaticRecording) {
 
 TEST(Readouts, StaticHiddenSeriesFreezeTheirSlots) {
   ReadoutTexts s{};
-  s[0] = "old0";
-  s[1] = "old1";
-  s[8] = "old8";
+  s[0] = Text::Verbatim("old0");
+  s[1] = Text::Verbatim("old1");
+  s[8] = Text::Verbatim("old8");
   RecordingReadoutInputs in;
   in.voltageVisible = false;
   in.currentVisible = true;
@@ -118,8 +118,8 @@ TEST(Readouts, StaticHiddenSeriesFreezeTheirSlots) {
 
 TEST(Readouts, DynamicPeakToPeakKeepsOldTextAtOneVolt) {
   ReadoutTexts s{};
-  s[0] = "keep";
-  s[1] = "slot1";
+  s[0] = Text::Verbatim("keep");
+  s[1] = Text::Verbatim("slot1");
   RecordingReadoutInputs in;
   in.mode = DisplayMode::Dynamic;
   in.visibleVoltageMax = 6.0;
@@ -129,7 +129,7 @@ TEST(Readouts, DynamicPeakToPeakKeepsOldTextAtOneVolt) {
   UpdateRecordingReadouts(s, in);
   EXPECT_EQ(s[0], "keep");
   EXPECT_EQ(s[1], "slot1");
-  EXPECT_EQ(s[8].substr(0, 5), "Ip-p:");
+  EXPECT_EQ(s[8].Chinese().substr(0, 5), "Ip-p:");
   EXPECT_EQ(s[8], "Ip-p:" + FormatFixed((1.0005 - 1.0) * 1000, 4) + "mA");
   in.visibleVoltageMin = 5.9;
   UpdateRecordingReadouts(s, in);

@@ -5,7 +5,7 @@
 #include "core/sim/scenario.h"
 #include "core/sim/sim_bootloader.h"
 #include "tests/config/temp_dir.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc::sim {
 namespace {

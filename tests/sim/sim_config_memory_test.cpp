@@ -9,7 +9,7 @@
 #include "core/maint/calibration_block.h"
 #include "core/maint/meter_settings_record.h"
 #include "core/sim/sim_config_memory.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/link/frame.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_fastcharger.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc::sim {
 namespace {

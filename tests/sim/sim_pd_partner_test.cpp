@@ -6,7 +6,7 @@
 #include "core/pd/pd_store.h"
 #include "core/sim/scenario.h"
 #include "core/sim/sim_pd_partner.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc::sim {
 namespace {
@@ -201,7 +201,7 @@ TEST(SimPdPartner, EMarkerCableAnswersDiscoverIdentity) {
   b.Run(200);
   auto recs = b.Records();
   ASSERT_EQ(recs.size(), 4u);
-  const std::string tree = pd::TreeText(pd::DecodeRecord(recs[2]).roots);
+  const std::string tree = pd::TreeText(pd::DecodeRecord(recs[2]).roots, TextLanguage::SimplifiedChinese);
   EXPECT_NE(tree.find("Product Type (Cable Plug)[ Passive Cable ]"), std::string::npos) << tree;
   EXPECT_NE(tree.find("线缆最大电流: [ 5A ]"), std::string::npos) << tree;
   EXPECT_NE(tree.find("线缆最高电压: [ 20V ]"), std::string::npos) << tree;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,6 +107,129 @@ TEST(Translations, TheCatalogueHoldsEveryEnglishAndTraditionalMessage) {
         if (m.source.find('&') != std::string::npos || m.translation.find('&') != std::string::npos) continue;  // escaped in XML
         EXPECT_EQ(Translate(m.context, m.source, language), m.translation) << m.file << " " << m.context << ": " << m.source;
       }
+}
+
+// The program's sources (core and windows) with their comments blanked out, so that only code
+// remains; the simulator and the text machinery itself are left out.
+struct Source {
+  std::string path, code;
+};
+
+std::string WithoutComments(const std::string& s) {
+  std::string out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '"' || out[i] == '\'') {  // skip the literal
+      const char q = out[i];
+      for (++i; i < out.size() && out[i] != q; ++i)
+        if (out[i] == '\\') ++i;
+    } else if (out.compare(i, 2, "//") == 0) {
+      for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
+    } else if (out.compare(i, 2, "/*") == 0) {
+      const std::size_t end = out.find("*/", i + 2);
+      const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+      for (; i < stop; ++i)
+        if (out[i] != '\n') out[i] = ' ';
+    }
+  }
+  return out;
+}
+
+std::vector<Source> ProgramSources() {
+  std::vector<Source> out;
+  for (const char* dir : {"core", "ui"}) {
+    const auto root = std::filesystem::path(VOLTARC_TEST_DATA) / ".." / ".." / dir;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      const auto ext = e.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string folder = e.path().parent_path().filename().string();
+      if (folder == "text" || folder == "generator" || folder == "sim") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream b;
+      b << in.rdbuf();
+      out.push_back({std::string(dir) + "/" + e.path().filename().string(), WithoutComments(b.str())});
+    }
+  }
+  return out;
+}
+
+// The string literal at `at` (a '"'), its escapes decoded; `end` is set past it.
+std::string Literal(const std::string& code, std::size_t at, std::size_t& end) {
+  std::string out;
+  std::size_t i = at + 1;
+  for (; i < code.size() && code[i] != '"'; ++i) {
+    if (code[i] == '\\' && i + 1 < code.size()) {
+      const char e = code[++i];
+      out += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      out += code[i];
+    }
+  }
+  end = i + 1;
+  return out;
+}
+
+struct Marked {
+  std::string path, context, source;
+  std::size_t from, to;  // the span of VOLTARC_TEXT(...) in the code
+};
+
+// Every VOLTARC_TEXT("context", "source" "...") of a source; adjacent literals are one source.
+std::vector<Marked> MarkedTexts(const Source& s) {
+  std::vector<Marked> out;
+  for (std::size_t at = s.code.find("VOLTARC_TEXT("); at != std::string::npos; at = s.code.find("VOLTARC_TEXT(", at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(s.code[at - 1])) || s.code[at - 1] == '_')) continue;
+    std::size_t i = s.code.find('"', at), end = 0;
+    if (i == std::string::npos) break;
+    Marked m{s.path, Literal(s.code, i, end), {}, at, 0};
+    i = s.code.find_first_not_of(" \t\r\n,", end);
+    while (i != std::string::npos && s.code[i] == '"') {
+      m.source += Literal(s.code, i, end);
+      i = s.code.find_first_not_of(" \t\r\n", end);
+    }
+    m.to = i == std::string::npos ? s.code.size() : i + 1;
+    if (m.context == "context") continue;  // the macro's own definition
+    out.push_back(m);
+  }
+  return out;
+}
+
+// A text marked in the program and missing from the .ts files would show untranslated.
+TEST(Translations, EveryMarkedTextOfTheProgramHasItsTranslations) {
+  std::size_t marked = 0;
+  for (const Source& s : ProgramSources())
+    for (const Marked& m : MarkedTexts(s)) {
+      ++marked;
+      for (TextLanguage language : {TextLanguage::English, TextLanguage::TraditionalChinese}) {
+        const auto entries = CatalogueEntries(language);
+        const bool found = std::any_of(entries.begin(), entries.end(), [&](const CatalogueEntry& e) {
+          return e.context == m.context && e.source == m.source;
+        });
+        EXPECT_TRUE(found) << m.path << ": " << m.context << ": " << m.source << " (language " << int(language) << ")";
+      }
+      EXPECT_FALSE(HasCjk(Translate(m.context, m.source, TextLanguage::English))) << m.path << ": " << m.source;
+    }
+  EXPECT_GT(marked, 200u);
+}
+
+// The core writes no Chinese but through a marked text: a plain literal would reach the user
+// untranslated.
+TEST(Translations, TheCoreWritesChineseOnlyInMarkedTexts) {
+  for (const Source& s : ProgramSources()) {
+    if (s.path.rfind("core/", 0) != 0) continue;
+    const std::vector<Marked> marked = MarkedTexts(s);
+    for (std::size_t at = s.code.find('"'); at != std::string::npos; at = s.code.find('"', at)) {
+      if (at > 0 && s.code[at - 1] == '\'' && at + 1 < s.code.size() && s.code[at + 1] == '\'') {  // '"'
+        at += 2;
+        continue;
+      }
+      std::size_t end = 0;
+      const std::string literal = Literal(s.code, at, end);
+      const bool inMarked =
+          std::any_of(marked.begin(), marked.end(), [&](const Marked& m) { return at > m.from && at < m.to; });
+      EXPECT_TRUE(inMarked || !HasCjk(literal)) << s.path << ": " << literal;
+      at = end;
+    }
+  }
 }
 
 struct RenderCase {

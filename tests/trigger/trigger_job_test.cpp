@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/sim/sim_fastcharger.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 #include "core/trigger/trigger_job.h"
 #include "tests/trigger/charger_link.h"
 
@@ -136,7 +136,7 @@ TEST_F(JobTest, AutoSinglePatternEndsWithItsNotice) {
   r.interval = "0.5";
   Run(r);
   EXPECT_EQ(lines, (V{"QC2.0 active", "level 1, VBUS 9.000 V", "level 2, VBUS 12.000 V", "level 3, VBUS 20.000 V",
-                      "level 3, VBUS 20.000 V", kSingleTestDone}));
+                      "level 3, VBUS 20.000 V", "Single test finished"}));
   EXPECT_EQ(job->exitCode(), 0);
 }
 

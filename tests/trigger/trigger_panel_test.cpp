@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ using C = TriggerControl;
 
 struct FakeView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { shown = c; ++shows; }
-  void ShowNotice(const std::string& text) override { notices.push_back(text); }
+  void ShowNotice(const Text& text) override { notices.push_back(text); }
   void LevelWritten(TriggerReg reg, std::uint8_t value) override { levels.push_back({reg, value}); }
   void ProtocolTried(Protocol p, bool answered) override { tried.push_back({p, answered}); }
   void ProtocolRefused(Protocol p) override { refused.push_back(p); }
@@ -25,7 +26,7 @@ struct FakeView final : TriggerView {
   std::vector<std::pair<Protocol, bool>> tried;
   std::vector<Protocol> refused;
   int shows = 0;
-  std::vector<std::string> notices;
+  std::vector<Text> notices;
   struct Level {
     TriggerReg reg;
     std::uint8_t value;
@@ -429,7 +430,7 @@ TEST_P(IntervalEdits, BoundsAndTexts) {
   if (c.accepted) {
     EXPECT_TRUE(e.warning.empty());
   } else {
-    EXPECT_EQ(e.warning, std::string(kIntervalErrorText) + c.warningTail);
+    EXPECT_EQ(e.warning, Text(kIntervalErrorText).Chinese() + c.warningTail);
   }
   EXPECT_DOUBLE_EQ(panel.intervalSeconds(), c.stored);
 }
@@ -466,7 +467,7 @@ struct PatternCase {
   Protocol protocol;
   TestPattern pattern;
   std::vector<int> writes;  // values written on consecutive ticks
-  const char* notice;       // shown on the last tick, or nothing
+  std::optional<TextSource> notice;  // shown on the last tick, or nothing
 };
 
 class AutoPatterns : public TriggerPanelTest, public ::testing::WithParamInterface<PatternCase> {};
@@ -484,7 +485,7 @@ TEST_P(AutoPatterns, WritesAsTabulated) {
   for (const auto& l : view.levels) EXPECT_EQ(l.reg, reg);
   if (c.notice) {
     ASSERT_EQ(view.notices.size(), 1u);
-    EXPECT_EQ(view.notices[0], c.notice);
+    EXPECT_EQ(view.notices[0], Text(*c.notice));
     EXPECT_FALSE(timers.IsRunning(kAutoStepTimer));
     timers.Advance(5000);
     EXPECT_EQ(LevelValues().size(), c.writes.size()) << "nothing after the end";
@@ -501,10 +502,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"qc2_fall_single", Protocol::Qc2, TestPattern::FallSingle, {2, 1, 0, 0}, kSingleTestDone},
         PatternCase{"qc2_rise_fall_single", Protocol::Qc2, TestPattern::RiseFallSingle, {1, 2, 3, 3, 2, 1, 0, 0},
                     kSingleTestDone},
-        PatternCase{"qc2_fall_loop", Protocol::Qc2, TestPattern::FallLoop, {2, 1, 0, 3, 2, 1, 0, 3}, nullptr},
+        PatternCase{"qc2_fall_loop", Protocol::Qc2, TestPattern::FallLoop, {2, 1, 0, 3, 2, 1, 0, 3}, std::nullopt},
         PatternCase{"qc2_rise_fall_loop", Protocol::Qc2, TestPattern::RiseFallLoop, {1, 2, 3, 3, 2, 1, 0, 3, 3, 2},
-                    nullptr},
-        PatternCase{"fcp_rise_loop", Protocol::Fcp, TestPattern::RiseLoop, {1, 2, 0, 1, 2, 0}, nullptr},
+                    std::nullopt},
+        PatternCase{"fcp_rise_loop", Protocol::Fcp, TestPattern::RiseLoop, {1, 2, 0, 1, 2, 0}, std::nullopt},
         PatternCase{"afc_rise_fall_single", Protocol::Afc, TestPattern::RiseFallSingle, {1, 2, 2, 1, 0, 0},
                     kSingleTestDone},
         PatternCase{"afc_fall_single", Protocol::Afc, TestPattern::FallSingle, {1, 0, 0}, kSingleTestDone},
@@ -515,16 +516,16 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"qc3_fall_loop_steps_down", Protocol::Qc3, TestPattern::FallLoop, std::vector<int>(8, 0),
                     kQc3LoopImpossible},
         PatternCase{"qc3_rise_fall_loop", Protocol::Qc3, TestPattern::RiseFallLoop,
-                    Cat(Cat(kQc3Up, {1}), std::vector<int>(44, 0)), nullptr},
+                    Cat(Cat(kQc3Up, {1}), std::vector<int>(44, 0)), std::nullopt},
         PatternCase{"scp_rise_single", Protocol::Scp, TestPattern::RiseSingle, Cat(Seq(56, 254), {254}),
                     kSingleTestDone},
         PatternCase{"scp_fall_single", Protocol::Scp, TestPattern::FallSingle, Cat(Seq(254, 55), {55}),
                     kSingleTestDone},
-        PatternCase{"scp_rise_loop", Protocol::Scp, TestPattern::RiseLoop, Cat(Seq(56, 254), {55, 56}), nullptr},
+        PatternCase{"scp_rise_loop", Protocol::Scp, TestPattern::RiseLoop, Cat(Seq(56, 254), {55, 56}), std::nullopt},
         PatternCase{"scp_fall_loop_follows_falling_single", Protocol::Scp, TestPattern::FallLoop,
-                    Cat(Seq(254, 55), {254, 253}), nullptr},
+                    Cat(Seq(254, 55), {254, 253}), std::nullopt},
         PatternCase{"scp_rise_fall_loop", Protocol::Scp, TestPattern::RiseFallLoop,
-                    Cat(Cat(Seq(56, 254), Seq(254, 55)), {55, 56}), nullptr}),
+                    Cat(Cat(Seq(56, 254), Seq(254, 55)), {55, 56}), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

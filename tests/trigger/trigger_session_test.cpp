@@ -13,7 +13,7 @@ namespace {
 
 struct NullView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { controls = c; }
-  void ShowNotice(const std::string&) override {}
+  void ShowNotice(const Text&) override {}
   TriggerControls controls;
 };
 

@@ -11,10 +11,10 @@ namespace {
 
 struct NullView final : TriggerView {
   void ShowControls(const TriggerControls& c) override { controls = c; }
-  void ShowNotice(const std::string& t) override { notices.push_back(t); }
+  void ShowNotice(const Text& t) override { notices.push_back(t); }
   void ProtocolRefused(Protocol p) override { refused.push_back(p); }
   TriggerControls controls;
-  std::vector<std::string> notices;
+  std::vector<Text> notices;
   std::vector<Protocol> refused;
 };
 

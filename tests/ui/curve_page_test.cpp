@@ -39,7 +39,7 @@ struct NullView final : MainView {
 
 struct Log final : LogSink {
   std::vector<std::string> lines;
-  void Append(const std::string& t) override { lines.push_back(t); }
+  void Append(const Text& t) override { lines.push_back(t.Chinese()); }
   void Clear() override { lines.clear(); }
 };
 
@@ -241,7 +241,7 @@ class CurvePageTest : public QObject {
   void readoutBarDrawsBottomStrip() {
     CurvePageBook book;
     voltarc::CurvePage* m = book.CreatePage();
-    m->readouts[2] = "数据:000042个";
+    m->readouts[2] = Text(VOLTARC_TEXT("Recording", "数据:%1个")).Arg("000042");
     ui::CurvePageView page(*m, ui::ChartStyle{});
     Show(page, QSize(800, 500));
     page.applyReadouts();
@@ -305,7 +305,7 @@ class CurvePageTest : public QObject {
     ctl_->runPause();
     QCOMPARE(ctl_->recorder().State(), RecorderState::Idle);
     QCOMPARE(int(boxes_.size()), 1);
-    QCOMPARE(boxes_[0].second, QString::fromUtf8(kPageLimitMessage));
+    QCOMPARE(boxes_[0].second, QString::fromUtf8(kPageLimitMessage.source));
     QCOMPARE(tabs_->count(), 1);
   }
 

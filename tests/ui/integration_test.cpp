@@ -135,10 +135,10 @@ class IntegrationTest : public QObject {
     QVERIFY(p.files().startExport());
     // One export at a time: a second press while it runs is refused.
     QVERIFY(!p.files().startExport());
-    QVERIFY(p.Said(QString::fromUtf8(kMsgExportBusy)));
+    QVERIFY(p.Said(QString::fromUtf8(kMsgExportBusy.source)));
     QVERIFY(p.WaitForFiles());
     const ExportResult& r = p.files().lastExport();
-    QVERIFY2(r.result.status == FileStatus::Ok, r.result.message.c_str());
+    QVERIFY2(r.result.status == FileStatus::Ok, r.result.message.Chinese().c_str());
     QVERIFY(p.Said("保存成功"));
     const std::size_t exported = r.points;
     QVERIFY(exported >= 15);
@@ -180,7 +180,7 @@ class IntegrationTest : public QObject {
     QVERIFY(p.WaitForFiles());
     QVERIFY(!p.files().progressWindow()->isVisible());
     const ExportResult& r = p.files().lastExport();
-    QVERIFY2(r.result.ok(), r.result.message.c_str());
+    QVERIFY2(r.result.ok(), r.result.message.Chinese().c_str());
     const fs::path data = fs::path(p.dir.path().toStdString()) / "data";
     QCOMPARE(r.oscPath.parent_path(), data);
     QVERIFY(fs::exists(r.oscPath));
@@ -235,7 +235,7 @@ class IntegrationTest : public QObject {
     QVERIFY(p.files().startImport());
     QVERIFY(p.WaitForFiles());
     QVERIFY(p.files().lastImport().status == FileStatus::Truncated);
-    QCOMPARE(p.messages.back().second, QString::fromStdString(p.files().lastImport().message));
+    QCOMPARE(p.messages.back().second, QString::fromStdString(p.files().lastImport().message.Chinese()));
     ui::CurvePageView* page = p.rec().newestPage();
     QVERIFY(page);
     QCOMPARE(page->model().store->Count(), std::size_t(3));

@@ -221,11 +221,11 @@ class MaintDialogsTest : public QObject {
     } host;
     struct View final : OfflineReadoutView {
       bool done = false;
-      void ShowMessage(const std::string&, const std::string&) override {}
+      void ShowMessage(const Text&, const Text&) override {}
       void Finished(voltarc::CurvePage*, bool) override { done = true; }
     } view;
     struct NoLog final : LogSink {
-      void Append(const std::string&) override {}
+      void Append(const Text&) override {}
       void Clear() override {}
     } log;
     SystemWallClock clock;

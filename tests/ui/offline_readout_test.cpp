@@ -214,7 +214,7 @@ class OfflineReadoutTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return p.finished; }, kWaitMs));
     QVERIFY(!p.complete);
     QCOMPARE(p.window->session().mode(), LinkMode::Disconnected);
-    QVERIFY(p.Logged(QString::fromUtf8(kLogReadoutStalled)));
+    QVERIFY(p.Logged(QString::fromUtf8(kLogReadoutStalled.source)));
     QVERIFY(p.Logged(QStringLiteral("设备已断开")));
     ui::CurvePageView* page = p.Active();
     QVERIFY(page && page->model().offline);

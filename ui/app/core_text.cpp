@@ -29,11 +29,6 @@ TextLanguage InterfaceLanguage() {
   return TextLanguage::SimplifiedChinese;
 }
 
-QString CoreText(std::string_view utf8) {
-  const std::string shown = TranslateCoreText(utf8, InterfaceLanguage());
-  return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
-}
-
 QString Rendered(const Text& text) { return QString::fromStdString(RenderedUtf8(text)); }
 
 QString NoticeCaption() { return QCoreApplication::translate("Messages", "提示"); }

@@ -9,8 +9,8 @@
 
 namespace voltarc::ui {
 
-void LogBoxSink::Append(const std::string& text) {
-  QString s = CoreText(text);
+void LogBoxSink::Append(const Text& text) {
+  QString s = Rendered(text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   box_->moveCursor(QTextCursor::End);
   box_->insertPlainText(s);

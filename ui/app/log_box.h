@@ -11,7 +11,7 @@ namespace voltarc::ui {
 class LogBoxSink final : public LogSink {
  public:
   explicit LogBoxSink(QPlainTextEdit* box) : box_(box) {}
-  void Append(const std::string& text) override;
+  void Append(const Text& text) override;
   void Clear() override;
 
  private:

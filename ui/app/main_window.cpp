@@ -495,7 +495,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::LogMessage(const std::string& text, bool withTime, bool withLineEnd) {
-  voltarc::LogMessage(logSink_, clock_, text, withTime, withLineEnd);
+  voltarc::LogMessage(logSink_, clock_, Text::Verbatim(text), withTime, withLineEnd);  // translated by the caller
 }
 
 // --- Pages ---

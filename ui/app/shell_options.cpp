@@ -1,5 +1,5 @@
 #include "ui/app/shell_options.h"
-#include "core/text/core_texts.h"
+#include "core/text/text.h"
 
 namespace voltarc::ui {
 

@@ -15,6 +15,7 @@
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/core_text.h"
 #include "ui/app/notices.h"
 
 namespace voltarc::ui {
@@ -51,16 +52,6 @@ constexpr EditRow kMeterRows[] = {
     {CalField::CurrentZero, true, QT_TRANSLATE_NOOP("CalibrationDialog", "电流零点(A)")},
     {CalField::TempReference, false, QT_TRANSLATE_NOOP("CalibrationDialog", "温度基准")},
     {CalField::TempDrift, false, QT_TRANSLATE_NOOP("CalibrationDialog", "温漂")},
-};
-
-// Texts that reach the widgets through variables (from the core), listed for the translation tools.
-[[maybe_unused]] constexpr const char* kTranslatable[] = {
-    QT_TRANSLATE_NOOP("CalibrationDialog", "仪表校准"),
-    QT_TRANSLATE_NOOP("CalibrationDialog", "已保存"),
-    QT_TRANSLATE_NOOP("CalibrationDialog", "失败"),
-    QT_TRANSLATE_NOOP("CalibrationDialog", "正在保存"),
-    QT_TRANSLATE_NOOP("CalibrationDialog", "输入错误提示"),
-    QT_TRANSLATE_NOOP("CalibrationDialog", "错误提示"),
 };
 
 // Refuses typed text longer than `max` characters.
@@ -122,7 +113,7 @@ QLineEdit* CalibrationDialog::Edit(CalField field) const { return edits_.at(fiel
 std::string CalibrationDialog::EditText(CalField field) const { return Edit(field)->text().toStdString(); }
 
 void CalibrationDialog::BuildUi() {
-  setWindowTitle(Tr(maint::kCalTitle));
+  setWindowTitle(Rendered(maint::kCalTitle));
   auto* root = new QVBoxLayout(this);
   auto reg = [](const char* name, QWidget* w) {
     w->setObjectName(QLatin1String(name));
@@ -234,8 +225,8 @@ void CalibrationDialog::ShowValue(CalField field, const std::string& text) {
   e->setModified(false);
 }
 
-void CalibrationDialog::ShowBox(const std::string& text, const std::string& caption) {
-  ShowNotice(this, Tr(caption.c_str()), Utf8(text), NoticeIcon::Warning);
+void CalibrationDialog::ShowBox(const Text& text, const Text& caption) {
+  ShowNotice(this, Rendered(caption), Rendered(text), NoticeIcon::Warning);
 }
 
 void CalibrationDialog::FocusEdit(CalField field) {
@@ -250,9 +241,9 @@ void CalibrationDialog::EnableCalibrationButtons(bool enabled) {
 
 void CalibrationDialog::EnableApply(bool enabled) { control(kApplyButton)->setEnabled(enabled); }
 
-void CalibrationDialog::SetStatus(const std::string& text, maint::Rgb c) {
+void CalibrationDialog::SetStatus(const Text& text, maint::Rgb c) {
   auto* label = static_cast<QLabel*>(control(kStatusLabel));
-  label->setText(Tr(text.c_str()));
+  label->setText(Rendered(text));
   label->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
 }
 

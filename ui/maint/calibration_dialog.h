@@ -57,11 +57,11 @@ class CalibrationDialog : public QDialog, private maint::CalibrationView {
  private:
   // CalibrationView
   void ShowValue(maint::CalField field, const std::string& text) override;
-  void ShowBox(const std::string& text, const std::string& caption) override;
+  void ShowBox(const Text& text, const Text& caption) override;
   void FocusEdit(maint::CalField field) override;
   void EnableCalibrationButtons(bool enabled) override;
   void EnableApply(bool enabled) override;
-  void SetStatus(const std::string& text, maint::Rgb colour) override;
+  void SetStatus(const Text& text, maint::Rgb colour) override;
   void ShowBackupOption(bool available) override;
   void Close() override;
 

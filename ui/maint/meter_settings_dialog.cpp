@@ -19,6 +19,7 @@
 #include "core/link/meter_connection.h"
 #include "ui/app/qt_timers.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/core_text.h"
 #include "ui/app/notices.h"
 
 namespace voltarc::ui {
@@ -79,9 +80,6 @@ class SteppedScrollArea final : public QScrollArea {
 
 // Texts that reach the widgets through variables (from the core), listed for the translation tools.
 [[maybe_unused]] constexpr const char* kTranslatable[] = {
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "仪表参数设置"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "开始记录"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "停止记录"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "删除数据"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "删除全部"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示:双击选项可在电脑上绘制曲线"),
@@ -91,19 +89,11 @@ class SteppedScrollArea final : public QScrollArea {
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "电流小于设置值自动停止记录"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "自动停止记录时间限制"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "屏幕保护 Saver"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "只显示电压"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "只显示电流"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "电压+电流"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "降低滚动频率"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "开启后可以免5A线触发大于3A的PD充电器,但开启后会影响带E-Marker IC的数据线,部分充电器有效"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "恢复所有默认值"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示:恢复后校准数据不会丢失,反而当误操作后仪表参数可以通过此键回到最初状态"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "保存 Save"),
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "取消 Cancel"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "VOLTHOUND已经恢复到出厂状态!"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "失败"),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "正在恢复..."),
-    QT_TRANSLATE_NOOP("MeterSettingsDialog", "提示"),
 };
 
 }  // namespace
@@ -168,7 +158,7 @@ int MeterSettingsDialog::SelectedGroup() const {
 }
 
 void MeterSettingsDialog::BuildUi() {
-  setWindowTitle(Tr(maint::kSettingsTitle));
+  setWindowTitle(Rendered(maint::kSettingsTitle));
   auto* outer = new QVBoxLayout(this);
   scroll_ = new SteppedScrollArea(this);
   scroll_->setWidgetResizable(true);
@@ -218,7 +208,7 @@ void MeterSettingsDialog::BuildUi() {
   };
   auto list = [&](SettingsList l, QWidget* parent) {
     auto* combo = static_cast<QComboBox*>(reg(ObjectName(l), new QComboBox(parent)));
-    for (const char* item : maint::ListItems(l)) combo->addItem(Tr(item));
+    for (const TextSource& item : maint::ListItems(l)) combo->addItem(Rendered(item));
     lists_[l] = combo;
     connect(combo, &QComboBox::currentIndexChanged, this, [this, l](int i) {
       if (!showing_ && i >= 0) logic().SelectList(l, i);
@@ -234,7 +224,8 @@ void MeterSettingsDialog::BuildUi() {
   groups_->setMinimumHeight(110);
   gv->addWidget(groups_);
   auto* gb = new QHBoxLayout;
-  auto* record = button(kRecordButton, maint::kTextStartRecording, gauge);
+  auto* record = button(kRecordButton, "", gauge);
+  record->setText(Rendered(maint::kTextStartRecording));
   auto* del = button(kDeleteButton, "删除数据", gauge);
   auto* delAll = button(kDeleteAllButton, "删除全部", gauge);
   gb->addWidget(record);
@@ -351,7 +342,7 @@ void MeterSettingsDialog::ShowSettings(const maint::SettingsDisplay& d) {
   }
   auto setLabel = [this](const char* name, const std::string& text) { static_cast<QLabel*>(control(name))->setText(Tr(text.c_str())); };
   setLabel(kIntervalLabel, d.intervalLabel);
-  setLabel(kMaxRecordLabel, d.maxRecordLabel);
+  static_cast<QLabel*>(control(kMaxRecordLabel))->setText(Rendered(d.maxRecordLabel));
   setLabel(kStartLabel, d.startLabel);
   setLabel(kStopLabel, d.stopLabel);
   setLabel(kStopTimeLabel, d.stopTimeLabel);
@@ -375,20 +366,20 @@ void MeterSettingsDialog::SetGroupLine(int group, const std::string& line) {
   groups_->setCurrentRow(group);
 }
 
-void MeterSettingsDialog::SetRecordButtonText(const std::string& text) {
-  static_cast<QPushButton*>(control(kRecordButton))->setText(Tr(text.c_str()));
+void MeterSettingsDialog::SetRecordButtonText(const Text& text) {
+  static_cast<QPushButton*>(control(kRecordButton))->setText(Rendered(text));
 }
 
-void MeterSettingsDialog::SetResetStatus(const std::string& text, maint::Rgb c) {
+void MeterSettingsDialog::SetResetStatus(const Text& text, maint::Rgb c) {
   auto* l = static_cast<QLabel*>(control(kResetStatus));
-  l->setText(Tr(text.c_str()));
+  l->setText(Rendered(text));
   l->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
 }
 
 void MeterSettingsDialog::EnableReset(bool enabled) { control(kResetButton)->setEnabled(enabled); }
 
-void MeterSettingsDialog::ShowBox(const std::string& text, const std::string& caption) {
-  ShowNotice(this, Tr(caption.c_str()), Utf8(text));
+void MeterSettingsDialog::ShowBox(const Text& text, const Text& caption) {
+  ShowNotice(this, Rendered(caption), Rendered(text));
 }
 
 void MeterSettingsDialog::SetProgressRange(int packets) {

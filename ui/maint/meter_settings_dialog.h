@@ -65,10 +65,10 @@ class MeterSettingsDialog : public QDialog, private maint::MeterSettingsView {
   void ShowSettings(const maint::SettingsDisplay& display) override;
   void SetGroupLines(const std::array<std::string, maint::kGroupCount>& lines) override;
   void SetGroupLine(int group, const std::string& line) override;
-  void SetRecordButtonText(const std::string& text) override;
-  void SetResetStatus(const std::string& text, maint::Rgb colour) override;
+  void SetRecordButtonText(const Text& text) override;
+  void SetResetStatus(const Text& text, maint::Rgb colour) override;
   void EnableReset(bool enabled) override;
-  void ShowBox(const std::string& text, const std::string& caption) override;
+  void ShowBox(const Text& text, const Text& caption) override;
   void SetProgressRange(int packets) override;
   void StepProgress() override;
   void StartReadout(const maint::ReadoutRequest& request) override;

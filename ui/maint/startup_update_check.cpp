@@ -1,4 +1,5 @@
 #include "ui/maint/startup_update_check.h"
+#include "ui/app/core_text.h"
 #include "ui/app/notices.h"
 
 #include <QWidget>
@@ -39,8 +40,8 @@ void StartupUpdateCheck::Run(const std::string& deviceName, std::uint32_t firmwa
   });
 }
 
-bool StartupUpdateCheck::AskOffer(const std::string& text, const std::string& caption) {
-  return AskYesNo(parent_, QString::fromStdString(caption), QString::fromStdString(text), NoticeIcon::Warning);
+bool StartupUpdateCheck::AskOffer(const Text& text, const Text& caption) {
+  return AskYesNo(parent_, Rendered(caption), Rendered(text), NoticeIcon::Warning);
 }
 
 void StartupUpdateCheck::OpenUpdateDialog() {

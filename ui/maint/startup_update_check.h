@@ -37,7 +37,7 @@ class StartupUpdateCheck : public QObject, private StartupOfferView {
   void finished();
 
  private:
-  bool AskOffer(const std::string& text, const std::string& caption) override;
+  bool AskOffer(const Text& text, const Text& caption) override;
   void OpenUpdateDialog() override;
 
   HttpClient& http_;

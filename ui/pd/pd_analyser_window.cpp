@@ -58,52 +58,15 @@ const char* ObjectName(pd::PdControl c) {
   return "";
 }
 
-// Texts the core hands to the window, listed so that the translation tools see them.
-[[maybe_unused]] const char* const kCoreTexts[] = {
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "监控模式用来测试第三方有TYPE-C同时具备PD通讯能力的设备,如Mac Book,手机,对于QX572需要使用两根数据线."),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.\t\t\t     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "双击PDO列表内容进行请求"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "文件已保存在下面位置"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "没有文件!"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "无效文件!"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "提示"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "错误提示"),
-};
-
-// The log box with the core's fixed lines in the user's language.
-class TranslatingLog final : public LogSink {
- public:
-  explicit TranslatingLog(QPlainTextEdit* box) : box_(box) {}
-  void Append(const std::string& text) override {
-    std::string body = text, end;
-    if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) {
-      end = "\r\n";
-      body.resize(body.size() - 2);
-    }
-    // The window's own fixed lines are in its translation; the commands' texts ("调节:5.00V")
-    // in the core's phrase table.
-    QString shown = Tr(body.c_str());
-    if (shown == Utf8(body)) shown = CoreText(body);
-    box_.Append(shown.toStdString() + end);
-  }
-  void Clear() override { box_.Clear(); }
-
- private:
-  LogBoxSink box_;
-};
-
 struct RadioSpec {
   const char* name;
   pd::PdMode mode;
-  const char* text;
 };
 const RadioSpec kRadios[] = {
-    {"modeIdle", pd::PdMode::Idle, QT_TRANSLATE_NOOP("PdAnalyserWindow", "闲置 Idle")},
-    {"modeSniffer", pd::PdMode::Sniffer, QT_TRANSLATE_NOOP("PdAnalyserWindow", "触发 Sniffer")},
-    {"modeMonitor", pd::PdMode::Monitor, QT_TRANSLATE_NOOP("PdAnalyserWindow", "监听 Monitor")},
-    {"modeEMarker", pd::PdMode::EMarker, QT_TRANSLATE_NOOP("PdAnalyserWindow", "测线 E-Marker")},
+    {"modeIdle", pd::PdMode::Idle},
+    {"modeSniffer", pd::PdMode::Sniffer},
+    {"modeMonitor", pd::PdMode::Monitor},
+    {"modeEMarker", pd::PdMode::EMarker},
 };
 
 // The fixed-message buttons (enabled by mode).
@@ -124,7 +87,7 @@ const CommandSpec kCommandButtons[] = {
 void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<pd::TreeItem>& items) {
   for (const auto& i : items) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, CoreText(i.text));
+    item->setText(0, Rendered(i.text));
     AddTreeItems(item, tree, i.children);
     item->setExpanded(i.expanded);
   }
@@ -159,7 +122,7 @@ PdAnalyserWindow::PdAnalyserWindow(MeterSender& sender, Hooks hooks, QWidget* pa
   setModal(false);
   logBox_ = new QPlainTextEdit(this);
   logBox_->setReadOnly(true);
-  log_ = std::make_unique<TranslatingLog>(logBox_);
+  log_ = std::make_unique<LogBoxSink>(logBox_);
   if (!hooks_.monotonicSeconds) hooks_.monotonicSeconds = DefaultHooks().monotonicSeconds;
   pd_ = std::make_unique<pd::PdSession>(pd::PdSession::Ports{
       sender, commandSender_ ? *commandSender_ : sender, QtTimerService::Factory(this),
@@ -194,7 +157,7 @@ void PdAnalyserWindow::BuildLayout() {
   auto* modes = new QGroupBox(Tr("USB-C CC线工作状态"), this);
   auto* modesLayout = new QVBoxLayout(modes);
   for (const auto& r : kRadios) {
-    auto* radio = new QRadioButton(Tr(r.text), modes);
+    auto* radio = new QRadioButton(Rendered(pd::PdModeLabel(r.mode)), modes);
     modesLayout->addWidget(radio);
     radio->setObjectName(QLatin1String(r.name));
     radios_.push_back(radio);
@@ -368,7 +331,7 @@ void PdAnalyserWindow::OnVdmEdited() {
     return;
   }
   vdmWarning_ = true;
-  ShowNotice(this, NoticeCaption(), CoreText(e.warning));
+  ShowNotice(this, NoticeCaption(), Rendered(e.warning));
   vdmWarning_ = false;
   vdmEdit_->setFocus();
   vdmEdit_->selectAll();
@@ -443,15 +406,15 @@ void PdAnalyserWindow::ShowDecode(const pd::DecodedRecord& d) {
   if (d.capabilities) {
     pdoList_->clear();
     for (const auto& e : d.pdoList) {
-      auto* item = new QListWidgetItem(CoreText(e.text), pdoList_);
+      auto* item = new QListWidgetItem(Utf8(e.text), pdoList_);
       item->setData(Qt::UserRole, QVariant::fromValue<quint32>(e.pdo));
       item->setData(Qt::UserRole + 1, e.position);
     }
   }
 }
 
-void PdAnalyserWindow::ShowMessage(const std::string& title, const std::string& text) {
-  ShowNotice(this, Tr(title.c_str()), Tr(text.c_str()));
+void PdAnalyserWindow::ShowMessage(const Text& title, const Text& text) {
+  ShowNotice(this, Rendered(title), Rendered(text));
 }
 
 void PdAnalyserWindow::OnExport() {

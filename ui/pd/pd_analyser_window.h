@@ -101,7 +101,7 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   void EnableControl(pd::PdControl control, bool enabled) override;
   void RowsChanged() override;
   void ShowDecode(const pd::DecodedRecord& decoded) override;
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(const Text& title, const Text& text) override;
   // PdCommandsView
   void ShowCommandControls(const pd::PdCommandControls& c) override;
 

@@ -11,13 +11,6 @@ namespace voltarc::ui {
 
 namespace {
 QColor ToQColor(const pd::Rgb& c) { return QColor(c.r, c.g, c.b); }
-
-// Column titles, marked for translation.
-const char* const kHeaderTitles[pd::kColumnCount] = {
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "序号"),     QT_TRANSLATE_NOOP("PdAnalyserWindow", "信息端口"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "信息类型"), QT_TRANSLATE_NOOP("PdAnalyserWindow", "信息描述"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "电源信息"), QT_TRANSLATE_NOOP("PdAnalyserWindow", "时间戳"),
-    QT_TRANSLATE_NOOP("PdAnalyserWindow", "Msg ID")};
 }  // namespace
 
 PdMessageModel::PdMessageModel(pd::PdCaptureStore& store, QObject* parent)
@@ -59,7 +52,7 @@ QVariant PdMessageModel::data(const QModelIndex& index, int role) const {
 
 QVariant PdMessageModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= pd::kColumnCount) return {};
-  if (role == Qt::DisplayRole) return QCoreApplication::translate("PdAnalyserWindow", kHeaderTitles[section]);
+  if (role == Qt::DisplayRole) return Rendered(pd::kColumns[std::size_t(section)].header);
   return {};
 }
 

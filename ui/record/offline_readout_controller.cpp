@@ -26,7 +26,7 @@ bool OfflineReadoutController::start(const maint::ReadoutRequest& request) { ret
 
 // ---------------------------------------------------------------- OfflineReadoutView
 
-void OfflineReadoutController::ShowMessage(const std::string& text, const std::string& caption) {
+void OfflineReadoutController::ShowMessage(const Text& text, const Text& caption) {
   recording_.ShowMessage(text, caption);
 }
 

@@ -46,7 +46,7 @@ class OfflineReadoutController : public QObject,
 
  private:
   // OfflineReadoutView
-  void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const Text& text, const Text& caption) override;
   void PageCreated(voltarc::CurvePage& page) override;
   void SetChartTitle(voltarc::CurvePage& page, int group) override;
   void PointsAppended(voltarc::CurvePage& page, std::size_t first, std::size_t count) override;

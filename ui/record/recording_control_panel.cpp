@@ -252,7 +252,7 @@ void RecordingControlPanel::onRateChanged(int index) {
   updating_ = false;
   if (rc.message) {
     showEndValues();
-    showMessage(NoticeCaption(), CoreText(*rc.message));
+    showMessage(NoticeCaption(), Rendered(*rc.message));
     return;
   }
   if (rc.writeRate) {
@@ -274,7 +274,7 @@ void RecordingControlPanel::onThirdToggled(bool checked) {
 void RecordingControlPanel::onRunPause() {
   if (auto msg = CheckRunPause(panel_)) {
     showEndValues();
-    showMessage(NoticeCaption(), CoreText(*msg));
+    showMessage(NoticeCaption(), Rendered(*msg));
     return;
   }
   emit runPauseRequested();
@@ -287,7 +287,7 @@ void RecordingControlPanel::commitEndEdit(EndField field) {
   showEndValues();
   if (!r.accepted) {
     committing_ = true;
-    showMessage(CoreText(kInputErrorCaption), CoreText(r.warning));
+    showMessage(Rendered(kInputErrorCaption), Rendered(r.warning));
     committing_ = false;
     edit->setFocus();
     edit->selectAll();

@@ -37,7 +37,7 @@ RecordingController::RecordingController(QTabWidget* chartTabs, MeterSession& se
       style_(ChartStyle::Load(settings)) {
   recording_ = std::make_unique<RecordingSession>(RecordingSession::Ports{
       link, live, session_, *this, log_, systemClock_, QtTimerService::Factory(this),
-      RecordingJournal::Options{settings_.WritableDataFolder()}, tr("曲线图").toStdString(), std::move(sampling), {}});
+      RecordingJournal::Options{settings_.WritableDataFolder()}, kGraphTitle, std::move(sampling), {}});
 
   panel_ = new RecordingControlPanel(recording_->recorder().Panel(), settings_);
   panel_->setRateWriter([this](int rateIndex) { recording_->requester().WriteRateIndex(rateIndex); });
@@ -104,7 +104,7 @@ CurvePageView* RecordingController::addPage(voltarc::CurvePage& model) {
   auto* w = new CurvePageView(model, style_);
   widgets_[model.number] = w;
   if (tabs_) {
-    const int i = tabs_->addTab(w, CoreText(model.title));
+    const int i = tabs_->addTab(w, Rendered(model.title));
     tabs_->setCurrentIndex(i);
   }
   return w;
@@ -141,12 +141,12 @@ QString RecordingController::takeSnapshot() {
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
     const int cause = errno != 0 ? errno : EIO;
-    showMessage(ErrorCaption(), CoreText(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
+    showMessage(ErrorCaption(), Rendered(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return {};
   }
-  LogMessage(log_, *clock_, "图片已保存在下面位置", false, true);
-  LogMessage(log_, *clock_, PathText(file), false, true);
+  LogMessage(log_, *clock_, kPictureSavedAt, false, true);
+  LogMessage(log_, *clock_, Text::Verbatim(PathText(file)), false, true);
   emit snapshotSaved(qfile);
   return qfile;
 }
@@ -174,8 +174,8 @@ void RecordingController::endRecording() {
 
 // ---------------------------------------------------------------- RecorderView
 
-void RecordingController::ShowMessage(const std::string& text, const std::string& caption) {
-  showMessage(caption.empty() ? NoticeCaption() : CoreText(caption), CoreText(text));
+void RecordingController::ShowMessage(const Text& text, const Text& caption) {
+  showMessage(caption.empty() ? NoticeCaption() : Rendered(caption), Rendered(text));
 }
 
 void RecordingController::ShowRecorderState(RecorderState state) {

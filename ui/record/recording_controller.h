@@ -31,6 +31,9 @@
 
 namespace voltarc::ui {
 
+// The log box's line before the path of a saved chart picture.
+inline constexpr TextSource kPictureSavedAt = VOLTARC_TEXT("RecordingFiles", "图片已保存在下面位置");
+
 class RecordingController : public QObject, public RecorderView {
   Q_OBJECT
  public:
@@ -84,7 +87,7 @@ class RecordingController : public QObject, public RecorderView {
 
  public:
   // ---- RecorderView ----
-  void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const Text& text, const Text& caption) override;
   void ShowRecorderState(RecorderState state) override;
   void SetRecordingActive(bool active) override;
   void EnableMaintenanceButtons(bool enabled) override;

@@ -100,10 +100,10 @@ void RecordingFiles::showResult(const FileResult& r) {
     case FileStatus::CannotCreate:
     case FileStatus::ImportWhileRecording:
     case FileStatus::NoPageLeft:
-    case FileStatus::NotARecording: showMessage(NoticeCaption(), CoreText(r.message)); return;
-    case FileStatus::CannotOpen: showMessage(QString(), CoreText(r.message)); return;
+    case FileStatus::NotARecording: showMessage(NoticeCaption(), Rendered(r.message)); return;
+    case FileStatus::CannotOpen: showMessage(QString(), Rendered(r.message)); return;
     case FileStatus::WriteFailed:
-    case FileStatus::ReadFailed: showMessage(ErrorCaption(), CoreText(r.message)); return;
+    case FileStatus::ReadFailed: showMessage(ErrorCaption(), Rendered(r.message)); return;
   }
 }
 
@@ -120,7 +120,7 @@ ProgressFn RecordingFiles::progressToUi() {
 
 bool RecordingFiles::startExport() {
   if (busy()) {
-    showMessage(NoticeCaption(), CoreText(kMsgExportBusy));
+    showMessage(NoticeCaption(), Rendered(kMsgExportBusy));
     return false;
   }
   CurvePageView* page = controller_.activePage();
@@ -138,7 +138,7 @@ bool RecordingFiles::startExport() {
   auto source = std::make_shared<PrefixSource>(store, count);
   request->source = source.get();
   request->folder = PathFromUtf8(settings_.SavePath());
-  request->stem = QCoreApplication::translate("voltarc::ui::RecordingController", "曲线图").toStdString();
+  request->stem = Rendered(kGraphTitle).toStdString();
   request->pageNumber = page->number();
   request->localTime = clock_->LocalNow();
   if (MeterLink& link = controller_.session().link(); link.bound()) request->meter = MeterName(link.deviceInfo());
@@ -169,7 +169,7 @@ void RecordingFiles::finishExport(std::shared_ptr<ExportResult> result) {
   lastExport_ = *result;
   if (result->result.ok()) {
     log_.Clear();
-    for (const std::string& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
+    for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
   }
   showResult(result->result);
   emit exportFinished(result->result.ok());
@@ -203,14 +203,14 @@ void RecordingFiles::finishOfflineExport(std::shared_ptr<OfflineExportResult> re
   waitForWorker();
   lastOfflineExport_ = *result;
   // The summary and the file, or why nothing was written (more points than the group holds).
-  for (const std::string& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
+  for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
   if (!result->result.ok()) showResult(result->result);
   emit exportFinished(result->result.ok());
 }
 
 bool RecordingFiles::startImport() {
   if (busy()) {
-    showMessage(NoticeCaption(), CoreText(kMsgImportBusy));
+    showMessage(NoticeCaption(), Rendered(kMsgImportBusy));
     return false;
   }
   if (controller_.recorder().State() != RecorderState::Idle) {
@@ -225,7 +225,7 @@ bool RecordingFiles::startImport() {
 
 bool RecordingFiles::startImportOf(const QString& file) {
   if (busy()) {
-    showMessage(NoticeCaption(), CoreText(kMsgImportBusy));
+    showMessage(NoticeCaption(), Rendered(kMsgImportBusy));
     return false;
   }
   if (controller_.recorder().State() != RecorderState::Idle) {

@@ -29,8 +29,10 @@ class CurvePageView;
 class RecordingController;
 
 // Refusal of a second export while one is still being written (ours, not a system text).
-inline constexpr const char* kMsgExportBusy = "上一次导出尚未完成,请稍候 (an export is still running)";
-inline constexpr const char* kMsgImportBusy = "文件正在处理中,请稍候 (a file is still being processed)";
+inline constexpr TextSource kMsgExportBusy =
+    VOLTARC_TEXT("RecordingFiles", "上一次导出尚未完成,请稍候 (an export is still running)");
+inline constexpr TextSource kMsgImportBusy =
+    VOLTARC_TEXT("RecordingFiles", "文件正在处理中,请稍候 (a file is still being processed)");
 
 class RecordingFiles : public QObject {
   Q_OBJECT

@@ -10,6 +10,7 @@
 
 #include "core/link/queued_sender.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/app/core_text.h"
 #include "ui/app/notices.h"
 
 namespace voltarc::ui {
@@ -21,16 +22,6 @@ using trigger::TriggerControl;
 
 constexpr std::array<Protocol, 5> kRadioProtocols{Protocol::Qc2, Protocol::Qc3, Protocol::Fcp, Protocol::Scp,
                                                   Protocol::Afc};
-
-// Texts the panel's core hands over, so that they are translated with the page's own.
-[[maybe_unused]] constexpr const char* kCoreTexts[] = {
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "单次测试完成"),
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "QC3.0无法实现,测试完成"),
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "输入错误提示"),
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "自动结束电流输入格式错误。请重新输入。"),
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "应小于"),
-    QT_TRANSLATE_NOOP("voltarc::ui::TriggerPanelWidget", "应大于"),
-};
 
 // At most five characters typed; the bound the box is reset to ("10.000") is shown whole.
 class TypedLengthLimit final : public QValidator {
@@ -296,7 +287,7 @@ void TriggerPanelWidget::ShowControls(const trigger::TriggerControls& c) {
   status_->setText(noProtocol_ ? tr("未选择协议") : QString());
 }
 
-void TriggerPanelWidget::ShowNotice(const std::string& text) { showMessage(tr("提示"), tr(text.c_str())); }
+void TriggerPanelWidget::ShowNotice(const Text& text) { showMessage(tr("提示"), Rendered(text)); }
 
 void TriggerPanelWidget::ProtocolRefused(trigger::Protocol protocol) {
   showMessage(tr("提示"), tr("%1 被充电器拒绝").arg(QString::fromLatin1(trigger::ProtocolName(protocol))));
@@ -314,11 +305,8 @@ void TriggerPanelWidget::commitInterval() {
   const auto e = panel().EditInterval(std::string_view(text.constData(), std::size_t(text.size())));
   interval_->setText(Utf8(e.shown));
   if (e.accepted) return;
-  const QString warning = tr(trigger::kIntervalErrorText) + QStringLiteral("\r\n") +
-                          (e.tooLarge ? tr(trigger::kIntervalTooLarge) : tr(trigger::kIntervalTooSmall)) +
-                          Utf8(e.bound);
   committing_ = true;
-  showMessage(tr(trigger::kIntervalErrorCaption), warning);
+  showMessage(Rendered(trigger::kIntervalErrorCaption), Rendered(e.warning));
   committing_ = false;
   interval_->setFocus();
   interval_->selectAll();

@@ -45,7 +45,7 @@ class TriggerPanelWidget : public QWidget, public trigger::TriggerView {
 
   // TriggerView
   void ShowControls(const trigger::TriggerControls& c) override;
-  void ShowNotice(const std::string& text) override;
+  void ShowNotice(const Text& text) override;
   void ProtocolRefused(trigger::Protocol protocol) override;
 
   // The widgets, for tests; each also carries its object name ("detectButton", "qc2Radio",

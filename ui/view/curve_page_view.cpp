@@ -153,7 +153,7 @@ void ReadoutBar::SetSlot(int slot, const QString& text) {
 }
 
 void ReadoutBar::SetTexts(const ReadoutTexts& texts) {
-  for (int i = 0; i < kSlots; ++i) slots_[std::size_t(i)] = CoreText(texts[std::size_t(i)]);
+  for (int i = 0; i < kSlots; ++i) slots_[std::size_t(i)] = Rendered(texts[std::size_t(i)]);
 }
 
 void ReadoutBar::Draw() {
@@ -236,7 +236,7 @@ void CurvePageView::setUpChart() {
 
   QCPAxis* y = p->yAxis;
   y->setRange(0, 6);
-  y->setLabel(CoreText(model_.leftAxisTitle));
+  y->setLabel(Rendered(model_.leftAxisTitle));
   ColourAxis(y, style_.axes, style_.voltage);
   y->grid()->setPen(QPen(style_.grid, 0, Qt::DotLine));
   y->grid()->setZeroLinePen(Qt::NoPen);
@@ -300,7 +300,7 @@ void CurvePageView::applySeries() {
     EnvelopeGraph* g = graphs_[std::size_t(s)];
     if (!g) continue;
     const bool vis = model_.visible[std::size_t(s)];
-    g->setName(CoreText(model_.names[std::size_t(s)]));
+    g->setName(Rendered(model_.names[std::size_t(s)]));
     g->setVisible(vis);
     if (vis)
       g->addToLegend();
@@ -308,7 +308,7 @@ void CurvePageView::applySeries() {
       g->removeFromLegend();
   }
   plot_->legend->setVisible(plot_->legend->itemCount() > 0);
-  plot_->yAxis->setLabel(CoreText(model_.leftAxisTitle));
+  plot_->yAxis->setLabel(Rendered(model_.leftAxisTitle));
   redraw();
 }
 

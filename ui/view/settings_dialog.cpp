@@ -288,8 +288,8 @@ ColorSwatchButton* SettingsDialog::colorButton(int code) const {
   return colorButtons_[std::size_t(code - 1)];
 }
 
-void SettingsDialog::Message(const QString& title, std::string_view text) {
-  ShowNotice(this, title, CoreText(text));
+void SettingsDialog::Message(const QString& title, const Text& text) {
+  ShowNotice(this, title, Rendered(text));
 }
 
 void SettingsDialog::OnColorClicked(ColorRole role) {
@@ -368,7 +368,7 @@ void SettingsDialog::OnLanguageChanged(int index) {
   const std::optional<int> value = setdlg::LanguageFromListIndex(index);
   if (!value) return;
   if (hooks_.recordingRunning && hooks_.recordingRunning()) {
-    const bool restart = AskYesNo(this, NoticeCaption(), CoreText(kMsgLanguageDuringRecording));
+    const bool restart = AskYesNo(this, NoticeCaption(), Rendered(kMsgLanguageDuringRecording));
     if (!restart) {
       QComboBox* combo = list(setdlg::kLanguageList);
       const QSignalBlocker block(combo);

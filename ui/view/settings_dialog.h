@@ -44,12 +44,12 @@ class ColorSwatchButton : public QPushButton {
 };
 
 // Ours: asked before a language change restarts the program during a recording.
-inline constexpr const char* kMsgLanguageDuringRecording =
+inline constexpr TextSource kMsgLanguageDuringRecording = VOLTARC_TEXT("SettingsDialog",
     "正在记录曲线。切换语言需要重新启动程序,这会结束本次记录(已记录的数据保存在记录保护文件中,下次启动时可以打开)。"
     "现在切换吗?\n"
     "A recording is running. Changing the language restarts the program, which ends the "
     "recording (its points are kept in the recording journal and offered at the next start). "
-    "Change it now?";
+    "Change it now?");
 
 class SettingsDialog : public QDialog {
   Q_OBJECT
@@ -117,7 +117,7 @@ class SettingsDialog : public QDialog {
   void OnPathFinished();
   void OnBrowse();
   void OnLanguageChanged(int index);
-  void Message(const QString& title, std::string_view text);
+  void Message(const QString& title, const Text& text);
 
   AppSettings& settings_;
   CurveColors colors_;
