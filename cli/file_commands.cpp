@@ -338,7 +338,9 @@ int CmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     return 128 + signals.signal();
   }
   if (!r.ok()) {
-    err << "voltarc-cli convert: " << args[0] << ": " << EnglishMessage(r) << "\n";
+    // A failure to write names the output; one to read, the input.
+    const bool writing = r.status == FileStatus::CannotCreate || r.status == FileStatus::WriteFailed;
+    err << "voltarc-cli convert: " << (writing ? args[1] : args[0]) << ": " << EnglishMessage(r) << "\n";
     return 1;
   }
   if (r.status == FileStatus::Truncated) err << "voltarc-cli convert: " << args[0] << ": " << EnglishMessage(r) << "\n";

@@ -9,6 +9,7 @@
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "core/base/atomic_file.h"
 #include "core/text/catalogue.h"
 #include "core/maint/calibration_logic.h"
 #include "core/maint/maintenance_sessions.h"
@@ -502,6 +503,24 @@ struct ReadoutHost final : OfflineReadoutHost {
 };
 
 int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ostream& out, std::ostream& err) {
+  // The outputs are checked before the readout: a file that cannot be written is said at
+  // once, not after every packet has come in.
+  RecordingOutputs osc("voltarc-cli groups", {});
+  if (a.options.count("--osc")) {
+    osc.Add(a.options.at("--osc"), true);
+    if (!osc.Open(err)) return 1;
+  }
+  if (a.options.count("--csv")) {
+    const std::filesystem::path csv = PathFromUtf8(a.options.at("--csv"));
+    const std::filesystem::path folder = csv.parent_path().empty() ? "." : csv.parent_path();
+    Status<FileError> usable = EnsureFolder(folder);
+    AtomicFile probe(csv);
+    if (usable) usable = probe.Open();
+    if (!usable) {
+      err << Prefix() << a.options.at("--csv") << ": " << usable.error().Reason() << "\n";
+      return 1;
+    }
+  }
   s.settings->ReadGroup(group);
   if (s.view.readouts.empty()) {
     for (const auto& b : s.view.boxes) err << English(b) << "\n";
@@ -549,11 +568,7 @@ int ReadGroup(int group, const Args& a, SetSession& s, MaintLink& link, std::ost
       status = 1;
     }
   }
-  if (a.options.count("--osc")) {
-    RecordingOutputs outputs("voltarc-cli groups", {});
-    outputs.Add(a.options.at("--osc"), true);
-    if (!outputs.Open(err) || !outputs.Write(store, err)) status = 1;
-  }
+  if (a.options.count("--osc") && !osc.Write(store, err)) status = 1;
   if (!a.options.count("--csv") && !a.options.count("--osc")) {
     std::vector<RecordingPoint> pts(store.Count());
     store.Read(0, pts.size(), pts.data());

@@ -726,6 +726,10 @@ Was a large current flowing when you clicked the zero current button?</translati
 <context>
     <name>RecordingFiles</name>
     <message>
+        <source>无法创建文件的原因是:%1</source>
+        <translation>The file could not be created, reason: %1</translation>
+    </message>
+    <message>
         <location filename="../core/record/offline_csv.h"/>
         <source>文件已保存在下面位置</source>
         <translation>The file was saved here:</translation>

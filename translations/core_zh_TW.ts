@@ -728,6 +728,10 @@ A recording is running. Changing the language restarts the program, which ends t
 <context>
     <name>RecordingFiles</name>
     <message>
+        <source>无法创建文件的原因是:%1</source>
+        <translation>無法建立檔案的原因是:%1</translation>
+    </message>
+    <message>
         <location filename="../core/record/offline_csv.h"/>
         <source>文件已保存在下面位置</source>
         <translation>檔案已儲存在下面位置</translation>

@@ -48,16 +48,16 @@ OfflineExportResult ExportOfflineGroup(const OfflineExportRequest& rq) {
   }
   out.path = rq.target.empty() ? rq.folder / OfflineCsvName(rq.group, rq.localTime, rq.meter) : rq.target;
   if (auto made = EnsureFolder(out.path.parent_path().empty() ? "." : out.path.parent_path()); !made) {
-    out.result = MakeFileResult(FileStatus::CannotCreate, made.error().code);
+    out.result = MakeFileResult(FileStatus::CannotCreate, made.error().code, made.error().path);
     return out;
   }
   AtomicFile file(out.path);
   auto fail = [&](const FileError& e) {
-    out.result = MakeFileResult(FileStatus::WriteFailed, e.code);
+    out.result = MakeFileResult(FileStatus::WriteFailed, e.code, out.path);
     return out;
   };
   if (auto opened = file.Open(); !opened) {
-    out.result = MakeFileResult(FileStatus::CannotCreate, opened.error().code);
+    out.result = MakeFileResult(FileStatus::CannotCreate, opened.error().code, out.path);
     return out;
   }
   std::string text = kOfflineCsvBanner;

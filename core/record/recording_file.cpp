@@ -381,7 +381,9 @@ FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path
         case FileStatus::Truncated:
         case FileStatus::EmptyPage: break;
         case FileStatus::NoCurve: r.message = kMsgCurveNotCreated; break;
-        case FileStatus::CannotCreate: r.message = kMsgCannotCreateFile; break;
+        case FileStatus::CannotCreate:
+            r.message = errorCode != 0 ? withReason(kMsgCannotCreateFormat) : Text(kMsgCannotCreateFile);
+            break;
         case FileStatus::WriteFailed: r.message = withReason(kMsgWriteFailedFormat); break;
         case FileStatus::ImportWhileRecording: r.message = kMsgImportWhileRecording; break;
         case FileStatus::CannotOpen: r.message = kMsgCannotOpenFile; break;

@@ -31,6 +31,9 @@ namespace voltarc {
 inline constexpr TextSource kMsgCurveNotCreated = VOLTARC_TEXT("RecordingFiles", "曲线未创建");
 inline constexpr TextSource kMsgCannotCreateFile =
     VOLTARC_TEXT("RecordingFiles", "保存路径为空!请检查[设置]对话框中的文件保存路径是否设置了");
+// A file or folder the system refused to create: the reason and the path follow, as for a
+// failed write (the text above is for a save folder left empty, where there is no reason).
+inline constexpr TextSource kMsgCannotCreateFormat = VOLTARC_TEXT("RecordingFiles", "无法创建文件的原因是:%1");
 inline constexpr TextSource kMsgWriteFailedFormat = VOLTARC_TEXT("RecordingFiles", "写入失败的原因是:%1");  // then the reason text
 inline constexpr TextSource kMsgSaved = VOLTARC_TEXT("RecordingFiles", "保存成功");
 inline constexpr TextSource kMsgImportWhileRecording = VOLTARC_TEXT("RecordingFiles", "正在执行在线曲线录制,不能同时运行!");

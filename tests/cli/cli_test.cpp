@@ -250,6 +250,13 @@ TEST(CliFiles, ConvertReproducesTheExportAndImportPrintsTheStrip) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(csv), ReadAll(again));
   EXPECT_NE(ReadAll(csv).find(",9.0000,-1.5000,-13.5000,"), std::string::npos);
+  // An output that cannot be written is named, not the input it came from.
+  { std::ofstream(dir / "a-file") << "x"; }
+  const std::string blocked = (dir / "a-file" / "c.csv").string();
+  r = RunCli({"convert", osc.string(), blocked});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("voltarc-cli convert: " + blocked + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
   r = RunCli({"import", osc.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("max:9.0000V"), std::string::npos) << r.out;

@@ -63,6 +63,19 @@ TEST_F(MaintEndToEnd, BackupAreaKeepsTheTemperatureConstants) {
             "\"temperature_offset\":-6,\"temperature_reference\":25,\"temperature_drift\":2}\n");
 }
 
+// An output that cannot be written ends the command before the readout, naming the file.
+TEST_F(MaintEndToEnd, GroupReadChecksItsOutputsBeforeReading) {
+  { std::ofstream(dir / "a-file") << "x"; }
+  for (const char* option : {"--csv", "--osc"}) {
+    const std::string blocked = (dir / "a-file" / "g.out").string();
+    const auto r = RunCli({"--simulate", "groups", "read", "1", option, blocked});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err.find("packets"), std::string::npos) << option << ": " << r.err;
+    EXPECT_NE(r.err.find(blocked), std::string::npos) << option << ": " << r.err;
+    EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << option << ": " << r.err;
+  }
+}
+
 TEST_F(MaintEndToEnd, GroupReadWritesEveryRecordToTheCsv) {
   const auto csv = dir / "g.csv";
   auto r = RunCli({"--simulate", "groups", "read", "1", "--csv", csv.string()});
