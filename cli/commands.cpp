@@ -112,6 +112,18 @@ int FinishTrace(Runtime& rt, std::ostream& err) {
   return 1;
 }
 
+namespace {
+
+// "unknown option --x", or for a global option given after the command, where it goes.
+std::string UnknownOption(const std::string& name) {
+  for (const char* global : {"--simulate", "--trace-wire", "--replay", "--replay-strict", "--device", "--config"})
+    if (name == global)
+      return name + " is a global option: put it before the command (voltarc-cli " + name + " ... COMMAND)";
+  return "unknown option " + name;
+}
+
+}  // namespace
+
 bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
                            const std::set<std::string>& flags, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -122,7 +134,7 @@ bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<
     }
     if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
       const std::string name = a.substr(0, eq);
-      if (!valued.count(name)) return error = "unknown option " + name, false;
+      if (!valued.count(name)) return error = UnknownOption(name), false;
       values_[name] = a.substr(eq + 1);
       continue;
     }
@@ -132,7 +144,7 @@ bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<
     } else if (flags.count(a)) {
       values_[a] = "";
     } else if (a.rfind("--", 0) == 0) {
-      return error = "unknown option " + a, false;
+      return error = UnknownOption(a), false;
     } else {
       positional_.push_back(a);
     }

@@ -65,6 +65,13 @@ TEST(CommandTable, UsageErrorsExitTwoAndNameTheCulprit) {
       {{"live", "--cuont", "3"}, "voltarc-cli live: unknown option --cuont (see voltarc-cli help live)\n"},
       {{"live", "--count"}, "voltarc-cli live: --count needs a value (see voltarc-cli help live)\n"},
       {{"live", "--json=yes"}, "voltarc-cli live: unknown option --json (see voltarc-cli help live)\n"},
+      // A global option after the command says where it goes.
+      {{"info", "--simulate"},
+       "voltarc-cli info: --simulate is a global option: put it before the command (voltarc-cli --simulate ... COMMAND) "
+       "(see voltarc-cli help info)\n"},
+      {{"live", "--device=1"},
+       "voltarc-cli live: --device is a global option: put it before the command (voltarc-cli --device ... COMMAND) "
+       "(see voltarc-cli help live)\n"},
       {{"record", "--rate", "10", "--seconds", "1", "--osc"},
        "voltarc-cli record: --osc needs a value (see voltarc-cli help record)\n"},
       {{"help", "bogus"}, "voltarc-cli help: unknown command bogus (see voltarc-cli --help)\n"},
