@@ -10,6 +10,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "core/base/atomic_file.h"
+#include "core/link/routes.h"
 #include "core/text/catalogue.h"
 #include "core/maint/calibration_logic.h"
 #include "core/maint/maintenance_sessions.h"
@@ -360,9 +361,7 @@ struct SetSession {
   int Store(std::ostream& out, std::ostream& err) {
     // The dialog closes once the command is out; a command line waits for the meter's word.
     std::optional<int> ack;
-    const auto key = ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(m::kRegStoreSettings), proto::kRegWrite,
-                              proto::kRegWrite};
-    auto reg = link.router().Register(key, "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(layout::kRegisterReply.value.offset); });
+    auto reg = link.router().Register(routes::RegisterWritten(m::kRegStoreSettings), "cli.settings-store", [&](const ReplyView& r) { ack = r.U8(layout::kRegisterReply.value.offset); });
     settings->Save();
     if (!link.RunUntil([this] { return view.closed || !view.boxes.empty(); }, kReplyWaitMs) || !view.closed) {
       for (const auto& b : view.boxes) err << English(b) << "\n";

@@ -46,5 +46,10 @@ inline ReplyKey RegisterWritten(proto::Reg r) {
 inline ReplyKey RegisterRead(proto::Reg r) {
   return {Cmd::RegisterAccess, std::uint16_t(r), proto::kRegRead, proto::kRegRead};
 }
+// A register's write acknowledgement and its read reply alike (the trigger's registers).
+inline ReplyKey RegisterAnswered(std::uint16_t r) { return {Cmd::RegisterAccess, r, proto::kRegWrite, proto::kRegRead}; }
+
+// The PD analyser's mode, as the meter reports it.
+inline const ReplyKey kAnalyserModeReport = RegisterRead(proto::Reg::AnalyserMode);
 
 }  // namespace voltarc::routes

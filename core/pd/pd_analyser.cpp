@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/link/routes.h"
 #include "core/pd/pd_capture.h"
 #include "core/pd/pd_data_file.h"
 
@@ -42,12 +43,10 @@ PdAnalyser::PdAnalyser(MeterSender& sender, TimerService& timers, PdAnalyserView
 
 std::vector<ReplyRouter::Registration> PdAnalyser::RegisterReplies(ReplyRouter& router) {
   std::vector<ReplyRouter::Registration> r;
-  const auto capture = std::uint8_t(proto::LiveIndex::PdCapture);
-  r.push_back(router.Register(ReplyKey{proto::Cmd::BlockRead, proto::kAddrLive, capture, capture}, "pd.capture",
+  r.push_back(router.Register(routes::kPdCapture, "pd.capture",
                               [this](const ReplyView& v) { OnCaptureFrame(v.raw(), v.arrivalSeconds()); }));
   r.push_back(router.Register(
-      ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(proto::Reg::AnalyserMode), proto::kRegRead, proto::kRegRead},
-      "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(::voltarc::layout::kRegisterReply.word.offset)); }));
+      routes::kAnalyserModeReport, "pd.mode-report", [this](const ReplyView& v) { OnModeReport(v.U32(::voltarc::layout::kRegisterReply.word.offset)); }));
   return r;
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/link/routes.h"
+
 namespace voltarc::pd {
 namespace {
 
@@ -11,8 +13,6 @@ constexpr std::uint32_t kFixedRequestFlags = rdo::kGiveBack.Make(1);  // 0x08000
 constexpr std::uint32_t kProgrammableRequestFlags = rdo::kUsbComm.Make(1) | rdo::kNoUsbSuspend.Make(1);  // 0x03000000
 constexpr int kPpsFullCurrentMaxMv = 9000;  // above this a programmable request asks for 80 %
 constexpr int kPpsStartCapMv = 5000;        // a decoded PPS range starts at most here
-constexpr std::uint8_t kRegisterDumpIndex = 3;
-constexpr std::uint8_t kStatusIndex = 4;
 constexpr std::uint32_t kVdmType = std::uint32_t(DataMsg::Vendor_Defined);
 
 std::uint32_t PpsMaxMv(std::uint32_t pdo) { return std::uint32_t(pps_apdo::kMaxVoltage.Milli(pdo)); }
@@ -187,11 +187,10 @@ PdCommands::PdCommands(MeterSender& sender, TimerService& timers, PdCommandsView
     : sender_(sender), timers_(timers), view_(view), log_(log) {}
 
 void PdCommands::RegisterReplies(ReplyRouter& router) {
-  auto key = [](std::uint8_t index) { return ReplyKey{proto::Cmd::BlockRead, proto::kAddrLive, index, index}; };
-  registrations_.push_back(router.Register(key(kRegisterDumpIndex), "pd register dump",
+  registrations_.push_back(router.Register(routes::kPdRegisterDump, "pd register dump",
                                            [this](const ReplyView& r) { OnRegisterDumpReply(r); }));
   registrations_.push_back(
-      router.Register(key(kStatusIndex), "pd status registers", [this](const ReplyView& r) { OnStatusReply(r); }));
+      router.Register(routes::kPdStatus, "pd status registers", [this](const ReplyView& r) { OnStatusReply(r); }));
 }
 
 void PdCommands::SetMode(CommandMode mode) {

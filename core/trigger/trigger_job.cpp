@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/link/layouts.h"
+#include "core/link/routes.h"
 
 namespace voltarc::trigger {
 namespace {
@@ -100,7 +101,7 @@ TriggerJob::TriggerJob(MeterSender& sender, const TimerFactory& timers, ReplyRou
       panel_(session_.panel()) {
   session_.Attach(router);
   exitReply_ = router.Register(
-      ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(TriggerReg::Exit), proto::kRegWrite, proto::kRegRead},
+      routes::RegisterAnswered(std::uint16_t(TriggerReg::Exit)),
       "trigger job exit", [this](const ReplyView&) {
         if (phase_ != Phase::Exiting) return;
         if (req_.action == TriggerAction::Exit) out_("trigger mode left");
@@ -108,7 +109,7 @@ TriggerJob::TriggerJob(MeterSender& sender, const TimerFactory& timers, ReplyRou
       });
   // The panel decides the same way; the job only needs to know that it happened.
   selectReply_ = router.Register(
-      ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(TriggerReg::Select), proto::kRegWrite, proto::kRegRead},
+      routes::RegisterAnswered(std::uint16_t(TriggerReg::Select)),
       "trigger job select", [this](const ReplyView& r) {
         if (phase_ != Phase::Selecting || !issued_) return;
         const std::uint8_t v = r.U8(layout::kRegisterReply.value.offset);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/link/layouts.h"
+#include "core/link/routes.h"
 #include "core/trigger/auto_test.h"
 
 namespace voltarc::trigger {
@@ -62,9 +63,7 @@ TriggerPanel::TriggerPanel(MeterSender& sender, TimerService& timers, TriggerVie
 }
 
 void TriggerPanel::RegisterReplies(ReplyRouter& router) {
-  auto key = [](TriggerReg reg) {
-    return ReplyKey{proto::Cmd::RegisterAccess, std::uint16_t(reg), proto::kRegWrite, proto::kRegRead};
-  };
+  auto key = [](TriggerReg reg) { return routes::RegisterAnswered(std::uint16_t(reg)); };
   registrations_.push_back(
       router.Register(key(TriggerReg::Detect), "trigger detect", [this](const ReplyView& r) { OnDetectReply(r); }));
   registrations_.push_back(
