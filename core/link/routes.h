@@ -36,10 +36,13 @@ inline const ReplyKey kCalibrationBlocks{Cmd::BlockRead, kAddrConfig, 0, 1};
 inline const ReplyKey kIdentifyBlocks{Cmd::BlockRead, kAddrConfig, 0, 3};
 inline const ReplyKey kSettingsBlocks{Cmd::BlockRead, kAddrConfig, 4, 6};
 inline const ReplyKey kCalibrationWritten{Cmd::BlockWrite, kAddrConfig, 0, 1};
-inline const ReplyKey kSettingsWritten{Cmd::BlockWrite, kAddrConfig, 4, 6};
+// The meter settings: block 0 (the settings record) read and written, and block 6, the last
+// group block of a write, written.
+inline const ReplyKey kSettingsRecord{Cmd::BlockRead, kAddrConfig, 0, 0};
+inline const ReplyKey kSettingsRecordWritten{Cmd::BlockWrite, kAddrConfig, 0, 0};
+inline const ReplyKey kLastGroupBlockWritten{Cmd::BlockWrite, kAddrConfig, 6, 6};
 
-// Register access (0x31): every reply, or one register's write acknowledgement or read reply.
-inline const ReplyKey kAnyRegister{Cmd::RegisterAccess, std::nullopt, 0, 255};
+// Register access (0x31): one register's write acknowledgement or read reply.
 inline ReplyKey RegisterWritten(proto::Reg r) {
   return {Cmd::RegisterAccess, std::uint16_t(r), proto::kRegWrite, proto::kRegWrite};
 }

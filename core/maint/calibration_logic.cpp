@@ -190,43 +190,45 @@ void Calibration::OnTimer(int id) {
   }
 }
 
-void Calibration::OnReply(const ReplyView& r) {
-  const bool area = r.index() == std::uint8_t(CalArea::Main) || r.index() == std::uint8_t(CalArea::Backup);
-  if (r.Is(proto::Cmd::BlockRead) && r.address() == proto::kAddrConfig && area) {
-    d_.timers.Stop(kCalTimerRead);
-    DecodeCalibrationBlock(r, c_);
-    rawTemperature_.reset();
-    ShowAll();
-    EnableButtons(true);
-    d_.view.BlockRead(CalArea(r.index()));
-  } else if (r.Is(proto::Cmd::BlockWrite) && r.address() == proto::kAddrConfig && area) {
-    d_.timers.Stop(kCalTimerWrite);
-    d_.view.WriteAcknowledged();
-  } else if (r.Is(proto::Cmd::RegisterAccess) && r.index() == proto::kRegWrite &&
-             (r.address() == std::uint16_t(kStoreMainArea) || r.address() == std::uint16_t(kStoreBackupArea))) {
-    const int ack = r.U8(layout::kRegisterReply.value.offset);
-    if (ack == int(StoreAck::Saved)) {
-      d_.view.SetStatus(kCalStatusSaved, kStatusGreen);
-      applyEnabled_ = false;
-      d_.view.EnableApply(false);
-    } else if (ack == int(StoreAck::Failed)) {
-      d_.view.SetStatus(kCalStatusFailed, kStatusRed);
-    } else {
-      d_.view.SetStatus(kCalStatusSaving, kStatusPending);
-    }
-    d_.view.StoreAcknowledged(ack);
+void Calibration::OnBlockRead(const ReplyView& r) {
+  d_.timers.Stop(kCalTimerRead);
+  DecodeCalibrationBlock(r, c_);
+  rawTemperature_.reset();
+  ShowAll();
+  EnableButtons(true);
+  d_.view.BlockRead(CalArea(r.index()));
+}
+
+void Calibration::OnBlockWritten(const ReplyView&) {
+  d_.timers.Stop(kCalTimerWrite);
+  d_.view.WriteAcknowledged();
+}
+
+void Calibration::OnStoreAcknowledged(const ReplyView& r) {
+  const int ack = r.U8(layout::kRegisterReply.value.offset);
+  if (ack == int(StoreAck::Saved)) {
+    d_.view.SetStatus(kCalStatusSaved, kStatusGreen);
+    applyEnabled_ = false;
+    d_.view.EnableApply(false);
+  } else if (ack == int(StoreAck::Failed)) {
+    d_.view.SetStatus(kCalStatusFailed, kStatusRed);
+  } else {
+    d_.view.SetStatus(kCalStatusSaving, kStatusPending);
   }
+  d_.view.StoreAcknowledged(ack);
 }
 
 void Calibration::OnMeterDisconnected() { EnableButtons(false); }
 
 std::vector<ReplyRouter::Registration> Calibration::RegisterReplies(ReplyRouter& router) {
-  auto on = [this](const ReplyView& r) { OnReply(r); };
   std::vector<ReplyRouter::Registration> regs;
-  regs.push_back(router.Register(routes::kCalibrationBlocks, "calibration.block", on));
-  regs.push_back(router.Register(routes::kCalibrationWritten, "calibration.write-ack", on));
-  regs.push_back(router.Register(routes::RegisterWritten(kStoreMainArea), "calibration.store-main-ack", on));
-  regs.push_back(router.Register(routes::RegisterWritten(kStoreBackupArea), "calibration.store-backup-ack", on));
+  regs.push_back(router.Register(routes::kCalibrationBlocks, "calibration.block",
+                                 [this](const ReplyView& r) { OnBlockRead(r); }));
+  regs.push_back(router.Register(routes::kCalibrationWritten, "calibration.write-ack",
+                                 [this](const ReplyView& r) { OnBlockWritten(r); }));
+  const auto stored = [this](const ReplyView& r) { OnStoreAcknowledged(r); };
+  regs.push_back(router.Register(routes::RegisterWritten(kStoreMainArea), "calibration.store-main-ack", stored));
+  regs.push_back(router.Register(routes::RegisterWritten(kStoreBackupArea), "calibration.store-backup-ack", stored));
   return regs;
 }
 

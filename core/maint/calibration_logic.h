@@ -81,7 +81,10 @@ class Calibration {
   void Ok();     // Apply, then close once the store command is out
   void Cancel();
   void OnTimer(int id);
-  void OnReply(const ReplyView& reply);
+  // The replies this dialog takes, each from its own row of the routing table.
+  void OnBlockRead(const ReplyView& reply);     // a calibration area read
+  void OnBlockWritten(const ReplyView& reply);  // a calibration area written
+  void OnStoreAcknowledged(const ReplyView& reply);  // the store command's answer (either area)
   void OnMeterDisconnected();
 
   // One registration per reply kind this dialog takes.

@@ -202,80 +202,80 @@ void MeterSettings::TakeGroupBlock(const ReplyView& r) {
   view_.SequenceDone(true);
 }
 
-void MeterSettings::OnReply(const ReplyView& r) {
-  if (r.Is(proto::Cmd::BlockRead) && r.address() == proto::kAddrLive) {
-    if (r.index() == std::uint8_t(proto::LiveIndex::Live)) {
-      const GroupEntry e = DecodeGroupEntry(r.Bytes(layout::kGroupEntryOffset, kGroupEntrySize));
-      if (e.valid()) groups_[std::size_t(currentGroup())] = e;
-      const bool on = (r.U8(layout::kLiveFull.status.offset) & layout::kRecordingBit) != 0;
-      if (on != recording_) SetRecording(on);
-    } else if (r.index() == std::uint8_t(proto::LiveIndex::RecordPacket)) {
-      view_.StepProgress();
-    }
-    return;
+void MeterSettings::OnLiveReport(const ReplyView& r) {
+  const GroupEntry e = DecodeGroupEntry(r.Bytes(layout::kGroupEntryOffset, kGroupEntrySize));
+  if (e.valid()) groups_[std::size_t(currentGroup())] = e;
+  const bool on = (r.U8(layout::kLiveFull.status.offset) & layout::kRecordingBit) != 0;
+  if (on != recording_) SetRecording(on);
+}
+
+void MeterSettings::OnRecordPacket(const ReplyView&) { view_.StepProgress(); }
+
+void MeterSettings::OnSettingsRecord(const ReplyView& r) {
+  readStep_ = kGroupBlockFirst;
+  reReads_ = 0;
+  record_ = DecodeSettingsRecord(r);
+  recordRead_ = true;
+  ShowValues();
+}
+
+void MeterSettings::OnGroupBlock(const ReplyView& r) { TakeGroupBlock(r); }
+
+void MeterSettings::OnSettingsRecordWritten(const ReplyView& r) {
+  timers_.Stop(kSetTimerWrite);
+  readStep_ = kGroupBlockFirst;
+  view_.WriteAcknowledged(r.index());
+}
+
+void MeterSettings::OnLastGroupBlockWritten(const ReplyView& r) {
+  timers_.Stop(kSetTimerWrite);
+  view_.WriteAcknowledged(r.index());
+}
+
+void MeterSettings::OnRecordingAcknowledged(const ReplyView& r) {
+  const int value = r.U8(layout::kRegisterReply.value.offset);
+  SetRecording(value == kAckRecordingStarted);
+  if (value == kAckRecordingStarted) StartRead(kReadStepSettings, kSetReadAgainPeriodMs);
+  view_.RegisterAcknowledged(r.address(), value);
+}
+
+void MeterSettings::OnDeleteAcknowledged(const ReplyView& r) {
+  const int value = r.U8(layout::kRegisterReply.value.offset);
+  if (value == kAckDone) StartRead(kGroupBlockFirst, kSetReadAgainPeriodMs);
+  view_.RegisterAcknowledged(r.address(), value);
+}
+
+void MeterSettings::OnFactoryResetAcknowledged(const ReplyView& r) {
+  const int value = r.U8(layout::kRegisterReply.value.offset);
+  if (value == kAckDone) {
+    view_.SetResetStatus(kResetDone, kStatusGreen);
+    // The meter's values are the factory ones now: a write still pending would put the
+    // old ones back, so it is dropped and the record read again.
+    timers_.Stop(kSetTimerWrite);
+    StartRead(kReadStepSettings, kSetReadAgainPeriodMs);
+  } else if (value == kAckFailed) {
+    view_.SetResetStatus(kResetFailed, kStatusRed);
+  } else {
+    view_.SetResetStatus(kResetPending, kStatusPending);
   }
-  if (r.Is(proto::Cmd::BlockRead) && r.address() == proto::kAddrConfig) {
-    if (r.index() == kReadStepSettings) {
-      readStep_ = kGroupBlockFirst;
-      reReads_ = 0;
-      record_ = DecodeSettingsRecord(r);
-      recordRead_ = true;
-      ShowValues();
-    } else if (r.index() >= kGroupBlockFirst && r.index() <= kGroupBlockLast) {
-      TakeGroupBlock(r);
-    }
-    return;
-  }
-  if (r.Is(proto::Cmd::BlockWrite) && r.address() == proto::kAddrConfig) {
-    if (r.index() == kReadStepSettings || r.index() == kGroupBlockLast) {
-      timers_.Stop(kSetTimerWrite);
-      if (r.index() == kReadStepSettings) readStep_ = kGroupBlockFirst;
-      view_.WriteAcknowledged(r.index());
-    }
-    return;
-  }
-  if (r.Is(proto::Cmd::RegisterAccess) && r.index() == proto::kRegWrite) {
-    const int value = r.U8(layout::kRegisterReply.value.offset);
-    switch (proto::Reg(r.address())) {
-      case kRegRecordGroup:
-        SetRecording(value == kAckRecordingStarted);
-        if (value == kAckRecordingStarted) StartRead(kReadStepSettings, kSetReadAgainPeriodMs);
-        break;
-      case kRegDeleteGroup:
-      case kRegDeleteAll:
-        if (value == kAckDone) StartRead(kGroupBlockFirst, kSetReadAgainPeriodMs);
-        break;
-      case kRegFactoryReset:
-        if (value == kAckDone) {
-          view_.SetResetStatus(kResetDone, kStatusGreen);
-          // The meter's values are the factory ones now: a write still pending would put the
-          // old ones back, so it is dropped and the record read again.
-          timers_.Stop(kSetTimerWrite);
-          StartRead(kReadStepSettings, kSetReadAgainPeriodMs);
-        } else if (value == kAckFailed) {
-          view_.SetResetStatus(kResetFailed, kStatusRed);
-        } else {
-          view_.SetResetStatus(kResetPending, kStatusPending);
-        }
-        break;
-      default: break;
-    }
-    view_.RegisterAcknowledged(r.address(), value);
-  }
+  view_.RegisterAcknowledged(r.address(), value);
 }
 
 std::vector<ReplyRouter::Registration> MeterSettings::RegisterReplies(ReplyRouter& router) {
-  auto on = [this](const ReplyView& r) { OnReply(r); };
   std::vector<ReplyRouter::Registration> regs;
-  regs.push_back(router.Register(routes::kLiveData, "settings.live", on));
-  regs.push_back(router.Register(routes::kRecordPacket, "settings.record-packet", on));
-  // Index 1 arrives with index 0 and is ignored here.
-  regs.push_back(router.Register(routes::kCalibrationBlocks, "settings.record", on));
-  regs.push_back(router.Register(routes::kSettingsBlocks, "settings.groups", on));
-  regs.push_back(router.Register(routes::kCalibrationWritten, "settings.write-ack", on));
-  regs.push_back(router.Register(routes::kSettingsWritten, "settings.write-ack-groups", on));
-  for (proto::Reg r : {kRegRecordGroup, kRegDeleteGroup, kRegDeleteAll, kRegFactoryReset})
-    regs.push_back(router.Register(routes::RegisterWritten(r), "settings.register-ack", on));
+  const auto add = [&](const ReplyKey& key, const char* name, void (MeterSettings::*handler)(const ReplyView&)) {
+    regs.push_back(router.Register(key, name, [this, handler](const ReplyView& r) { (this->*handler)(r); }));
+  };
+  add(routes::kLiveData, "settings.live", &MeterSettings::OnLiveReport);
+  add(routes::kRecordPacket, "settings.record-packet", &MeterSettings::OnRecordPacket);
+  add(routes::kSettingsRecord, "settings.record", &MeterSettings::OnSettingsRecord);
+  add(routes::kSettingsBlocks, "settings.groups", &MeterSettings::OnGroupBlock);
+  add(routes::kSettingsRecordWritten, "settings.write-ack", &MeterSettings::OnSettingsRecordWritten);
+  add(routes::kLastGroupBlockWritten, "settings.write-ack-groups", &MeterSettings::OnLastGroupBlockWritten);
+  add(routes::RegisterWritten(kRegRecordGroup), "settings.recording-ack", &MeterSettings::OnRecordingAcknowledged);
+  add(routes::RegisterWritten(kRegDeleteGroup), "settings.delete-ack", &MeterSettings::OnDeleteAcknowledged);
+  add(routes::RegisterWritten(kRegDeleteAll), "settings.delete-all-ack", &MeterSettings::OnDeleteAcknowledged);
+  add(routes::RegisterWritten(kRegFactoryReset), "settings.reset-ack", &MeterSettings::OnFactoryResetAcknowledged);
   return regs;
 }
 

@@ -95,7 +95,16 @@ class MeterSettings {
   void Cancel();                    // 2
 
   void OnTimer(int id);
-  void OnReply(const ReplyView& reply);
+  // The replies this dialog takes, each from its own row of the routing table.
+  void OnLiveReport(const ReplyView& reply);             // the current group's entry, the recording bit
+  void OnRecordPacket(const ReplyView& reply);           // a readout packet: progress
+  void OnSettingsRecord(const ReplyView& reply);         // block 0 read
+  void OnGroupBlock(const ReplyView& reply);             // group blocks 4 to 6 read
+  void OnSettingsRecordWritten(const ReplyView& reply);  // block 0 written
+  void OnLastGroupBlockWritten(const ReplyView& reply);  // block 6, the last of a write, written
+  void OnRecordingAcknowledged(const ReplyView& reply);
+  void OnDeleteAcknowledged(const ReplyView& reply);     // one group or all
+  void OnFactoryResetAcknowledged(const ReplyView& reply);
   [[nodiscard]] std::vector<ReplyRouter::Registration> RegisterReplies(ReplyRouter& router);
 
   const SettingsRecord& record() const { return record_; }

@@ -25,15 +25,16 @@ struct Harness {
     session.SetControlPage(&control);
     auto note = [this](std::string name) { return [this, name](const ReplyView&) { j.calls.push_back(name); }; };
     using proto::Reg;
-    regs.push_back(router.Register(routes::kAnyRegister, "trigger", note("trigger")));
+    for (std::uint16_t reg : {0xB150, 0xB151, 0xB152, 0xB153})  // the trigger's detect, detect-all, exit, select
+      regs.push_back(router.Register(routes::RegisterAnswered(reg), "trigger", note("trigger")));
     regs.push_back(router.Register(routes::kRecordPacket, "packets", note("packets")));
     for (const ReplyKey& k : {routes::kCalibrationBlocks, routes::kCalibrationWritten,
                               routes::RegisterWritten(Reg::ApplyCalibration),
                               routes::RegisterWritten(Reg::ApplyCalibrationBackup)})
       regs.push_back(router.Register(k, "calibration", note("calibration")));
     for (const ReplyKey& k :
-         {routes::kLiveData, routes::kRecordPacket, routes::kCalibrationBlocks, routes::kSettingsBlocks,
-          routes::kCalibrationWritten, routes::kSettingsWritten, routes::RegisterWritten(Reg::FactoryReset),
+         {routes::kLiveData, routes::kRecordPacket, routes::kSettingsRecord, routes::kSettingsBlocks,
+          routes::kSettingsRecordWritten, routes::kLastGroupBlockWritten, routes::RegisterWritten(Reg::FactoryReset),
           routes::RegisterWritten(Reg::RecordGroup), routes::RegisterWritten(Reg::DeleteGroup),
           routes::RegisterWritten(Reg::DeleteAllGroups)})
       regs.push_back(router.Register(k, "settings", note("settings")));
@@ -90,20 +91,23 @@ std::vector<RouteCase> RouteCases() {
       {"index11_ignored", Reply(0x22, 0x0B05, 11), V{}},
       {"fast_block_silent", Reply(0x22, 0x0B05, 10), V{}},
       {"config_read0", Reply(0x22, 0xF180, 0), V{"calibration", "settings"}},
-      {"config_read1", Reply(0x22, 0xF180, 1), V{"calibration", "settings"}},
+      {"config_read1", Reply(0x22, 0xF180, 1), V{"calibration"}},
       {"config_read2", Reply(0x22, 0xF180, 2), V{}},
       {"config_read5", Reply(0x22, 0xF180, 5), V{"settings"}},
       {"config_write0", Reply(0x2E, 0xF180, 0), V{"calibration", "settings"}},
       {"config_write6", Reply(0x2E, 0xF180, 6), V{"settings"}},
       {"config_write3", Reply(0x2E, 0xF180, 3), V{}},
-      {"reg_factory_reset", Reply(0x31, 0xB116, 1), V{"trigger", "settings"}},
-      {"reg_offline_ctrl", Reply(0x31, 0xB141, 1), V{"trigger", "settings"}},
-      {"reg_apply_cal", Reply(0x31, 0xB11B, 1), V{"trigger", "calibration"}},
-      {"reg_apply_cal_backup", Reply(0x31, 0xB117, 1), V{"trigger", "calibration"}},
-      {"reg_pd_send", Reply(0x31, 0xB131, 1, {{6, 0x12}}), V{"trigger", "pd.regB131=00001201"}},
-      {"reg_pd_ctrl", Reply(0x31, 0xB132, 1), V{"trigger", "pd.regB132=00000001"}},
-      {"reg_mode_read", Reply(0x31, 0xB130, 3, {{6, 2}}), V{"trigger", "pd.regB130=00000203"}},
+      {"config_write4", Reply(0x2E, 0xF180, 4), V{}},  // a write's last block (6) is the one answered
+      {"reg_factory_reset", Reply(0x31, 0xB116, 1), V{"settings"}},
+      {"reg_offline_ctrl", Reply(0x31, 0xB141, 1), V{"settings"}},
+      {"reg_apply_cal", Reply(0x31, 0xB11B, 1), V{"calibration"}},
+      {"reg_apply_cal_backup", Reply(0x31, 0xB117, 1), V{"calibration"}},
+      {"reg_pd_send", Reply(0x31, 0xB131, 1, {{6, 0x12}}), V{"pd.regB131=00001201"}},
+      {"reg_pd_ctrl", Reply(0x31, 0xB132, 1), V{"pd.regB132=00000001"}},
+      {"reg_mode_read", Reply(0x31, 0xB130, 3, {{6, 2}}), V{"pd.regB130=00000203"}},
       {"reg_trigger_only", Reply(0x31, 0xB152, 1), V{"trigger"}},
+      {"reg_trigger_read", Reply(0x31, 0xB153, 3), V{"trigger"}},
+      {"reg_trigger_level_unheard", Reply(0x31, 0xB154, 1), V{}},
       // An echo of a step the lifecycle is not in is stray: nothing advances, nobody hears.
       {"identify_step4_stray", Reply(0x10, 0x0004, 0), V{}},
       {"unknown_cmd", Reply(0x3F, 0x0B05, 0), V{}},

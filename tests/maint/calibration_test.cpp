@@ -9,6 +9,7 @@
 namespace voltarc::maint {
 namespace {
 
+using test::Deliver;
 using test::FakeCalView;
 using test::MakeReply;
 using test::RegisterAck;
@@ -177,7 +178,7 @@ struct CalibrationFixture : ::testing::Test {
     auto r = MakeReply(proto::Cmd::BlockRead, proto::kAddrConfig, index);
     proto::PutU32(r.data() + 22, std::uint32_t(gv));
     proto::PutU32(r.data() + 26, 100000);
-    cal->OnReply(View(r));
+    Deliver(*cal, r);
   }
 };
 
@@ -223,7 +224,7 @@ TEST_F(CalibrationFixture, BackupOptionOffWritesNoTemperatureAndStoresToMainArea
   EXPECT_EQ(w[63], 0);  // no sum or CRC in a LEN 63 frame
   EXPECT_TRUE(view.apply);
 
-  cal->OnReply(View(MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1)));
+  Deliver(*cal, MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1));
   cal->Apply();
   auto regs = Frames(0x31);
   ASSERT_EQ(regs.size(), 1u);
@@ -243,7 +244,7 @@ TEST_F(CalibrationFixture, BackupOptionWritesTemperatureOnceAndStoresToBackupAre
   proto::PutU32(r.data() + 26, 100000);
   r[40] = 2;  // offset +2 degC
   r[41] = 25;
-  cal->OnReply(View(r));
+  Deliver(*cal, r);
   // Live 31 degC with offset 2 (raw 29); reference 25 gives offset -4.
   ASSERT_TRUE(cal->CommitEdit(CalField::TempReference, "25"));
   timers.Advance(100);  // the write is sent twice without an acknowledgement
@@ -258,7 +259,7 @@ TEST_F(CalibrationFixture, BackupOptionWritesTemperatureOnceAndStoresToBackupAre
   timers.Advance(40);
   EXPECT_EQ(std::int8_t(Frames(0x2E).back()[44]), -4);
   EXPECT_EQ(Frames(0x2E).back()[46], 3);
-  cal->OnReply(View(MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1)));
+  Deliver(*cal, MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1));
   cal->Apply();
   EXPECT_EQ(proto::U16(Frames(0x31).back().data() + 3), 0xB117);
 }
@@ -310,7 +311,7 @@ TEST_F(CalibrationFixture, StoreAcknowledgements) {
   timers.Advance(32);
   ASSERT_TRUE(view.apply);
   for (const Case& c : cases) {
-    cal->OnReply(View(RegisterAck(proto::Reg::ApplyCalibration, c.value)));
+    Deliver(*cal, RegisterAck(proto::Reg::ApplyCalibration, c.value));
     EXPECT_EQ(view.status, c.status);
     EXPECT_EQ(view.colour, c.colour);
   }
@@ -327,7 +328,7 @@ TEST_F(CalibrationFixture, OkWaitsForTheWriteThenStoresAndCloses) {
   cal->Ok();
   EXPECT_FALSE(view.closed);
   sender.CompleteWrites();
-  cal->OnReply(View(MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1)));
+  Deliver(*cal, MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 1));
   timers.Advance(10);
   sender.CompleteWrites();
   EXPECT_TRUE(view.closed);

@@ -20,6 +20,15 @@ inline proto::InReport MakeReply(proto::Cmd cmd, std::uint16_t address, std::uin
   return ReplyBuilder(cmd, address, index);
 }
 inline ReplyView View(const proto::InReport& r) { return *ReplyView::Parse(r); }
+
+// Hands a reply to a feature the way the link does: through the rows it registers, so a
+// reply no row of the feature takes reaches none of its handlers.
+template <class Feature>
+void Deliver(Feature& feature, const proto::InReport& report) {
+  ReplyRouter router;
+  const auto registrations = feature.RegisterReplies(router);
+  router.Route(View(report));
+}
 inline proto::InReport RegisterAck(proto::Reg reg, std::uint8_t value) {
   return RegisterReply(std::uint16_t(reg), proto::kRegWrite, value);
 }

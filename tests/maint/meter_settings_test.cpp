@@ -8,6 +8,7 @@
 namespace voltarc::maint {
 namespace {
 
+using test::Deliver;
 using test::FakeSettingsView;
 using test::MakeReply;
 using test::RegisterAck;
@@ -164,8 +165,8 @@ struct SettingsFixture : ::testing::Test {
     return rep;
   }
   void ReadAll(const SettingsRecord& r, std::uint16_t records = 100) {
-    settings.OnReply(View(RecordReply(r)));
-    for (std::uint8_t i = 4; i <= 6; ++i) settings.OnReply(View(GroupReply(i, 10, records)));
+    Deliver(settings, RecordReply(r));
+    for (std::uint8_t i = 4; i <= 6; ++i) Deliver(settings, GroupReply(i, 10, records));
   }
   std::vector<int> ReadIndices() const {
     std::vector<int> out;
@@ -178,15 +179,15 @@ struct SettingsFixture : ::testing::Test {
 TEST_F(SettingsFixture, ReadSequenceZeroFourFiveSix) {
   settings.Open();
   timers.Advance(13);
-  settings.OnReply(View(RecordReply(FactorySettings())));
+  Deliver(settings, RecordReply(FactorySettings()));
   timers.Advance(13);
-  settings.OnReply(View(GroupReply(4, 10, 5)));
+  Deliver(settings, GroupReply(4, 10, 5));
   timers.Advance(13);
-  settings.OnReply(View(GroupReply(5, 100000, 5)));  // both invalid: read again
+  Deliver(settings, GroupReply(5, 100000, 5));  // both invalid: read again
   timers.Advance(13);
-  settings.OnReply(View(GroupReply(5, 20, 5)));
+  Deliver(settings, GroupReply(5, 20, 5));
   timers.Advance(13);
-  settings.OnReply(View(GroupReply(6, 30, 5)));
+  Deliver(settings, GroupReply(6, 30, 5));
   timers.Advance(100);
   EXPECT_EQ(ReadIndices(), (std::vector<int>{0, 4, 5, 5, 6}));
   EXPECT_FALSE(timers.IsRunning(kSetTimerRead));
@@ -198,11 +199,11 @@ TEST_F(SettingsFixture, ReadSequenceZeroFourFiveSix) {
 
 TEST_F(SettingsFixture, GroupBlockThatNeverBecomesValidIsGivenUp) {
   settings.Open();
-  settings.OnReply(View(RecordReply(FactorySettings())));
-  for (int k = 0; k < kGroupReReadLimit; ++k) settings.OnReply(View(GroupReply(4, 200000, 0)));
+  Deliver(settings, RecordReply(FactorySettings()));
+  for (int k = 0; k < kGroupReReadLimit; ++k) Deliver(settings, GroupReply(4, 200000, 0));
   EXPECT_TRUE(timers.IsRunning(kSetTimerRead));
   EXPECT_TRUE(view.boxes.empty());
-  settings.OnReply(View(GroupReply(4, 200000, 0)));
+  Deliver(settings, GroupReply(4, 200000, 0));
   EXPECT_FALSE(timers.IsRunning(kSetTimerRead));
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].text, kMsgGroupsUnreadable);
@@ -214,7 +215,7 @@ TEST_F(SettingsFixture, RecordingBitIsBitZeroOnly) {
   ReadAll(FactorySettings());
   auto live = MakeReply(proto::Cmd::BlockRead, proto::kAddrLive, 0);
   live[61] = 0xFE;  // every bit but bit 0
-  settings.OnReply(View(live));
+  Deliver(settings, live);
   EXPECT_FALSE(settings.recording());
   EXPECT_FALSE(timers.IsRunning(kSetTimerRecording));
   live[61] = 0x01;
@@ -223,7 +224,7 @@ TEST_F(SettingsFixture, RecordingBitIsBitZeroOnly) {
   e.records = 9;
   const auto b = EncodeGroupEntry(e);
   std::copy(b.begin(), b.end(), live.begin() + 6);
-  settings.OnReply(View(live));
+  Deliver(settings, live);
   EXPECT_TRUE(settings.recording());
   EXPECT_EQ(view.recordButton, "停止记录");
   EXPECT_EQ(settings.groups()[0].records, 9);  // current group 0 takes the live entry
@@ -231,7 +232,7 @@ TEST_F(SettingsFixture, RecordingBitIsBitZeroOnly) {
   EXPECT_EQ(view.selectedLine, 0);
   EXPECT_NE(view.lines[0].find("√ 77.0000 mAh"), std::string::npos);
   live[61] = 0;
-  settings.OnReply(View(live));
+  Deliver(settings, live);
   EXPECT_EQ(view.recordButton, "开始记录");
   EXPECT_FALSE(timers.IsRunning(kSetTimerRecording));
 }
@@ -240,10 +241,10 @@ TEST_F(SettingsFixture, ReadGroupNeedsTwoRecordsAndAnIdleMeter) {
   settings.Open();
   SettingsRecord r = FactorySettings();
   r.SetU16(kRecInterval, 72);
-  settings.OnReply(View(RecordReply(r)));
-  settings.OnReply(View(GroupReply(4, 10, 27)));  // groups 0 and 1: 27 records
-  settings.OnReply(View(GroupReply(5, 10, 1)));   // groups 2 and 3: 1 record
-  settings.OnReply(View(GroupReply(6, 10, 0)));   // group 4: empty
+  Deliver(settings, RecordReply(r));
+  Deliver(settings, GroupReply(4, 10, 27));  // groups 0 and 1: 27 records
+  Deliver(settings, GroupReply(5, 10, 1));   // groups 2 and 3: 1 record
+  Deliver(settings, GroupReply(6, 10, 0));   // group 4: empty
   for (int g : {2, 4}) {
     settings.ReadGroup(g);
     EXPECT_EQ(view.boxes.back().text, "数据为空,数据请换一个通道试试.");
@@ -256,12 +257,12 @@ TEST_F(SettingsFixture, ReadGroupNeedsTwoRecordsAndAnIdleMeter) {
   EXPECT_EQ(view.readouts[0].packets, 3);
   EXPECT_EQ(view.readouts[0].interval, 72);
   EXPECT_EQ(view.progressRange, 3);
-  settings.OnReply(View(MakeReply(proto::Cmd::BlockRead, proto::kAddrLive, 2)));
+  Deliver(settings, MakeReply(proto::Cmd::BlockRead, proto::kAddrLive, 2));
   EXPECT_EQ(view.progressSteps, 1);
 
   auto live = MakeReply(proto::Cmd::BlockRead, proto::kAddrLive, 0);
   live[61] = 1;
-  settings.OnReply(View(live));
+  Deliver(settings, live);
   settings.ReadGroup(1);
   EXPECT_EQ(view.boxes.back().text, "仪表正在记录曲线数据,为了不破坏数据的完整性,请停止后再读取.");
   EXPECT_EQ(view.readouts.size(), 1u);
@@ -287,7 +288,7 @@ TEST_F(SettingsFixture, EditsWriteUntilAcknowledgedAndNotBeforeTheRecordIsKnown)
   EXPECT_EQ(w[2], 0x2E);
   EXPECT_EQ(w[5], 0);  // an edit sets the read step to 0
   EXPECT_EQ(proto::U16(w.data() + 18), 720);
-  settings.OnReply(View(MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 0)));
+  Deliver(settings, MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 0));
   EXPECT_EQ(settings.readStep(), 4);
   timers.Advance(30);
   EXPECT_EQ(sender.sent.size(), 2u);
@@ -305,19 +306,19 @@ TEST_F(SettingsFixture, RegisterAcknowledgements) {
   ASSERT_TRUE(settings.ToggleRecording(3));
   EXPECT_EQ(proto::U16(sender.sent.back().data() + 3), 0xB140);
   EXPECT_EQ(sender.sent.back()[6], 3);
-  settings.OnReply(View(RegisterAck(proto::Reg::RecordGroup, 3)));
+  Deliver(settings, RegisterAck(proto::Reg::RecordGroup, 3));
   EXPECT_EQ(view.recordButton, "停止记录");
   EXPECT_TRUE(timers.IsRunning(kSetTimerRecording));
   EXPECT_EQ(timers.PeriodOf(kSetTimerRead), 32);
   EXPECT_EQ(settings.readStep(), 0);
-  settings.OnReply(View(RegisterAck(proto::Reg::RecordGroup, 2)));
+  Deliver(settings, RegisterAck(proto::Reg::RecordGroup, 2));
   EXPECT_EQ(view.recordButton, "开始记录");
   EXPECT_FALSE(timers.IsRunning(kSetTimerRecording));
 
   ReadAll(FactorySettings());
   ASSERT_TRUE(settings.DeleteAll());
   EXPECT_EQ(proto::U16(sender.sent.back().data() + 3), 0xB142);
-  settings.OnReply(View(RegisterAck(proto::Reg::DeleteAllGroups, 1)));
+  Deliver(settings, RegisterAck(proto::Reg::DeleteAllGroups, 1));
   EXPECT_EQ(settings.readStep(), 4);
   EXPECT_TRUE(timers.IsRunning(kSetTimerRead));
 
@@ -327,7 +328,7 @@ TEST_F(SettingsFixture, RegisterAcknowledgements) {
     Rgb colour;
   } resets[] = {{2, "正在恢复...", {125, 125, 0}}, {0, "失败", {255, 0, 0}}, {1, "VOLTHOUND已经恢复到出厂状态!", {0, 200, 0}}};
   for (const Case& c : resets) {
-    settings.OnReply(View(RegisterAck(proto::Reg::FactoryReset, c.value)));
+    Deliver(settings, RegisterAck(proto::Reg::FactoryReset, c.value));
     EXPECT_EQ(view.resetStatus, c.text);
     EXPECT_EQ(view.resetColour, c.colour);
   }
@@ -336,7 +337,7 @@ TEST_F(SettingsFixture, RegisterAcknowledgements) {
   // A write still pending when the reset is confirmed would undo it.
   settings.MoveSlider(SettingsSlider::Brightness, 10, false);
   EXPECT_TRUE(timers.IsRunning(kSetTimerWrite));
-  settings.OnReply(View(RegisterAck(proto::Reg::FactoryReset, 1)));
+  Deliver(settings, RegisterAck(proto::Reg::FactoryReset, 1));
   EXPECT_FALSE(timers.IsRunning(kSetTimerWrite));
 }
 
@@ -348,7 +349,7 @@ TEST_F(SettingsFixture, SaveStoresAfterThePendingWriteThenCloses) {
   settings.Save();
   EXPECT_FALSE(view.closed);
   timers.Advance(6);
-  settings.OnReply(View(MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 0)));
+  Deliver(settings, MakeReply(proto::Cmd::BlockWrite, proto::kAddrConfig, 0));
   timers.Advance(10);
   EXPECT_TRUE(view.closed);
   EXPECT_EQ(proto::U16(sender.sent.back().data() + 3), 0xB11D);
