@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/base/read_file.h"
+#include "core/link/frame.h"
 #include "core/link/reply.h"
 #include "core/link/routes.h"
 #include "core/link/wire_trace.h"
@@ -186,13 +187,13 @@ Result<ReplayTrace, TraceError> LoadReplayTrace(const std::string& path) {
 RequestKey KeyOfRequest(const proto::OutReport& r) {
   RequestKey k;
   k.marker = r[0];
-  k.cmd = r[2];
-  if (r[0] == proto::kAppRequest) {
-    if (r[2] == std::uint8_t(proto::Cmd::Identify)) {
-      k.index = r[3];
+  k.cmd = r[2];  // a bootloader frame's command type sits where an application frame's command does
+  if (const std::optional<AppRequest> app = AppRequest::Parse(r)) {
+    if (app->Is(proto::Cmd::Identify)) {
+      k.index = app->code();
     } else {
-      k.address = proto::U16(r.data() + 3);
-      k.index = r[5];
+      k.address = app->address();
+      k.index = app->index();
     }
   }
   return k;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply_builder.h"
@@ -142,19 +143,20 @@ InReport SimMeter::FastBlockReply(std::int64_t nowMs) const {
 }
 
 std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs) {
-  if (q[0] != kAppRequest) return std::nullopt;  // bootloader frames: not spoken by the application
-  const std::uint8_t cmd = q[2];
-  const int len = q[1];
+  const std::optional<AppRequest> req = AppRequest::Parse(q);
+  if (!req) return std::nullopt;  // bootloader frames: not spoken by the application
+  const std::uint8_t cmd = req->cmd();
+  const int len = req->length();
   if (cmd == std::uint8_t(Cmd::Identify)) {
-    const std::uint8_t code = q[3];
+    const std::uint8_t code = req->code();
     if (code < 2 || code > 4) return std::nullopt;
     ReplyBuilder r = ReplyBuilder::Identify(code);
     if (code == std::uint8_t(IdentifyCode::FirmwareVersion))
       r.Raw(layout::kIdentifyReply.version, sc_.firmwareVersion).Raw(layout::kIdentifyReply.build, sc_.firmwareBuild);
     return r.report();
   }
-  const std::uint16_t address = U16(q.data() + 3);
-  const std::uint8_t index = q[5];
+  const std::uint16_t address = req->address();
+  const std::uint8_t index = req->index();
   if (cmd == std::uint8_t(Cmd::BlockRead) && address == kAddrLive) {
     if (index == std::uint8_t(LiveIndex::Live) || index == std::uint8_t(LiveIndex::LiveShort))
       return LiveReply(index, nowMs);
@@ -173,8 +175,9 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
   }
   if (cmd == std::uint8_t(Cmd::RegisterAccess) && address == std::uint16_t(Reg::SampleRate)) {
     if (index == kRegWrite && len >= 6) {
-      if (!sc_.forcedRate && q[6] < kRateIndexCount) rateIndex_ = q[6];
-      return RegisterReply(address, index, q[6]);
+      const std::uint8_t rate = req->Data(0);
+      if (!sc_.forcedRate && rate < kRateIndexCount) rateIndex_ = rate;
+      return RegisterReply(address, index, rate);
     }
     if (index == kRegRead) return RegisterReply(address, index, std::uint8_t(rateIndex_));
   }
@@ -320,7 +323,8 @@ LinkStatus SimTransport::Write(const OutReport& report) {
   } else {
     meter_.HandleAll(report, now, out);
   }
-  const bool isLive = report[2] == std::uint8_t(Cmd::BlockRead) && U16(report.data() + 3) == kAddrLive;
+  const std::optional<AppRequest> req = AppRequest::Parse(report);
+  const bool isLive = req && req->Is(Cmd::BlockRead) && req->address() == kAddrLive;
   if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return Done{};
   for (auto& r : out) replies_.push_back({ReplyDueLocked(now), r});
   cv_.notify_all();  // a reply, or a peer's delayed one, changes when the reader must wake

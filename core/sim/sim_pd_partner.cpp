@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/frame.h"
 #include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 
@@ -206,11 +207,11 @@ void SimPdPartner::EnterMode(int mode, std::int64_t now) {
 void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now) {
   if (mode_ != 1 && mode_ != 3) return;  // the front end only listens in Idle and Monitor
   const std::uint8_t kind = buf[0];
-  const std::uint16_t given = std::uint16_t(buf[1] | buf[2] << 8);
+  const std::uint16_t given = pd::HeaderOf({buf, std::size_t(pd::kObjectsOffset)});
   const int type = int(pd::header::kType.Of(given));
   const int n = data ? int(pd::header::kObjectCount.Of(given)) : 0;
   std::vector<std::uint32_t> objects;
-  for (int i = 0; i < n; ++i) objects.push_back(U32(buf + 3 + 4 * i));
+  for (int i = 0; i < n; ++i) objects.push_back(U32(buf + pd::kObjectsOffset + 4 * i));
   std::int64_t t = now + 2;
   const bool charger = partner_ == PdPartner::Charger && mode_ == 1;
   if (kind == std::uint8_t(RecordKind::HardReset)) {
@@ -266,14 +267,16 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
 }
 
 bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<InReport>& out) {
-  if (req[0] != kAppRequest || req[2] != std::uint8_t(Cmd::RegisterAccess)) return false;
-  const std::uint16_t address = U16(req.data() + 3);
-  const std::uint8_t op = req[5];
+  const std::optional<AppRequest> q = AppRequest::Parse(req);
+  if (!q || !q->Is(Cmd::RegisterAccess)) return false;
+  const std::uint16_t address = q->address();
+  const std::uint8_t op = q->index();
   if (address == std::uint16_t(Reg::AnalyserMode)) {
     ReplyBuilder r = ReplyBuilder::Register(address, op);
     if (op == kRegWrite) {
-      if (req[6] <= 3) EnterMode(req[6], nowMs);
-      r.Raw(voltarc::layout::kRegisterReply.value, req[6]);
+      const std::uint8_t mode = q->Data(0);
+      if (mode <= 3) EnterMode(mode, nowMs);
+      r.Raw(voltarc::layout::kRegisterReply.value, mode);
     } else if (op == kRegRead) {
       r.Raw(voltarc::layout::kModeReport.status, 0).Raw(voltarc::layout::kModeReport.mode, mode_);
     } else {
@@ -283,7 +286,7 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
     return true;
   }
   if ((address == std::uint16_t(Reg::PdSendData) || address == std::uint16_t(Reg::PdSendControl)) && op == kRegWrite) {
-    Transmit(req.data() + 6, address == std::uint16_t(Reg::PdSendData), nowMs);
+    Transmit(q->data(), address == std::uint16_t(Reg::PdSendData), nowMs);
     out.push_back(ReplyBuilder::Register(address, op));
     return true;
   }
