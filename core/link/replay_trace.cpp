@@ -6,11 +6,11 @@
 
 #include "core/base/read_file.h"
 #include "core/link/frame.h"
+#include "core/link/layouts.h"
 #include "core/link/reply.h"
 #include "core/link/routes.h"
 #include "core/link/wire_trace.h"
 // Only the bootloader's command types and offsets (constants; no code of that library).
-#include "core/maint/bootloader_protocol.h"
 
 namespace voltarc {
 namespace {
@@ -205,8 +205,8 @@ std::vector<std::uint8_t> RequestBytes(const proto::OutReport& r) {
     // Up to the last payload byte: the sum and CRC follow from it, and what comes after
     // them (two random bytes; the start command's random filler) is random.
     std::vector<std::uint8_t> bytes(r.begin(), r.begin() + std::min(len + 1, proto::kOutReportSize));
-    if (r[2] == std::uint8_t(boot::BootCmd::Information) && int(bytes.size()) > boot::kInfoRandomOffset)
-      bytes[std::size_t(boot::kInfoRandomOffset)] = 0;
+    const int random = layout::kBootInfo.random.offset;
+    if (r[2] == std::uint8_t(proto::BootCmd::Information) && int(bytes.size()) > random) bytes[std::size_t(random)] = 0;
     return bytes;
   }
   if (r[0] == proto::kAppRequest && len >= 3) {
