@@ -1063,4 +1063,17 @@ Size: %2 KB</translation>
         <translation>Read failed</translation>
     </message>
 </context>
+<context>
+    <name>Timeline</name>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件已损坏,已忽略:%1</source>
+        <translation>The timeline file is damaged and was ignored: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件写入失败:%1</source>
+        <translation>The timeline file could not be written: %1</translation>
+    </message>
+</context>
 </TS>

@@ -1065,4 +1065,17 @@ A recording is running. Changing the language restarts the program, which ends t
         <translation>讀取失敗</translation>
     </message>
 </context>
+<context>
+    <name>Timeline</name>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件已损坏,已忽略:%1</source>
+        <translation>時間線檔案已損壞,已忽略:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件写入失败:%1</source>
+        <translation>時間線檔案寫入失敗:%1</translation>
+    </message>
+</context>
 </TS>
