@@ -153,9 +153,10 @@ void Measure(Contract& c, std::span<const ContractSample> s) {
     it = run;  // the run broke at `run`: go on after it
   }
   const double settledAt = c.settle ? c.start + *c.settle : end;
+  const double checkedUntil = c.nextAccept ? std::min(end, *c.nextAccept) : end;
   c.vbusOutside = !c.settle;
   for (auto it = first; it != s.end() && it->seconds <= end; ++it) {
-    if (it->seconds >= settledAt && !inside(*it)) c.vbusOutside = true;
+    if (it->seconds >= settledAt && it->seconds <= checkedUntil && !inside(*it)) c.vbusOutside = true;
     if (c.maxAmps > 0 && std::fabs(it->amps) > c.maxAmps + 1e-9) c.overCurrent = true;
   }
 }
@@ -238,6 +239,7 @@ std::vector<Contract> WorkOutContracts(const PdCaptureStore& store, double offse
         break;
       case TimelineKind::PsRdy:
         if (asked && accepted) {
+          if (open) open->nextAccept = acceptedAt;
           close(t, ContractEnd::NextContract);
           Contract c;
           c.index = int(out.size()) + 1;

@@ -10,7 +10,8 @@
 // supply (PPS, AVS) +-5 % of the voltage the Request asked for. VBUS counts as settled at
 // the first sample from the contract's start on after which it stays inside the tolerance
 // for kSettleHoldSeconds (or until the contract ends); the tolerance check looks at the
-// samples from then on.
+// samples from then on, up to the Accept of the next contract (the supply may start moving
+// to the next voltage from there, before that contract's PS_RDY).
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -65,6 +66,9 @@ struct Contract {
   bool overCurrent = false;   // a sample's current exceeded maxAmps
   ContractEnd end = ContractEnd::EndOfRecording;
   std::size_t psRdyRow = 0;   // the message list's row of the PS_RDY
+  // The tolerance is checked up to here: the Accept of the contract that follows, after
+  // which the supply may start its transition (else the contract's end).
+  std::optional<double> nextAccept;
 };
 
 // The contracts of a capture, placed on a recording with `offsetSeconds` (timeline.h), with

@@ -64,6 +64,13 @@ inline double CaptureOffsetSeconds(double captureBaseSteady, double recordingSta
   return captureBaseSteady - recordingStartSteady;
 }
 
+// The offset of a live capture on a running (or finished) recording: nothing until the
+// capture has its time base and the recording its first sample (Recorder::StartSteadySeconds).
+inline std::optional<double> LiveCaptureOffset(const PdCaptureStore& store, std::optional<double> recordingStartSteady) {
+  if (!store.timeBase() || !recordingStartSteady) return std::nullopt;
+  return CaptureOffsetSeconds(*store.timeBase(), *recordingStartSteady);
+}
+
 // One event per marked row of `store`, in row order.
 std::vector<TimelineEvent> BuildTimeline(const PdCaptureStore& store, double offsetSeconds);
 

@@ -4,7 +4,7 @@
 //
 //   {"format": "voltarc-timeline", "version": 1,
 //    "capture_offset_s": 0.532,       // add to a .data row's seconds: seconds on the recording
-//    "data_file": "run.data",          // the capture saved with it (name beside it), or ""
+//    "data_file": "run.data",          // the capture saved with it, from this file's folder, or ""
 //    "events": [{"t": 0.54, "kind": "ps-rdy", "label": "PS_RDY", "summary": "...", "row": 3}, ...],
 //    "tolerance": {...}, "contracts": [{...}, ...]}   // as ContractsJson writes them
 //

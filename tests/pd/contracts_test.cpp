@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "core/pd/contracts.h"
 #include "core/pd/timeline.h"
+#include "core/pd/timeline_file.h"
 #include "tests/pd/pd_fixtures.h"
 
 namespace voltarc::pd {
@@ -135,19 +139,21 @@ TEST(Contracts, EachAcceptedRequestsPsRdyStartsAContractWithExactFigures) {
 TEST(Contracts, ToleranceCheckFollowsTheSupplysBand) {
   struct Case {
     int contract;
+    std::size_t sample;  // the one sample moved to the level under test
     double volts;
     bool outside;
   };
-  const Case cases[] = {{0, 5.24, false}, {0, 5.26, true}, {0, 4.74, true},
-                        {2, 6.82, false}, {2, 6.83, true}, {2, 6.17, true}};
+  const Case cases[] = {{0, 150, 5.24, false}, {0, 150, 5.26, true}, {0, 150, 4.74, true},
+                        {2, 495, 6.82, false}, {2, 495, 6.83, true}, {2, 495, 6.17, true},
+                        // After the next contract's Accept (2.505 s) the supply may already move.
+                        {0, 250, 4.0, true}, {0, 251, 6.0, false}};
   for (const Case& k : cases) {
     auto samples = Samples();
-    // One sample well after settling moves to the level under test.
-    const std::size_t at = k.contract == 0 ? 150 : 495;
+    const std::size_t at = k.sample;
     samples[at].volts = k.volts;
     const auto c = WorkOutContracts(Store(), kOffset, samples);
     ASSERT_EQ(c.size(), 3u);
-    EXPECT_EQ(c[std::size_t(k.contract)].vbusOutside, k.outside) << k.contract << " at " << k.volts << " V";
+    EXPECT_EQ(c[std::size_t(k.contract)].vbusOutside, k.outside) << k.contract << ": sample " << k.sample << " at " << k.volts << " V";
   }
 }
 
@@ -216,6 +222,68 @@ TEST(Json, ParsesWhatItWritesAndRefusesBrokenTexts) {
   std::string deep(Json::kMaxParseDepth + 2, '[');
   deep += std::string(Json::kMaxParseDepth + 2, ']');
   EXPECT_FALSE(Json::Parse(deep));
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("voltarc-timeline-test-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(TimelineFile, ComesBackAsWrittenBesideTheRecording) {
+  ScratchFolder dir;
+  const auto osc = dir.path() / "run.osc";
+  EXPECT_EQ(TimelineFilePath(osc), dir.path() / "run.timeline.json");
+  // Nothing beside it: no file and no warning, the import goes on as before.
+  const TimelineFileRead none = ReadTimelineFile(osc);
+  EXPECT_FALSE(none.file);
+  EXPECT_TRUE(none.warning.empty());
+
+  const PdCaptureStore store = Store();
+  TimelineFile file;
+  file.captureOffsetSeconds = kOffset;
+  file.dataFile = "run.data";
+  file.events = BuildTimeline(store, kOffset);
+  file.contracts = WorkOutContracts(store, kOffset, Samples());
+  ASSERT_TRUE(WriteTimelineFile(osc, file));
+  const TimelineFileRead back = ReadTimelineFile(osc);
+  ASSERT_TRUE(back.file) << back.warning.Chinese();
+  EXPECT_TRUE(back.warning.empty());
+  EXPECT_EQ(TimelineFileText(*back.file), TimelineFileText(file));
+  EXPECT_EQ(back.file->events, file.events);
+  EXPECT_DOUBLE_EQ(back.file->captureOffsetSeconds, kOffset);
+}
+
+TEST(TimelineFile, ADamagedFileIsAWarningNotAFailure) {
+  ScratchFolder dir;
+  const auto osc = dir.path() / "run.osc";
+  TimelineFile file;
+  file.events = BuildTimeline(Store(), 0);
+  const std::string good = TimelineFileText(file);
+  const std::string damaged[] = {
+      good.substr(0, good.size() / 2),                                                  // cut short
+      "{\"format\":\"something-else\",\"version\":1}",                                  // not ours
+      [&] { std::string s = good; s.replace(s.find("\"ps-rdy\""), 8, "\"ps-rd\""); return s; }(),  // unknown kind
+      [&] { std::string s = good; s.replace(s.find("\"version\":1"), 11, "\"version\":9"); return s; }(),
+  };
+  for (const std::string& text : damaged) {
+    std::ofstream(TimelineFilePath(osc), std::ios::binary | std::ios::trunc) << text;
+    const TimelineFileRead r = ReadTimelineFile(osc);
+    EXPECT_FALSE(r.file) << text;
+    EXPECT_NE(r.warning.Chinese().find("时间线文件已损坏"), std::string::npos) << text;
+    EXPECT_NE(r.warning.Chinese().find("run.timeline.json"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
