@@ -131,11 +131,11 @@ TEST(TimelineCli, ScriptedContractsMatchTheCurveAndTheScript) {
   const double amps[] = {1.5, 2, 1, 1.5};
   const double settle[] = {0, ScriptSettle(5, 9, 0.05), ScriptSettle(9, 6.5, 0.05), 0};
   const char* ends[] = {"next-contract", "next-contract", "hard-reset", "end"};
-  constexpr double kSamplePeriod = 0.001;
   // A PD message's time is its capture frame's arrival: the meter sends a frame once it has
   // gathered for kFrameFlushMs after its first message, and its frames carry no time stamps,
-  // so a message's time may lag the line by up to that much more than another's.
-  constexpr double kMessageTime = SimPdPartner::kFrameFlushMs / 1000.0 + kSamplePeriod;
+  // so a message's time may lag the line by up to that much more than another's, and by the
+  // host's read on top (a few ms on a loaded machine; measured up to 9 ms in all).
+  constexpr double kMessageTime = 2 * SimPdPartner::kFrameFlushMs / 1000.0;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     auto& row = rows[k];
     SCOPED_TRACE("contract " + row["index"]);
