@@ -320,6 +320,26 @@ const CsvColumn kCsvColumns[] = {
 
 }  // namespace
 
+std::string ContractCellText(const Contract& c, ContractColumn column) {
+  const auto ms = [](const std::optional<double>& s) { return s ? Num(*s * 1000, 1) : std::string(); };
+  switch (column) {
+    case ContractColumn::Index: return std::to_string(c.index);
+    case ContractColumn::Pdo:
+      return c.supply == SupplyKind::Pps || c.supply == SupplyKind::Avs ? c.pdo + " @ " + VoltsText(c.volts) : c.pdo;
+    case ContractColumn::Start: return Num(c.start, 3);
+    case ContractColumn::Duration: return Num(c.duration, 3);
+    case ContractColumn::AcceptToPsRdy: return ms(c.acceptToPsRdy);
+    case ContractColumn::Settle: return ms(c.settle);
+    case ContractColumn::Vbus: return FormatFixed(c.vMean, 3) + " / " + FormatFixed(c.vMin, 3) + " / " + FormatFixed(c.vMax, 3);
+    case ContractColumn::Ibus: return FormatFixed(c.iMean, 3) + " / " + FormatFixed(c.iMin, 3) + " / " + FormatFixed(c.iMax, 3);
+    case ContractColumn::Energy: return FormatFixed(c.energyWh, 6);
+    case ContractColumn::Charge: return FormatFixed(c.chargeAh, 6);
+    case ContractColumn::VbusCheck: return c.vbusOutside ? "×" : "";
+    case ContractColumn::CurrentCheck: return c.overCurrent ? "×" : "";
+  }
+  return {};
+}
+
 std::string ContractsCsv(const std::vector<Contract>& contracts) {
   std::string s;
   for (const auto& col : kCsvColumns) s += (s.empty() ? "" : ",") + std::string(col.name);

@@ -14,6 +14,7 @@
 // to the next voltage from there, before that contract's PS_RDY).
 #pragma once
 #include <cstddef>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "core/pd/pd_json.h"
 #include "core/pd/pd_store.h"
 #include "core/record/recording_point.h"
+#include "core/text/text.h"
 
 namespace voltarc::pd {
 
@@ -75,6 +77,29 @@ struct Contract {
 // figures from `samples` (in time order). The recording ends at its last sample.
 std::vector<Contract> WorkOutContracts(const PdCaptureStore& store, double offsetSeconds,
                                        std::span<const ContractSample> samples);
+
+// The "Contracts" table as a window shows it: its title, its columns and each cell's text
+// ('.' decimals; empty where a figure is unknown).
+inline constexpr TextSource kContractsTitle = VOLTARC_TEXT("Contracts", "PD合约");
+enum class ContractColumn { Index, Pdo, Start, Duration, AcceptToPsRdy, Settle, Vbus, Ibus, Energy, Charge, VbusCheck, CurrentCheck };
+inline constexpr int kContractColumnCount = 12;
+inline constexpr std::array<TextSource, kContractColumnCount> kContractColumnTitles{{
+    VOLTARC_TEXT("Contracts", "序号"),
+    VOLTARC_TEXT("Contracts", "PDO"),
+    VOLTARC_TEXT("Contracts", "开始(s)"),
+    VOLTARC_TEXT("Contracts", "时长(s)"),
+    VOLTARC_TEXT("Contracts", "Accept→PS_RDY(ms)"),
+    VOLTARC_TEXT("Contracts", "稳定用时(ms)"),
+    VOLTARC_TEXT("Contracts", "VBUS 均值/最小/最大(V)"),
+    VOLTARC_TEXT("Contracts", "IBUS 均值/最小/最大(A)"),
+    VOLTARC_TEXT("Contracts", "能量(Wh)"),
+    VOLTARC_TEXT("Contracts", "电量(Ah)"),
+    VOLTARC_TEXT("Contracts", "电压超差"),
+    VOLTARC_TEXT("Contracts", "电流超限"),
+}};
+// The PDO cell reads "fixed 9V 3A" or "pps 3.3-21V 3A @ 6.5V"; a failed check "×", a
+// passed one nothing.
+std::string ContractCellText(const Contract& contract, ContractColumn column);
 
 // CSV: a header line, then one line per contract; '.' decimals whatever the locale, CR LF.
 std::string ContractsCsv(const std::vector<Contract>& contracts);

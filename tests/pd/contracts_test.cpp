@@ -191,6 +191,30 @@ TEST(Contracts, CsvAndJsonCarryEveryContractAndJsonReadsBack) {
   EXPECT_NE(parsed->Find("tolerance"), nullptr);
 }
 
+TEST(Contracts, TableCellsReadAsTheWindowShowsThem) {
+  const auto c = WorkOutContracts(Store(), kOffset, Samples());
+  ASSERT_EQ(c.size(), 3u);
+  struct Cell {
+    std::size_t contract;
+    ContractColumn column;
+    const char* text;
+  };
+  const Cell cells[] = {
+      {0, ContractColumn::Index, "1"},
+      {1, ContractColumn::Pdo, "fixed 9V 3A"},
+      {2, ContractColumn::Pdo, "pps 3.3-21V 3A @ 6.5V"},
+      {1, ContractColumn::Start, "2.54"},
+      {1, ContractColumn::AcceptToPsRdy, "35"},
+      {1, ContractColumn::Settle, "60"},
+      {1, ContractColumn::Vbus, "8.918 / 5.000 / 9.000"},  // (0.1 + 0.28 + 17.1) V s over 1.96 s
+      {0, ContractColumn::VbusCheck, ""},
+      {1, ContractColumn::CurrentCheck, "\xC3\x97"},
+      {0, ContractColumn::CurrentCheck, ""},
+  };
+  for (const Cell& k : cells)
+    EXPECT_EQ(ContractCellText(c[k.contract], k.column), k.text) << k.contract << " " << int(k.column);
+}
+
 TEST(Timeline, MarksTheNegotiationOnTheRecordingsAxis) {
   const PdCaptureStore store = Store();
   const auto events = BuildTimeline(store, kOffset);
