@@ -364,6 +364,7 @@ const CommandSpec* const kCommandTable[] = {
     &kInfoCommand,
     &kLiveCommand,
     &kRecordCommand,
+    &kContractsCommand,
     &kConvertCommand,
     &kRecoverCommand,
     &kImportCommand,
