@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "cli/command_docs.h"
 #include "cli/command_table.h"
 #include "tests/cli/run_cli.h"
+#include "ui/app/shell_options.h"
 
 namespace voltarc::cli {
 namespace {
@@ -99,6 +101,34 @@ TEST(CommandDocs, RenderedManPageListsEveryCommandAndGlobalOptionOfTheHelp) {
   for (const char* key : {"vscale", "iscale", "deny-open", "boot-refuse-erase-times", "meters=N", "state=PATH"})
     EXPECT_NE(text.find(key), std::string::npos) << key;
   EXPECT_NE(text.find("FW_VER"), std::string::npos);
+}
+
+// voltarc(1) describes every option of the window's own --help.
+TEST(CommandDocs, WindowManPageNamesEveryOptionOfTheWindowsHelp) {
+  const std::string page = ReadFile(kPackaging / "voltarc.1");
+  const std::string usage = ui::kShellUsage;
+  std::set<std::string> options;
+  for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < usage.size() && (std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-')) ++end;
+    options.insert(usage.substr(at, end - at));
+  }
+  ASSERT_GE(options.size(), 8u);
+  // The item headers: the line after each .TP.
+  std::vector<std::string> headers;
+  std::istringstream lines(page);
+  for (std::string line, previous; std::getline(lines, line); previous = line)
+    if (previous == ".TP") headers.push_back(line + " ");
+  for (const std::string& option : options) {
+    std::string roff;
+    for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    const bool described = std::any_of(headers.begin(), headers.end(), [&](const std::string& h) {
+      const std::size_t at = h.find(roff);
+      return at != std::string::npos && !std::isalnum(static_cast<unsigned char>(h[at + roff.size()])) &&
+             h.compare(at + roff.size(), 2, "\\-") != 0;
+    });
+    EXPECT_TRUE(described) << option << " is not described in packaging/voltarc.1";
+  }
 }
 
 // The synopsis lines agree with what the parser takes: a command that parses its options with
