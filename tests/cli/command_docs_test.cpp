@@ -74,6 +74,20 @@ TEST(CommandDocs, PackagingCopiesAreWhatTheCommandTableMakes) {
       << "packaging/voltarc-cli.bash differs from the command table: " << kRegenerate;
 }
 
+// What the build installs: the source page with the program's version filled in, and the
+// same completion.
+TEST(CommandDocs, BuiltCopiesCarryTheVersion) {
+  const fs::path built = fs::path(VOLTARC_BINARY_DIR) / "packaging";
+  std::string page = ReadFile(kPackaging / "voltarc-cli.1");
+  const std::string installed = ReadFile(built / "voltarc-cli.1");
+  ASSERT_FALSE(installed.empty());
+  EXPECT_EQ(installed.find("@VERSION@"), std::string::npos);
+  const std::string version = RunCli({"--version"}).out.substr(std::string("voltarc-cli ").size());
+  page.replace(page.find("@VERSION@"), 9, version.substr(0, version.find('\n')));
+  EXPECT_EQ(installed, page);
+  EXPECT_EQ(ReadFile(built / "voltarc-cli.bash"), ReadFile(kPackaging / "voltarc-cli.bash"));
+}
+
 TEST(CommandDocs, ManPageRefusesABrokenTemplate) {
   std::string made, error;
   EXPECT_FALSE(UpdateManPage(".TH X 1\n.\\\" generated: commands\n.SH MORE\n", made, error));
