@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -510,6 +511,13 @@ void MainWindow::ReplacePage(int index, QWidget* page, const QString& title) {
   delete old;
   pageTabs_->insertTab(index, page, title);
   if (wasCurrent) pageTabs_->setCurrentIndex(index);
+  // The right column as wide as its widest page needs in this language, never narrower than
+  // its usual width; the log box below keeps to the same width.
+  pageTabs_->setMinimumWidth(0);
+  pageTabs_->setMaximumWidth(QWIDGETSIZE_MAX);
+  const int width = std::max(kRightColumnWidth, pageTabs_->minimumSizeHint().width());
+  pageTabs_->setFixedWidth(width);
+  logBox_->setFixedWidth(width);
 }
 
 void MainWindow::SetControlPage(QWidget* page) {

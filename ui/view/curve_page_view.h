@@ -80,6 +80,9 @@ class ReadoutBar : public QCPLayerable {
   // Repaints the chart (coalesced with other changes of the same event loop turn).
   void Draw();
   QRect BarRect() const;
+  // Where each slot's text goes and in what font: each column as wide as its longer text, the
+  // room left shared out; texts that do not fit the strip get a smaller font.
+  std::array<QRect, kSlots> SlotRects(QFont* font) const;
 
  protected:
   void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
