@@ -41,13 +41,13 @@ _voltarc_cli() {
     if [[ $cur == -* ]]; then
       COMPREPLY=($(compgen -W "--simulate --trace-wire --replay --replay-strict --device --config --help --version" -- "$cur"))
     else
-      COMPREPLY=($(compgen -W "devices frame send info live record convert recover import firmware pd trigger calibrate settings groups help" -- "$cur"))
+      COMPREPLY=($(compgen -W "devices frame send info live record contracts convert recover import firmware pd trigger calibrate settings groups help" -- "$cur"))
     fi
     return
   fi
 
   if [[ $command == help ]]; then
-    ((COMP_CWORD == at + 1)) && COMPREPLY=($(compgen -W "devices frame send info live record convert recover import firmware pd trigger calibrate settings groups help" -- "$cur"))
+    ((COMP_CWORD == at + 1)) && COMPREPLY=($(compgen -W "devices frame send info live record contracts convert recover import firmware pd trigger calibrate settings groups help" -- "$cur"))
     return
   fi
 
@@ -75,7 +75,8 @@ _voltarc_cli() {
     send/) options="--cmd --addr --payload --wait-ms --help" valued="--cmd --addr --payload --wait-ms" ;;
     info/) options="--help" valued="" ;;
     live/) options="--count --json --help" valued="--count" ;;
-    record/) options="--rate --seconds --end-time --end-voltage --end-current --abs-current --third --osc --csv --help" valued="--rate --seconds --end-time --end-voltage --end-current --abs-current --third --osc --csv" ;;
+    record/) options="--rate --seconds --end-time --end-voltage --end-current --abs-current --third --osc --csv --pd --pd-mode --data --contracts --json --help" valued="--rate --seconds --end-time --end-voltage --end-current --abs-current --third --osc --csv --pd-mode --data --contracts" ;;
+    contracts/) options="--json --help" valued="" ;;
     convert/) options="--help" valued="" ;;
     recover/) options="--list --journal --osc --csv --help" valued="--journal --osc --csv" ;;
     import/) options="--help" valued="" ;;
@@ -111,8 +112,11 @@ _voltarc_cli() {
   esac
   case $command/$sub/$prev in
     record//--abs-current) COMPREPLY=($(compgen -W "on off" -- "$cur")); return ;;
+    record//--pd-mode) COMPREPLY=($(compgen -W "sniffer monitor" -- "$cur")); return ;;
     record//--third) COMPREPLY=($(compgen -W "power capacity energy temperature" -- "$cur")); return ;;
+    record//--contracts) _voltarc_cli_files; return ;;
     record//--csv) _voltarc_cli_files; return ;;
+    record//--data) _voltarc_cli_files; return ;;
     record//--osc) _voltarc_cli_files; return ;;
     recover//--csv) _voltarc_cli_files; return ;;
     recover//--journal) _voltarc_cli_files; return ;;
@@ -132,6 +136,7 @@ _voltarc_cli() {
     return
   fi
   case $command/$sub in
+    contracts/) _voltarc_cli_files ;;
     convert/) _voltarc_cli_files ;;
     import/) _voltarc_cli_files ;;
     firmware/flash) _voltarc_cli_files ;;
