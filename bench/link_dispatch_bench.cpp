@@ -41,13 +41,17 @@ void BM_LiveReplyDecodeAndDispatch(benchmark::State& state) {
   SystemWallClock clock;
   NullView view;
   ReplyRouter router;
-  MeterSession session(link, router, timers, log, clock, view);
+  LiveStore store;
+  MeterSession session(link, store, router, timers, log, clock, view);
   double sum = 0;
   auto subscriber = session.OnLiveData("bench", [&](const LiveMeasurement& m, const ReplyView&) { sum += m.values.voltage; });
-  LiveStore store;
   for (auto _ : state) {
-    store.OnReport(reply);
-    if (auto view = ReplyView::Parse(reply)) router.Route(*view);
+    // As the link does it: parsed once, the live store on the reader thread, the router on
+    // the control thread.
+    if (auto view = ReplyView::Parse(reply)) {
+      store.OnReply(*view);
+      router.Route(*view);
+    }
   }
   benchmark::DoNotOptimize(sum);
   state.counters["replies_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

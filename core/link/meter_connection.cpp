@@ -27,7 +27,7 @@ MeterConnection::MeterConnection(std::unique_ptr<Transport> transport, Connectio
                                          session_->OnResume();
                                        }}) {
   sessionTimers_ = host_.makeTimers([this](int id) { session_->OnTimer(id); });
-  session_ = std::make_unique<MeterSession>(device_, router_, *sessionTimers_, *host_.log, *host_.clock, *host_.view);
+  session_ = std::make_unique<MeterSession>(device_, live_, router_, *sessionTimers_, *host_.log, *host_.clock, *host_.view);
   hotplugTimer_ = host_.makeTimers([this](int) { hotplug_.Poll(); });
 }
 

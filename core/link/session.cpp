@@ -64,15 +64,13 @@ const char* RecorderStateName(RecorderState state) {
   return "?";
 }
 
-MeterSession::MeterSession(MeterLink& link, ReplyRouter& router, TimerService& timers, LogSink& log,
-                           const WallClock& clock, MainView& view)
-    : link_(link), router_(router), timers_(timers), log_(log), clock_(clock), view_(view) {
-  // The lifecycle registers first: live data is decoded before anyone else sees it.
+MeterSession::MeterSession(MeterLink& link, const LiveStore& live, ReplyRouter& router, TimerService& timers,
+                           LogSink& log, const WallClock& clock, MainView& view)
+    : link_(link), live_(live), router_(router), timers_(timers), log_(log), clock_(clock), view_(view) {
+  // The lifecycle registers first: the control page follows the meter's rate before anyone
+  // else sees the report.
   routes_.push_back(router_.Register(routes::kIdentifyEcho, "lifecycle", [this](const ReplyView& r) { OnIdentifyEcho(r); }));
   routes_.push_back(router_.Register(routes::kLiveAny, "lifecycle", [this](const ReplyView& r) { OnLive(r); }));
-  routes_.push_back(router_.Register(routes::kFastBlock, "lifecycle", [this](const ReplyView& r) {
-    DecodeFastBlock(r.raw(), live_);
-  }));
   routes_.push_back(router_.Register(routes::kIdentifyBlocks, "lifecycle", [this](const ReplyView& r) { OnConfigBlock(r); }));
   routes_.push_back(router_.Register(routes::RegisterRead(Reg::SampleRate), "lifecycle",
                                      [this](const ReplyView& r) { OnRateRead(r); }));
@@ -89,7 +87,7 @@ void MeterSession::RemoveListener(LinkListener* listener) { std::erase(listeners
 
 ReplyRouter::Registration MeterSession::OnLiveData(std::string name, LiveHandler handler) {
   return router_.Register(routes::kLiveAny, std::move(name),
-                          [this, handler = std::move(handler)](const ReplyView& r) { handler(live_, r); });
+                          [this, handler = std::move(handler)](const ReplyView& r) { handler(live_.Snapshot(), r); });
 }
 
 RecorderState MeterSession::RecorderStateNow() const {
@@ -325,15 +323,14 @@ void MeterSession::OnIdentifyEcho(const ReplyView& r) {
 }
 
 void MeterSession::OnLive(const ReplyView& r) {
-  DecodeLive(r.raw(), r.index(), live_);
   if (r.index() == std::uint8_t(LiveIndex::Live)) {
-    if (controlPage_ && controlPage_->RateIndex() != live_.meterRateIndex) controlPage_->SetRateIndex(live_.meterRateIndex);
+    const int rate = live_.Snapshot().meterRateIndex;
+    if (controlPage_ && controlPage_->RateIndex() != rate) controlPage_->SetRateIndex(rate);
     commCountdown_ = kCommCountdownStart;
   }
 }
 
 void MeterSession::OnConfigBlock(const ReplyView& r) {
-  if (r.index() <= 1) DecodeFastGains(r.raw(), live_);
   if (mode_ == LinkMode::Identifying && identStep_ == IdentifyStep::ConfigBlock && r.index() == 0)
     identStep_ = IdentifyStep::Done;
 }

@@ -1,8 +1,9 @@
 // MeterSession: the connection lifecycle. It decides when the meter counts as connected
 // and in which mode, identifies it, polls it, watches for silence, and follows plugging,
 // unplugging and sleep. It takes its own replies from the router (identification echoes,
-// live data, configuration blocks, the sample-rate register) and publishes decoded live
-// data as typed events. Everything here runs on the control thread.
+// live data, configuration blocks, the sample-rate register) and hands the live values to
+// whoever asks, from the one live store the reader thread fills (it decodes nothing
+// itself). Everything here runs on the control thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -74,11 +75,12 @@ const char* LinkModeName(LinkMode mode);
 
 class MeterSession final : public PollControl {
  public:
-  // Decoded live data (index 0 or 1) with the reply it came from.
+  // The live values after a live report (index 0 or 1), with the report.
   using LiveHandler = std::function<void(const LiveMeasurement&, const ReplyView&)>;
 
-  MeterSession(MeterLink& link, ReplyRouter& router, TimerService& timers, LogSink& log, const WallClock& clock,
-               MainView& view);
+  // `live` is filled by the reader thread before each report reaches the router.
+  MeterSession(MeterLink& link, const LiveStore& live, ReplyRouter& router, TimerService& timers, LogSink& log,
+               const WallClock& clock, MainView& view);
 
   void SetRecorder(RecorderPort* recorder) { recorder_ = recorder; }
   // The control page gets the lifecycle's codes and takes the meter's sample-rate reports.
@@ -124,7 +126,7 @@ class MeterSession final : public PollControl {
   std::uint32_t firmwareBuild() const { return firmwareBuild_; }
   int meterIdentified() const { return meterIdentified_; }
   const std::string& deviceInfo() const { return deviceInfo_; }
-  const LiveMeasurement& live() const { return live_; }
+  LiveMeasurement live() const { return live_.Snapshot(); }
   LinkMode mode() const { return mode_; }
   bool bootloaderMode() const { return mode_ == LinkMode::Bootloader; }
   // Why the last open failed (permission denied, busy, ...); empty after a good open.
@@ -144,6 +146,7 @@ class MeterSession final : public PollControl {
   void OnRateRead(const ReplyView& r);
 
   MeterLink& link_;
+  const LiveStore& live_;
   ReplyRouter& router_;
   TimerService& timers_;
   LogSink& log_;
@@ -161,7 +164,6 @@ class MeterSession final : public PollControl {
   std::uint32_t firmwareBuild_ = 0;
   int meterIdentified_ = 0;
   std::string deviceInfo_;
-  LiveMeasurement live_;
   LinkMode mode_ = LinkMode::Disconnected;
   std::optional<LinkError> openError_;
   std::function<std::string(const LinkError&)> openErrorText_;

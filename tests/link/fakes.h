@@ -5,10 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include "core/link/live.h"
 #include "core/link/ports.h"
 #include "core/link/receivers.h"
+#include "core/link/router.h"
 
 namespace voltarc::testing {
+
+// A report on its way as the link takes it: parsed once, into the live store (the reader
+// thread's part), then through the router (the control thread's part).
+inline void Deliver(LiveStore& live, ReplyRouter& router, const proto::InReport& report) {
+  if (const auto reply = ReplyView::Parse(report)) {
+    live.OnReply(*reply);
+    router.Route(*reply);
+  }
+}
 
 struct FixedClock final : WallClock {
   std::tm LocalNow() const override {

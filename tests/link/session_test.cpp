@@ -22,7 +22,7 @@ struct Life {
     EXPECT_TRUE(parsed) << parsed.error().Message(TextLanguage::English);
     meter = std::make_unique<sim::SimTransport>(sc, [this] { return timers.NowMs(); });
     link = std::make_unique<MeterLink>(*meter);
-    session = std::make_unique<MeterSession>(*link, router, timers, log, clock, view);
+    session = std::make_unique<MeterSession>(*link, live, router, timers, log, clock, view);
     session->SetControlPage(&control);
     session->SetRecorder(&recorder);
     timers.SetHandler([this](int id) {
@@ -33,7 +33,7 @@ struct Life {
   void Pump() {
     link->ServiceWrites();
     proto::InReport r;
-    while (meter->Read(r, 0).value_or(0) > 0) router.Route(*ReplyView::Parse(r));
+    while (meter->Read(r, 0).value_or(0) > 0) Deliver(live, router, r);
   }
   void Advance(std::int64_t ms) { timers.Advance(ms); }
 
@@ -45,6 +45,7 @@ struct Life {
   FakeRecorder recorder;
   std::unique_ptr<sim::SimTransport> meter;
   std::unique_ptr<MeterLink> link;
+  LiveStore live;
   ReplyRouter router;
   std::unique_ptr<MeterSession> session;
 };

@@ -52,7 +52,7 @@ struct Process {
   Process(Bench& bench, const std::string& device, const std::string& claims = {}) : bus(bench.Bus()), link(bus) {
     link.SetDeviceChoice(device);
     if (!claims.empty()) link.SetClaimFolder(claims);
-    session = std::make_unique<MeterSession>(link, router, timers, log, clock, view);
+    session = std::make_unique<MeterSession>(link, live, router, timers, log, clock, view);
     timers.SetHandler([this](int id) {
       session->OnTimer(id);
       Pump();
@@ -65,7 +65,7 @@ struct Process {
   void Pump() {
     link.ServiceWrites();
     proto::InReport r;
-    while (bus.Read(r, 0).value_or(0) > 0) router.Route(*ReplyView::Parse(r));
+    while (bus.Read(r, 0).value_or(0) > 0) Deliver(live, router, r);
   }
   void Start() {
     hotplug->Prime();
@@ -78,6 +78,7 @@ struct Process {
   RecordingLog log;
   FixedClock clock;
   RecordingView view;
+  LiveStore live;
   ReplyRouter router;
   std::unique_ptr<MeterSession> session;
   std::unique_ptr<HotplugWatcher> hotplug;

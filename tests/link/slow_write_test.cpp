@@ -54,12 +54,13 @@ TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
   FixedClock clock;
   RecordingView view;
   ReplyRouter router;
-  MeterSession session(link, router, timers, log, clock, view);
+  LiveStore live;
+  MeterSession session(link, live, router, timers, log, clock, view);
   timers.SetHandler([&](int id) {
     session.OnTimer(id);
     if (!link.threadsRunning()) link.ServiceWrites();
     proto::InReport r;
-    while (meter.Read(r, 0).value_or(0) > 0) router.Route(*ReplyView::Parse(r));
+    while (meter.Read(r, 0).value_or(0) > 0) Deliver(live, router, r);
   });
   session.Start();
   timers.Advance(50);  // identified, the queue serviced on this thread

@@ -59,7 +59,7 @@ struct Harness {
   Harness()
       : sim(sim::Scenario{}),
         link(sim),
-        session(link, router, timers, log, clock, view),
+        session(link, live, router, timers, log, clock, view),
         trigger(link, timers, triggerView),
         pdAnalyser(link, timers, pdAnalyserView, log, clock, [] { return 0.0; }),
         pdCommands(link, timers, pdCommandsView, log),
@@ -76,7 +76,7 @@ struct Harness {
     regs.push_back(session.OnLiveData("dashboard", [](const LiveMeasurement&, const ReplyView&) {}));
     session.AddListener(&listener);
   }
-  void Dispatch(const proto::InReport& r) { router.Route(*ReplyView::Parse(r)); }
+  void Dispatch(const proto::InReport& r) { Deliver(live, router, r); }
   // Who takes `r`, the lifecycle's own rows left out.
   std::vector<std::string> Receivers(const proto::InReport& r) const {
     std::vector<std::string> out;
@@ -87,6 +87,7 @@ struct Harness {
 
   sim::SimTransport sim;
   MeterLink link;
+  LiveStore live;
   ReplyRouter router;
   ManualTimers timers;
   RecordingLog log;

@@ -115,7 +115,7 @@ class CurvePageTest : public QObject {
   void init() {
     QFile::remove(dir_.filePath("config.ini"));
     link_ = std::make_unique<MeterLink>(transport_);
-    session_ = std::make_unique<MeterSession>(*link_, router_, timers_, log_, clock_, view_);
+    session_ = std::make_unique<MeterSession>(*link_, live_, router_, timers_, log_, clock_, view_);
     settings_ = std::make_unique<AppSettings>(dir_.filePath("config.ini").toStdString(),
                                               dir_.filePath("data").toStdString());
     tabs_ = std::make_unique<QTabWidget>();
