@@ -40,8 +40,8 @@ struct Rig {
   NullLog log;
   ZeroClock clock;
   NullView view;
-  MeterSession session{link, router, timers, log, clock, view};
   LiveStore live;
+  MeterSession session{link, live, router, timers, log, clock, view};
 };
 
 }  // namespace
@@ -62,11 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       sink = sink + static_cast<std::uint32_t>(reply->Bytes(reply->U8(2), reply->U8(1)).size());
       (void)sink;
     }
-    rig.live.OnReport(report);
-    if (report[0] == proto::kBootReply)
+    if (report[0] == proto::kBootReply) {
       rig.router.RouteBoot(BootReply{report[1], report[2]});
-    else if (auto reply = ReplyView::Parse(report))
+    } else if (auto reply = ReplyView::Parse(report)) {
+      // As the link does it: the live store on the reader thread, then the router.
+      rig.live.OnReply(*reply);
       rig.router.Route(*reply);
+    }
     rig.timers.Advance(5);
   }
   volatile double v = rig.live.Snapshot().values.voltage + rig.session.live().values.current;
