@@ -228,6 +228,26 @@ std::size_t SeriesStore::BoundTime(double t, bool upper, std::size_t lo, std::si
   return lo;
 }
 
+std::size_t SeriesStore::BoundTimeNear(double t, bool upper, std::size_t lo, std::size_t hi,
+                                       std::size_t guess) const {
+  // Points before the bound: time < t (lower) or time <= t (upper).
+  auto before = [&](std::size_t i) {
+    const double v = *Column(0, i);
+    return upper ? !(t < v) : v < t;
+  };
+  const std::size_t p = std::min(hi, lo + guess);
+  if (p == lo) return BoundTime(t, upper, lo, hi);
+  if (!before(p - 1)) return BoundTime(t, upper, lo, p - 1);
+  // Gallop on from the guess: evenly spaced points end it at the first probe.
+  std::size_t a = p, q = p, step = 1;
+  while (q < hi && before(q)) {
+    a = q + 1;
+    q = std::min(hi, q + step);
+    step *= 2;
+  }
+  return BoundTime(t, upper, a, q);
+}
+
 std::size_t SeriesStore::LowerBoundTime(double t) const { return BoundTime(t, false, 0, Count()); }
 std::size_t SeriesStore::UpperBoundTime(double t) const { return BoundTime(t, true, 0, Count()); }
 
@@ -238,11 +258,13 @@ std::vector<EnvelopeColumn> SeriesStore::Envelope(Series s, double t0, double t1
   const std::size_t count = Count();
   const int col = 1 + static_cast<int>(s);
   std::size_t begin = BoundTime(t0, false, 0, count);
+  std::size_t width = 0;  // points in the column before: the next one's likely width
   for (int c = 0; c < columns; ++c) {
     const bool lastCol = c + 1 == columns;
     const double edge = t0 + (t1 - t0) * (c + 1) / columns;
-    const std::size_t end = lastCol ? BoundTime(t1, true, begin, count)
-                                    : BoundTime(edge, false, begin, count);
+    const std::size_t end = lastCol ? BoundTimeNear(t1, true, begin, count, width)
+                                    : BoundTimeNear(edge, false, begin, count, width);
+    width = end - begin;
     EnvelopeColumn& e = out[static_cast<std::size_t>(c)];
     e.firstIndex = begin;
     e.count = end - begin;

@@ -28,6 +28,7 @@
 #include "core/maint/update_settings.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/meter_chooser.h"
+#include "ui/app/pd_marker_feed.h"
 #include "ui/maint/meter_settings_dialog.h"
 #include "ui/maint/calibration_dialog.h"
 #include "ui/maint/firmware_update_dialog.h"
@@ -190,6 +191,7 @@ void MainWindow::SetUpRecording() {
 }
 
 void MainWindow::TearDownRecording() {
+  markerFeed_.reset();  // reads the recording's pages and the analyser
   if (files_) files_->waitForWorker();  // a running export still reads a page
   files_.reset();
   offline_.reset();
@@ -409,6 +411,10 @@ void MainWindow::OpenPdAnalyser() {
     pdAnalyser_ = new PdAnalyserWindow(connection_->sender(), std::move(hooks), this,
                                 std::make_unique<QueuedSender>(connection_->device()));
     pdAnalyser_->ConnectTo(router(), session());
+    // The analyser's rows go on the recording's page as markers while both run.
+    if (recording_)
+      markerFeed_ = std::make_unique<PdMarkerFeed>(*recording_, *pdAnalyser_,
+                                                   PdAnalyserWindow::DefaultHooks().monotonicSeconds);
   }
   pdAnalyser_->ShowAnalyser(session().meterIdentified() != 0);
 }

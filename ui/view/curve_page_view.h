@@ -1,6 +1,6 @@
 // One tab of the chart area: a QCustomPlot with a date-time axis (days shown as
 // hours:minutes:seconds), the voltage axis on the left, the current axis on the right, a
-// title, a legend, and the ReadoutBar in the bottom 42 pixels.
+// title, a legend, the ReadoutBar in the bottom 42 pixels, and the PD event markers.
 //
 // The curves are never copied into QCustomPlot: each EnvelopeGraph asks the page's
 // SeriesStore, at draw time, for a min/max envelope of the visible range at the plot's pixel
@@ -13,11 +13,17 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 #include <qcustomplot.h>
 
 #include "core/record/recorder.h"
+#include "ui/view/chart_markers.h"
 #include "ui/view/chart_style.h"
+
+class QMenu;
 
 namespace voltarc::ui {
 
@@ -66,6 +72,40 @@ class EnvelopeGraph : public QCPGraph {
 
 // The ten-slot text strip drawn over the bottom 42 pixels of the chart (slot 2k on the
 // upper and 2k+1 on the lower line of column k).
+// A picture of something that changes far less often than the chart is redrawn, made again
+// only when its key (everything the picture shows) changes.
+class PixmapCache {
+ public:
+  // Draws `paint` into `rect` of `painter` through the cached picture; paints directly on
+  // painters a picture would blur or could not serve (scaled, vector output).
+  void Draw(QCPPainter* painter, const QRect& rect, const QString& key,
+            const std::function<void(QCPPainter*)>& paint);
+  int Renders() const { return renders_; }
+
+ private:
+  QPixmap pixmap_;
+  QString key_;
+  int renders_ = 0;
+};
+
+// Draws the chart's title and legend, which QCustomPlot would lay out and render again at
+// every redraw, from pictures. The title and legend stay where they are in the layout (and
+// keep their properties) on a hidden layer; this layerable paints them in their place.
+class ChartDecorations : public QCPLayerable {
+ public:
+  ChartDecorations(QCustomPlot* plot, QCPTextElement* title);
+  int Renders() const { return title_.Renders() + legend_.Renders(); }
+
+ protected:
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
+  void draw(QCPPainter* painter) override;
+
+ private:
+  QCPTextElement* titleElement_;
+  PixmapCache title_;
+  PixmapCache legend_;
+};
+
 class ReadoutBar : public QCPLayerable {
  public:
   static constexpr int kHeight = 42;
@@ -80,15 +120,19 @@ class ReadoutBar : public QCPLayerable {
   // Repaints the chart (coalesced with other changes of the same event loop turn).
   void Draw();
   QRect BarRect() const;
+  int Renders() const { return cache_.Renders(); }
 
  protected:
   void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
   void draw(QCPPainter* painter) override;
 
  private:
+  void Paint(QCPPainter* painter, const QRect& r) const;
+
   std::array<QString, kSlots> slots_;
   QFont font_;
   QColor color_{80, 255, 255};
+  PixmapCache cache_;
 };
 
 class CurvePageView : public QWidget {
@@ -102,6 +146,8 @@ class CurvePageView : public QWidget {
   int number() const { return model_.number; }
   QCustomPlot* plot() { return plot_; }
   ReadoutBar* readoutBar() { return bar_; }
+  ChartDecorations* decorations() { return decor_; }
+  MarkerLayer* markers() { return markers_; }
   // Null on page 0, which holds no series.
   EnvelopeGraph* graph(Series s) { return graphs_[std::size_t(s)]; }
 
@@ -130,12 +176,32 @@ class CurvePageView : public QWidget {
   // Schedules one repaint at the next event loop turn.
   void redraw();
 
+  // --- PD event markers ---
+  void setMarkers(std::vector<ChartMarker> markers);
+  void appendMarkers(std::span<const ChartMarker> markers);
+  void setMarkerKindShown(MarkerKind kind, bool shown);
+  // Marks the marker of PD row `row` and scrolls its time into view (the width of the time
+  // range kept). Returns false when no marker belongs to the row.
+  bool revealRow(int row);
+  // Scrolls `days` into view, the width of the time range kept; nothing when it is in view.
+  void revealTime(double days);
+  // The kind menu of the chart's context menu: one check per kind.
+  QMenu* makeMarkerMenu(QWidget* parent);
+  // A click at `pos` (plot pixels): selects the marker there and emits markerClicked.
+  // Returns whether a marker was hit.
+  bool clickAt(QPointF pos);
+
+ signals:
+  // A marker was clicked: its PD row (-1 when it has none) and its time in days.
+  void markerClicked(int pdRow, double days);
+
  private:
   void setUpChart();
   void autoRangeValueAxes();
   void syncScrollBar();
   void onScrollBar(int value);
   void onTimeRangeChanged(const QCPRange& range);
+  void onMouseMove(QMouseEvent* event);
 
   voltarc::CurvePage& model_;
   ChartStyle style_;
@@ -143,6 +209,11 @@ class CurvePageView : public QWidget {
   QScrollBar* scroll_ = nullptr;
   QCPTextElement* title_ = nullptr;
   ReadoutBar* bar_ = nullptr;
+  ChartDecorations* decor_ = nullptr;
+  MarkerLayer* markers_ = nullptr;
+  QPointF pressAt_;
+  bool pressed_ = false;
+  int hovered_ = -1;
   std::array<EnvelopeGraph*, kSeriesCount> graphs_{};
   bool syncing_ = false;
   double scrollStart_ = 0, scrollFree_ = 0;  // scroll bar span in days
