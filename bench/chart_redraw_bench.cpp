@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <memory>
 #include <qcustomplot.h>
@@ -116,20 +118,23 @@ Fixture& Fix() {
   return f;
 }
 
-// Milliseconds per baseline redraw at each range, measured when first asked for.
+// Milliseconds per baseline redraw at each range, measured when first asked for: the
+// median of a series of runs, so one slow run on a shared machine does not move the ratio.
 double BaselineMs(int range) {
   static std::array<double, 2> ms{0, 0};
   double& m = ms[std::size_t(range)];
   if (m == 0) {
     Fixture& f = Fix();
-    constexpr int kRuns = 10;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kRuns; ++i) {
+    std::vector<double> runs;
+    for (int i = 0; i < 15; ++i) {
+      QElapsedTimer t;
+      t.start();
       QPixmap px = f.plain->toPixmap(kWidth, kHeight);
       benchmark::DoNotOptimize(px);
+      runs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    m = double(t.nsecsElapsed()) / 1e6 / kRuns;
+    std::nth_element(runs.begin(), runs.begin() + 7, runs.end());
+    m = runs[7];
   }
   return m;
 }

@@ -13,6 +13,7 @@ constexpr int kLabelRows = 2;     // labels that do not fit on the first row try
 constexpr int kLabelGap = 4;      // pixels between two labels of a row
 constexpr int kLabelPadding = 2;  // pixels around a label's text
 constexpr int kMaxCachedLabels = 512;
+constexpr int kStripRows = 16;  // rows of the line strip tiled down the plot
 
 bool ByTime(const ChartMarker& a, const ChartMarker& b) { return a.time < b.time; }
 
@@ -134,28 +135,38 @@ void MarkerLayer::draw(QCPPainter* painter) {
                              [](double t, const ChartMarker& m) { return t < m.time; });
   if (lo == hi) return;
 
-  // Lines: one per pixel column and kind, drawn as one-pixel-wide rectangles in one call per
-  // kind (the raster engine fills an opaque rectangle directly; it strokes a line pixel by
-  // pixel).
-  std::array<int, kMarkerKindCount> lastColumn;
-  lastColumn.fill(INT_MIN);
+  // Lines: the raster engine fills a one-pixel-wide rectangle row by row, a call per row,
+  // so a thousand full-height lines cost milliseconds. Instead one short strip as wide as
+  // the plot gets a pixel of each line, and is tiled down the plot in a single call: the
+  // cost is the plot's area once, however many lines.
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const bool vector = painter->modes().testFlag(QCPPainter::pmVectorized);
+  std::array<QColor, kMarkerKindCount> colours;
+  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = QColor::fromRgb(kMarkerKinds[k].colour);
   const int top = r.top(), height = r.height();
-  for (auto& l : rects_) l.resize(0);
+  const int stripWidth = int(std::ceil(r.width() * ratio));
+  if (strip_.width() != stripWidth || strip_.height() != kStripRows)
+    strip_ = QImage(stripWidth, kStripRows, QImage::Format_ARGB32_Premultiplied);
+  strip_.fill(Qt::transparent);
+  bool any = false;
   for (auto it = lo; it != hi; ++it) {
     const std::size_t k = std::size_t(it->kind);
     if (!shown_[k]) continue;
-    const int column = int(std::lround(x->coordToPixel(it->time)));
-    if (column == lastColumn[k]) continue;
-    lastColumn[k] = column;
-    rects_[k].append(QRect(column, top, 1, height));
+    const double px = x->coordToPixel(it->time);
+    if (vector) {
+      painter->setPen(QPen(colours[k], 0));
+      painter->drawLine(QLineF(std::round(px), top, std::round(px), r.bottom()));
+      continue;
+    }
+    const int column = int(std::lround((px - r.left()) * ratio));
+    if (column < 0 || column >= stripWidth) continue;
+    for (int row = 0; row < kStripRows; ++row)
+      reinterpret_cast<QRgb*>(strip_.scanLine(row))[column] = kMarkerKinds[k].colour;
+    any = true;
   }
-  std::array<QColor, kMarkerKindCount> colours;
-  for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = QColor::fromRgb(kMarkerKinds[k].colour);
-  painter->setPen(Qt::NoPen);
-  for (std::size_t k = 0; k < rects_.size(); ++k) {
-    if (rects_[k].isEmpty()) continue;
-    painter->setBrush(colours[k]);
-    painter->drawRects(rects_[k]);
+  if (any) {
+    strip_.setDevicePixelRatio(ratio);
+    painter->drawTiledPixmap(QRectF(r.left(), top, stripWidth / ratio, height), QPixmap::fromImage(strip_));
   }
   const bool selectedInView = selected_ >= int(lo - markers_.begin()) && selected_ < int(hi - markers_.begin()) &&
                               shown_[std::size_t(markers_[std::size_t(selected_)].kind)];
@@ -166,8 +177,6 @@ void MarkerLayer::draw(QCPPainter* painter) {
   }
 
   // Labels: left to right, each on the first row where it does not touch the one before.
-  const bool vector = painter->modes().testFlag(QCPPainter::pmVectorized);
-  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   std::array<double, kLabelRows> rowFree;
   rowFree.fill(-1e9);
   const int rowHeight = QFontMetrics(font_).height() + 2 * kLabelPadding + 1;

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <array>
@@ -93,7 +94,7 @@ class MarkerLayer : public QCPLayerable {
   int labelsDrawn_ = 0;
   QFont font_;
   QHash<QString, QPixmap> labels_;
-  std::array<QVector<QRect>, kMarkerKindCount> rects_;  // reused by every draw
+  QImage strip_;  // a few rows of the lines, tiled down the plot; reused by every draw
 };
 
 }  // namespace voltarc::ui

@@ -202,27 +202,40 @@ void EnvelopeGraph::RefreshEnvelope(int pixelColumns) {
   ++rebuilds_;
 
   QVector<QCPGraphData> pts;
+  columnsData_.clear();
+  dense_ = false;
+  hasBefore_ = false;
   if (count > 0) {
     const std::size_t lo = store_->LowerBoundTime(r.lower);
     const std::size_t hi = store_->UpperBoundTime(r.upper);
     pts.reserve(pixelColumns * 4 + 2);
     // One point on each side of the range, so the line runs to the edges.
-    if (lo > 0) pts.append({store_->TimeAt(lo - 1), store_->ValueAt(series_, lo - 1)});
+    if (lo > 0) {
+      pts.append({store_->TimeAt(lo - 1), store_->ValueAt(series_, lo - 1)});
+      before_ = store_->ValueAt(series_, lo - 1);
+      hasBefore_ = true;
+    }
     if (hi > lo) {
-      const auto env = store_->Envelope(series_, r.lower, r.upper, pixelColumns);
-      for (const EnvelopeColumn& c : env) {
-        if (c.count == 0) continue;
-        pts.append({c.firstTime, c.first});
-        if (c.count > 2) {
+      columnsData_ = store_->Envelope(series_, r.lower, r.upper, pixelColumns);
+      int first = -1, last = -1, filled = 0;
+      for (int c = 0; c < int(columnsData_.size()); ++c) {
+        const EnvelopeColumn& e = columnsData_[std::size_t(c)];
+        if (e.count == 0) continue;
+        if (first < 0) first = c;
+        last = c;
+        ++filled;
+        pts.append({e.firstTime, e.first});
+        if (e.count > 2) {
           // The vertical stroke min..max covers every point of the column; go first to
           // the extreme nearer the first point so the stroke is not drawn twice.
-          const double mid = (c.firstTime + c.lastTime) / 2;
-          const bool minFirst = std::fabs(c.first - c.min) <= std::fabs(c.first - c.max);
-          pts.append({mid, minFirst ? c.min : c.max});
-          pts.append({mid, minFirst ? c.max : c.min});
+          const double mid = (e.firstTime + e.lastTime) / 2;
+          const bool minFirst = std::fabs(e.first - e.min) <= std::fabs(e.first - e.max);
+          pts.append({mid, minFirst ? e.min : e.max});
+          pts.append({mid, minFirst ? e.max : e.min});
         }
-        if (c.count > 1) pts.append({c.lastTime, c.last});
+        if (e.count > 1) pts.append({e.lastTime, e.last});
       }
+      dense_ = filled > 0 && filled == last - first + 1;
     }
     if (hi < count) pts.append({store_->TimeAt(hi), store_->ValueAt(series_, hi)});
   }
@@ -231,7 +244,49 @@ void EnvelopeGraph::RefreshEnvelope(int pixelColumns) {
 
 void EnvelopeGraph::draw(QCPPainter* painter) {
   if (QCPAxis* key = keyAxis()) RefreshEnvelope(std::max(1, key->axisRect()->width()));
-  QCPGraph::draw(painter);
+  const bool bars = dense_ && pen().style() == Qt::SolidLine && lineStyle() == lsLine &&
+                    scatterStyle().isNone() && brush().style() == Qt::NoBrush && keyAxis() &&
+                    keyAxis()->orientation() == Qt::Horizontal && !keyAxis()->rangeReversed() &&
+                    !painter->modes().testFlag(QCPPainter::pmVectorized);
+  if (bars)
+    DrawBars(painter);
+  else
+    QCPGraph::draw(painter);
+}
+
+void EnvelopeGraph::DrawBars(QCPPainter* painter) {
+  QCPAxis* key = keyAxis();
+  QCPAxis* value = valueAxis();
+  const int left = key->axisRect()->left();
+  const int w = std::max(1, pen().width());
+  const int shift = (w - 1) / 2;
+  auto y = [value](double v) {
+    // Far off-screen values are clipped; keep them within int.
+    return int(std::lround(std::clamp(value->coordToPixel(v), -1e6, 1e6)));
+  };
+  bars_.resize(0);
+  bool has = hasBefore_;
+  int prev = has ? y(before_) : 0;
+  for (std::size_t c = 0; c < columnsData_.size(); ++c) {
+    const EnvelopeColumn& e = columnsData_[c];
+    if (e.count == 0) continue;
+    int a = y(e.min), b = y(e.max);
+    if (a > b) std::swap(a, b);
+    // Joined to the column before: the line from its last point to this column's first.
+    const int first = y(e.first);
+    if (has) {
+      a = std::min(a, std::min(prev, first));
+      b = std::max(b, std::max(prev, first));
+    }
+    bars_.append(QRect(left + int(c) - shift, a - shift, w, b - a + w));
+    prev = y(e.last);
+    has = true;
+  }
+  // Whole pixels: no antialiasing (which also moves QCPPainter half a pixel).
+  painter->setAntialiasing(false);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(pen().color());
+  painter->drawRects(bars_);
 }
 
 // ---------------------------------------------------------------- ReadoutBar

@@ -44,7 +44,10 @@ class ElapsedTimeTicker : public QCPAxisTicker {
 };
 
 // A line series drawn from a SeriesStore: before each draw its data is replaced by the
-// envelope of the visible key range (per pixel column: first, min, max, last point).
+// envelope of the visible key range (per pixel column: first, min, max, last point). Where
+// every pixel column holds points, a solid series is drawn as one vertical bar per column
+// from its minimum to its maximum, joined to the column before: the same pixels as the line
+// through them, filled as rectangles, which costs a fraction of stroking the line.
 class EnvelopeGraph : public QCPGraph {
  public:
   EnvelopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<const SeriesStore> store,
@@ -56,12 +59,22 @@ class EnvelopeGraph : public QCPGraph {
   // Forces the next draw to rebuild (new points arrived).
   void Invalidate() { built_ = false; }
   int Rebuilds() const { return rebuilds_; }
+  // Whether the last build found a point in every column between the first and the last
+  // one holding any (then the bars are drawn).
+  bool Dense() const { return dense_; }
 
  protected:
   void draw(QCPPainter* painter) override;
 
  private:
+  void DrawBars(QCPPainter* painter);
+
   std::shared_ptr<const SeriesStore> store_;
+  std::vector<EnvelopeColumn> columnsData_;
+  bool dense_ = false;
+  double before_ = 0;      // the point before the range, when there is one
+  bool hasBefore_ = false;
+  QVector<QRect> bars_;    // reused by every draw
   Series series_;
   bool built_ = false;
   double lower_ = 0, upper_ = 0;
