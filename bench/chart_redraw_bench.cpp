@@ -176,7 +176,18 @@ void BM_PlainQCustomPlot(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "full hour (baseline)" : "10-minute window (baseline)");
 }
 
-BENCHMARK(BM_CurvePageEnvelope)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainQCustomPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With --benchmark_repetitions=N the fastest repetition is reported too: on a shared
+// machine it is the one least disturbed.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_CurvePageEnvelope)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainQCustomPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -189,28 +189,38 @@ MinMax SeriesStore::RangeMinMax(Series s, std::size_t first, std::size_t last) c
   if (first >= last) return r;
   const int si = static_cast<int>(s);
   double lo = *Column(1 + si, first), hi = lo;
+  auto raw = [&lo, &hi](const double* v, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) {
+      lo = std::min(lo, v[j]);
+      hi = std::max(hi, v[j]);
+    }
+  };
+  // A chunk at a time (bucket boundaries never cross chunks): raw points up to a level-1
+  // boundary, level-1 buckets up to a level-2 boundary, level-2 buckets, then back down.
   std::size_t a = first;
   while (a < last) {
     const Chunk* ch = ChunkFor(a);
-    const std::size_t off = a & (kChunkPoints - 1);
-    if (off % kBucket2 == 0 && a + kBucket2 <= last) {
-      lo = std::min(lo, ch->l2min[si][off / kBucket2]);
-      hi = std::max(hi, ch->l2max[si][off / kBucket2]);
-      a += kBucket2;
-    } else if (off % kBucket1 == 0 && a + kBucket1 <= last) {
+    const std::size_t base = a & ~(kChunkPoints - 1);
+    const std::size_t end = std::min(last - base, kChunkPoints);
+    std::size_t off = a - base;
+    const double* v = ch->col[1 + si];
+    const std::size_t head = std::min(end, (off + kBucket1 - 1) / kBucket1 * kBucket1);
+    raw(v + off, head - off);
+    off = head;
+    for (; off % kBucket2 != 0 && off + kBucket1 <= end; off += kBucket1) {
       lo = std::min(lo, ch->l1min[si][off / kBucket1]);
       hi = std::max(hi, ch->l1max[si][off / kBucket1]);
-      a += kBucket1;
-    } else {
-      // Raw points up to the next level-1 boundary (bucket boundaries never cross chunks).
-      const std::size_t end = std::min(last, (a / kBucket1 + 1) * kBucket1);
-      const double* v = &ch->col[1 + si][off];
-      for (std::size_t j = 0; j < end - a; ++j) {
-        lo = std::min(lo, v[j]);
-        hi = std::max(hi, v[j]);
-      }
-      a = end;
     }
+    for (; off + kBucket2 <= end; off += kBucket2) {
+      lo = std::min(lo, ch->l2min[si][off / kBucket2]);
+      hi = std::max(hi, ch->l2max[si][off / kBucket2]);
+    }
+    for (; off + kBucket1 <= end; off += kBucket1) {
+      lo = std::min(lo, ch->l1min[si][off / kBucket1]);
+      hi = std::max(hi, ch->l1max[si][off / kBucket1]);
+    }
+    raw(v + off, end - off);
+    a = base + end;
   }
   r.min = lo;
   r.max = hi;
