@@ -3,9 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "cli/cli_settings.h"
+#include "cli/command_docs.h"
 #include "cli/commands.h"
 #include "cli/runtime.h"
 #include "core/config/paths.h"
@@ -49,50 +53,62 @@ const char kUsage[] =
     "       voltarc-cli help [COMMAND]\n"
     "\n"
     "The command-line companion of the VOLTARC USB-C power meter.\n"
-    "\n"
-    "Global options:\n"
-    "  --simulate[=LIST]   use the simulated meter instead of a real one; LIST is\n"
-    "                      key=value,... with v, i, dp, dm (volts/amperes), t (°C),\n"
-    "                      ripple (V), vscale and iscale (gains of the readings),\n"
-    "                      fw, build, product, mfr, serial=TEXT|none, boot=1, rate=N,\n"
-    "                      pd=1, pdrev=N, deny-open=1 (the meter may not be opened),\n"
-    "                      pd=charger|monitor|emarker (a simulated PD partner),\n"
-    "                      trigger=qc,fcp,scp,afc,sfcp (fast-charge protocols of the\n"
-    "                      charger on the bus, any subset),\n"
-    "                      silent-after, silent-live-after, unplug-at, replug-at,\n"
-    "                      replug-path=same|new, zero-read-at, suspend-at, resume-at,\n"
-    "                      late (times as 2s or 1500ms from program start),\n"
-    "                      late-jitter=TIME (each reply a further random 0 to TIME\n"
-    "                      later, the same every run, order kept);\n"
-    "                      state=PATH keeps the meter's flash and memory in PATH;\n"
-    "                      bootloader faults: boot-refuse-erase=N (the Nth erase\n"
-    "                      request is refused; with boot-refuse-erase-times=K, K in\n"
-    "                      a row from the Nth),\n"
-    "                      boot-silent=PHASE (no reply from then on), boot-zero-read=\n"
-    "                      PHASE, boot-unplug=PHASE[:N] (pulled out at the Nth request,\n"
-    "                      back 1 s later), boot-rtt=TIME (reply delay); PHASE is\n"
-    "                      start, erase, write, verify or info; meters=N presents N\n"
-    "                      meters (paths sim:meter-2k, serials SIM000k), and a\n"
-    "                      setting with an @k suffix is meter k's alone\n"
-    "                      (unplug-at@1=5s)\n"
-    "  --trace-wire FILE   append every report to FILE: elapsed ms, '>' sent or '<'\n"
-    "                      received, then the bytes in hex (format: see the README)\n"
-    "  --replay TRACE      play a --trace-wire file back as the meter: each request\n"
-    "                      is answered with what the trace recorded after it; a\n"
-    "                      request the trace does not have gets no answer and is\n"
-    "                      reported on stderr with the trace line expected instead\n"
-    "  --replay-strict     with --replay: such a request ends the run, exit status 1\n"
-    "  --device PATH|SERIAL|N\n"
-    "                      the meter to use when several are plugged in: its path,\n"
-    "                      its serial string or its index, as devices lists them;\n"
-    "                      a re-plug of that meter on another path is followed (by\n"
-    "                      its serial); without it and with several meters present,\n"
-    "                      a command lists them and ends with exit status 2\n"
-    "  --config FILE       read the settings (data folder) from FILE, as the GUI's\n"
-    "                      --config does, instead of config.ini\n"
-    "  --help, -h          show this help\n"
-    "  --version           show the program version\n"
     "\n";
+
+// The global options, in the order the help lists them. The help, the man page and the
+// shell completion are all made from this table.
+const GlobalOptionSpec kGlobalOptions[] = {
+    {"--simulate", "[=LIST]",
+     "use the simulated meter instead of a real one; LIST is\n"
+     "key=value,... with v, i, dp, dm (volts/amperes), t (°C),\n"
+     "ripple (V), vscale and iscale (gains of the readings),\n"
+     "fw, build, product, mfr, serial=TEXT|none, boot=1, rate=N,\n"
+     "pd=1, pdrev=N, deny-open=1 (the meter may not be opened),\n"
+     "pd=charger|monitor|emarker (a simulated PD partner),\n"
+     "pd-script=STEPS (the charger's sink in Sniffer mode changes\n"
+     "contract on a script: steps split by ';', each 9V:3s,\n"
+     "9V@2A:3s (load current), pps 6500mV:2s or hardreset[:T];\n"
+     "quote it for the shell),\n"
+     "trigger=qc,fcp,scp,afc,sfcp (fast-charge protocols of the\n"
+     "charger on the bus, any subset),\n"
+     "silent-after, silent-live-after, unplug-at, replug-at,\n"
+     "replug-path=same|new, zero-read-at, suspend-at, resume-at,\n"
+     "late (times as 2s or 1500ms from program start),\n"
+     "late-jitter=TIME (each reply a further random 0 to TIME\n"
+     "later, the same every run, order kept);\n"
+     "state=PATH keeps the meter's flash and memory in PATH;\n"
+     "bootloader faults: boot-refuse-erase=N (the Nth erase\n"
+     "request is refused; with boot-refuse-erase-times=K, K in\n"
+     "a row from the Nth),\n"
+     "boot-silent=PHASE (no reply from then on),\n"
+     "boot-zero-read=PHASE, boot-unplug=PHASE[:N] (pulled out at\n"
+     "the Nth request, back 1 s later), boot-rtt=TIME (reply\n"
+     "delay); PHASE is start, erase, write, verify or info;\n"
+     "meters=N presents N\n"
+     "meters (paths sim:meter-2k, serials SIM000k), and a\n"
+     "setting with an @k suffix is meter k's alone\n"
+     "(unplug-at@1=5s)"},
+    {"--trace-wire", " FILE",
+     "append every report to FILE: elapsed ms, '>' sent or '<'\n"
+     "received, then the bytes in hex (format: see the README)"},
+    {"--replay", " TRACE",
+     "play a --trace-wire file back as the meter: each request\n"
+     "is answered with what the trace recorded after it; a\n"
+     "request the trace does not have gets no answer and is\n"
+     "reported on stderr with the trace line expected instead"},
+    {"--replay-strict", "", "with --replay: such a request ends the run, exit status 1"},
+    {"--device", " PATH|SERIAL|N",
+     "the meter to use when several are plugged in: its path,\n"
+     "its serial string or its index, as devices lists them;\n"
+     "a re-plug of that meter on another path is followed (by\n"
+     "its serial); without it and with several meters present,\n"
+     "a command lists them and ends with exit status 2"},
+    {"--config", " FILE",
+     "read the settings (data folder) from FILE, as the GUI's\n"
+     "--config does, instead of config.ini"},
+    {"--help", "", "show this help", "-h"},
+    {"--version", "", "show the program version"},
+};
 
 const char kExitStatus[] =
     "\n"
@@ -100,11 +116,27 @@ const char kExitStatus[] =
 
 void PrintUsage(std::ostream& out) {
   out << kUsage;
+  PrintGlobalOptions(out);
+  out << "\n";
   PrintCommandList(out);
   out << kExitStatus;
 }
 
 int RunHelp(const CommandCall& c) {
+  if (c.options.Has("--bash-completion")) {
+    c.out << BashCompletion();
+    return kExitOk;
+  }
+  if (c.options.Has("--man")) {
+    const std::string& path = c.options.Get("--man");
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ostringstream page;
+    if (!(in && page << in.rdbuf())) return c.Fail(path + ": cannot be read");
+    std::string updated, error;
+    if (!UpdateManPage(page.str(), updated, error)) return c.Fail(path + ": " + error);
+    c.out << updated;
+    return kExitOk;
+  }
   if (c.options.Has("--commands")) {
     for (const CommandSpec* spec : Commands()) c.out << spec->name << "\n";
     return kExitOk;
@@ -122,12 +154,18 @@ int RunHelp(const CommandCall& c) {
 
 }  // namespace
 
+std::span<const GlobalOptionSpec> GlobalOptionTable() { return kGlobalOptions; }
+
 const CommandSpec kHelpCommand{
     "help",
     "show the general help, or the options of one command",
-    "help [COMMAND]",
-    "  --commands   list the command names, one per line (for shell completion)",
-    {}, {"--commands"}, 0, 1, RunHelp};
+    "help [COMMAND]\n"
+    "help --commands | --bash-completion | --man PAGE",
+    "  --commands          list the command names, one per line (for shell completion)\n"
+    "  --bash-completion   print the bash completion script of this program\n"
+    "  --man PAGE          print the man page PAGE with its command and option sections\n"
+    "                      made anew from this program (for packaging)",
+    {"--man"}, {"--commands", "--bash-completion"}, 0, 1, RunHelp};
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions global;

@@ -59,6 +59,25 @@ void PrintCommandHelp(const CommandSpec& spec, std::ostream& out) {
   out << "\nGlobal options (--simulate, --replay, --trace-wire): see " << kProgram << " --help\n";
 }
 
+void PrintGlobalOptions(std::ostream& out) {
+  constexpr std::size_t kColumn = 22;
+  out << "Global options:\n";
+  for (const GlobalOptionSpec& option : GlobalOptionTable()) {
+    std::string label = "  " + std::string(option.name) + std::string(option.value);
+    if (!option.alias.empty()) label += ", " + std::string(option.alias);
+    std::string_view help = option.help;
+    // A label too long for its column gets the description on the lines below.
+    if (label.size() + 2 > kColumn) {
+      out << label << "\n";
+      label.clear();
+    }
+    label.resize(kColumn, ' ');
+    const std::size_t end = help.find('\n');
+    out << label << help.substr(0, end) << "\n";
+    if (end != std::string_view::npos) PrintIndented(out, help.substr(end + 1), std::string(kColumn, ' '));
+  }
+}
+
 void PrintCommandList(std::ostream& out) {
   out << "Commands:\n";
   for (const CommandSpec* spec : Commands()) {
@@ -77,9 +96,13 @@ int Dispatch(const CommandSpec& spec, const std::vector<std::string>& args, cons
   const CommandCall call{spec, options, args, global, out, err};
   const std::string seeHelp = " (see " + std::string(kProgram) + " help " + std::string(spec.name) + ")";
   if (spec.ownParser) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-      PrintCommandHelp(spec, out);
-      return kExitOk;
+    // "firmware pack --help" as well as "firmware --help": every form answers it.
+    for (const auto& a : args) {
+      if (a == "--") break;
+      if (a == "--help" || a == "-h") {
+        PrintCommandHelp(spec, out);
+        return kExitOk;
+      }
     }
     return spec.run(call);
   }

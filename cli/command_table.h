@@ -50,13 +50,25 @@ struct CommandSpec {
   int maxArgs = 0;
   int (*run)(const CommandCall& call) = nullptr;
   // A family of subcommands ("firmware flash ...") that parses its own arguments: the
-  // dispatcher only answers --help and -h given first.
+  // dispatcher only answers --help and -h (anywhere before "--").
   bool ownParser = false;
 };
 
 // The registered commands, in the order `--help` lists them.
 std::span<const CommandSpec* const> Commands();
 const CommandSpec* FindCommand(std::string_view name);
+
+// A global option: given before the command, it applies to every command.
+struct GlobalOptionSpec {
+  std::string_view name;    // "--trace-wire"
+  std::string_view value;   // what follows the name: " FILE", "[=LIST]"; empty for none
+  std::string_view help;    // lines of description
+  std::string_view alias{};  // "-h"
+  bool takesValue() const { return value.starts_with(' '); }
+};
+std::span<const GlobalOptionSpec> GlobalOptionTable();
+// The "Global options:" part of `voltarc-cli --help`.
+void PrintGlobalOptions(std::ostream& out);
 
 // `voltarc-cli help COMMAND` and `COMMAND --help`.
 void PrintCommandHelp(const CommandSpec& spec, std::ostream& out);

@@ -116,8 +116,8 @@ namespace {
 
 // "unknown option --x", or for a global option given after the command, where it goes.
 std::string UnknownOption(const std::string& name) {
-  for (const char* global : {"--simulate", "--trace-wire", "--replay", "--replay-strict", "--device", "--config"})
-    if (name == global)
+  for (const GlobalOptionSpec& global : GlobalOptionTable())
+    if (name == global.name && global.name != "--help" && global.name != "--version")
       return name + " is a global option: put it before the command (voltarc-cli " + name + " ... COMMAND)";
   return "unknown option " + name;
 }
@@ -364,6 +364,7 @@ const CommandSpec* const kCommandTable[] = {
     &kInfoCommand,
     &kLiveCommand,
     &kRecordCommand,
+    &kContractsCommand,
     &kConvertCommand,
     &kRecoverCommand,
     &kImportCommand,

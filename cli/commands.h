@@ -25,6 +25,7 @@ extern const CommandSpec kSendCommand;
 extern const CommandSpec kInfoCommand;
 extern const CommandSpec kLiveCommand;
 extern const CommandSpec kRecordCommand;
+extern const CommandSpec kContractsCommand;
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kRecoverCommand;

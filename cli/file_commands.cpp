@@ -12,6 +12,7 @@
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
 #include "core/record/recording_journal.h"
+#include "core/pd/timeline_file.h"
 #include "core/record/series_store.h"
 #include "core/text/catalogue.h"
 
@@ -362,6 +363,14 @@ int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string strip = Render(FormatReadoutStrip(page.readouts), TextLanguage::English);
   out << UnixLines(Render(page.logText, TextLanguage::English)) << "\n" << strip;
   if (!strip.empty() && strip.back() != '\n') out << "\n";
+  // A timeline file beside it links a PD capture; a damaged one is only a warning.
+  const pd::TimelineFileRead timeline = pd::ReadTimelineFile(PathFromUtf8(args[0]));
+  if (!timeline.warning.empty())
+    err << "voltarc-cli import: " << Render(timeline.warning, TextLanguage::English) << "\n";
+  if (timeline.file)
+    out << "timeline: " << timeline.file->events.size() << " PD events, " << timeline.file->contracts.size()
+        << " contracts, capture offset " << FormatFixed(timeline.file->captureOffsetSeconds, 6) << " s"
+        << (timeline.file->dataFile.empty() ? std::string() : ", capture " + timeline.file->dataFile) << "\n";
   return 0;
 }
 

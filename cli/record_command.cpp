@@ -5,12 +5,23 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <limits>
+#include <optional>
 
 #include <unistd.h>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "core/base/number_format.h"
+#include "core/link/queued_sender.h"
+#include "core/link/reply.h"
+#include "core/pd/contracts.h"
+#include "core/pd/pd_data_file.h"
+#include "core/pd/pd_session.h"
+#include "core/pd/pd_structured.h"
+#include "core/pd/timeline.h"
+#include "core/pd/timeline_file.h"
 #include "core/record/recorder.h"
 #include "core/record/recording_file.h"
 #include "core/record/recording_session.h"
@@ -22,6 +33,8 @@ namespace {
 // Longest recording per rate index: the panel's limits at 1000, 100 and 50 SPS, and the end
 // time's own maximum below.
 constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
+// How long the PD mode write may wait for the link before the recording goes on without it.
+constexpr int kPdModeTimeoutMs = 2000;
 
 std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 
@@ -79,6 +92,101 @@ class PointStream {
   std::vector<RecordingPoint> chunk_;
 };
 
+// The PD analyser's window, headless: its message boxes go to stderr.
+class RecordPdView final : public pd::PdAnalyserView {
+ public:
+  explicit RecordPdView(std::ostream& err) : err_(err) {}
+  void CheckModeRadio(pd::PdMode) override {}
+  void EnableControl(pd::PdControl, bool) override {}
+  void RowsChanged() override {}
+  void ShowDecode(const pd::DecodedRecord&) override {}
+  void ShowMessage(const Text&, const Text& text) override { err_ << "voltarc-cli record: " << English(text) << "\n"; }
+
+ private:
+  std::ostream& err_;
+};
+
+struct NoPdControls final : pd::PdCommandsView {
+  void ShowCommandControls(const pd::PdCommandControls&) override {}
+};
+
+double SteadySeconds() { return double(SteadyMicrosNow()) / 1e6; }
+
+// Seconds to add to a captured record's own seconds to place it on the recording's axis;
+// nothing until both have begun.
+std::optional<double> CaptureOffset(const Recorder& recorder, const pd::PdCaptureStore& store) {
+  return pd::LiveCaptureOffset(store, recorder.StartSteadySeconds());
+}
+
+// JSON Lines on stdout: the samples ({"t","v","i"}) and the captured PD messages
+// ({"t","pd"}) on the recording's axis, in time order. A message waits until a sample at or
+// after its time was printed (or the end).
+class TimelineStream {
+ public:
+  TimelineStream(const SeriesStore& points, const pd::PdCaptureStore* pd, const Recorder& recorder, std::ostream& out)
+      : points_(points), pd_(pd), recorder_(recorder), out_(out) {}
+  bool Flush(bool final) {
+    if (broken_) return false;
+    const std::size_t n = points_.Count();
+    std::string text;
+    chunk_.resize(4096);
+    while (printed_ < n) {
+      const std::size_t count = std::min(chunk_.size(), n - printed_);
+      points_.Read(printed_, count, chunk_.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        const double t = chunk_[k].time * 86400;
+        Messages(text, t);
+        text += "{\"t\":" + FormatFixed(t, 6) + ",\"v\":" + FormatFixed(chunk_[k].voltage, 6) +
+                ",\"i\":" + FormatFixed(chunk_[k].current, 6) + "}\n";
+      }
+      printed_ += count;
+    }
+    if (final) Messages(text, std::numeric_limits<double>::infinity());
+    out_ << text;
+    out_.flush();
+    broken_ = !out_.good();
+    return !broken_;
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  // The messages up to `until` seconds on the recording's axis.
+  void Messages(std::string& text, double until) {
+    if (!pd_) return;
+    const auto offset = CaptureOffset(recorder_, *pd_);
+    if (!offset) return;
+    for (; messages_ < pd_->recordCount(); ++messages_) {
+      const pd::PdCaptureRecord& r = pd_->RecordAt(messages_);
+      if (r.isVooc()) continue;  // no time stamp of its own
+      const double t = pd::TimelineSeconds(r, *offset);
+      if (t > until) break;
+      text += "{\"t\":" + FormatFixed(t, 6) + ",\"pd\":" + pd::DecodeStructured(r, pd_->ContextOf(messages_)).Dump() + "}\n";
+    }
+  }
+
+  const SeriesStore& points_;
+  const pd::PdCaptureStore* pd_;
+  const Recorder& recorder_;
+  std::ostream& out_;
+  std::size_t printed_ = 0, messages_ = 0;
+  bool broken_ = false;
+  std::vector<RecordingPoint> chunk_;
+};
+
+// Writes `text` to `path` atomically; false with a line on err.
+bool WriteText(const std::string& path, const std::string& text, std::ostream& err) {
+  const auto w = WriteFileAtomically(PathFromUtf8(path), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!w) {
+    err << "voltarc-cli record: " << path << ": " << w.error().Reason() << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, const FileOptions& files,
@@ -86,8 +194,8 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   CommandOptions o;
   std::string error;
   if (!o.Parse(args, {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third",
-                      "--osc", "--csv"},
-               {}, error)) {
+                      "--osc", "--csv", "--pd-mode", "--data", "--contracts"},
+               {"--pd", "--json"}, error)) {
     err << "voltarc-cli record: " << error << "\n";
     return 2;
   }
@@ -140,8 +248,18 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
     if (!found) return fail("--third must be power, capacity, energy or temperature");
     panel.thirdOn = panel.rateIndex != kFastRateIndex;
   }
-  for (const char* name : {"--osc", "--csv"})
+  for (const char* name : {"--osc", "--csv", "--data", "--contracts"})
     if (o.Has(name) && o.Get(name).empty()) return fail(std::string(name) + " needs a file name");
+  const bool withPd = o.Has("--pd");
+  pd::PdMode pdMode = pd::PdMode::Sniffer;
+  if (o.Has("--pd-mode")) {
+    const auto m = pd::ParsePdMode(o.Get("--pd-mode"));
+    if (!m || (*m != pd::PdMode::Sniffer && *m != pd::PdMode::Monitor)) return fail("--pd-mode must be sniffer or monitor");
+    pdMode = *m;
+  }
+  for (const char* name : {"--pd-mode", "--data", "--contracts"})
+    if (o.Has(name) && !withPd) return fail(std::string(name) + " needs --pd");
+  const bool json = o.Has("--json");
   if (auto message = CheckRunPause(panel)) return fail(English(*message));
 
   const auto settings = LoadSettings(files);
@@ -155,6 +273,18 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
 
   Runtime rt(g);
   StopSignals signals;
+  // The analyser hears the identification from its start.
+  RecordPdView pdView(err);
+  NoPdControls pdControls;
+  std::optional<QueuedSender> pdQueue;
+  std::optional<pd::PdSession> pdSession;
+  if (withPd) {
+    pdQueue.emplace(rt.link());
+    pdSession.emplace(pd::PdSession::Ports{rt.connection().sender(), *pdQueue, rt.TimerFactory(), pdView, pdControls,
+                                           rt.log(), rt.clock(), SteadySeconds});
+    pdSession->Attach(rt.router(), rt.session());
+  }
+  const pd::PdCaptureStore* pdStore = withPd ? &pdSession->analyser().store() : nullptr;
   // Identified, and a first live reading in (temperature comes only with live data).
   if (const int status = rt.Open(MeterReady::Online, err, [&] { return signals.stopped(); })) return status;
   if (signals.stopped()) {
@@ -164,20 +294,39 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
 
   HeadlessRecorderView view(err);
   std::unique_ptr<PointStream> streamSlot;
+  std::unique_ptr<TimelineStream> timelineSlot;
   RecordingSession recording({rt.link(), rt.liveStore(), rt.session(), view, rt.log(), rt.clock(), rt.TimerFactory(),
                               RecordingJournal::Options{dataFolder, /*removeWhenKept=*/false}, kGraphTitle,
                               /*sampling=*/nullptr, [&] {
                                 if (streamSlot) streamSlot->Flush();
+                                if (timelineSlot) timelineSlot->Flush(false);
                               }});
   Recorder& recorder = recording.recorder();
   recorder.Panel() = panel;
   recorder.SetEndValues(panel.endTimeHours, panel.endVoltage, panel.endCurrent);
   recorder.RunPause();
   CurvePage* page = recorder.RecordingPage();
-  if (page && page->store && outputs.empty()) streamSlot = std::make_unique<PointStream>(*page->store, out);
+  if (page && page->store && json) timelineSlot = std::make_unique<TimelineStream>(*page->store, pdStore, recorder, out);
+  else if (page && page->store && outputs.empty()) streamSlot = std::make_unique<PointStream>(*page->store, out);
   PointStream* stream = streamSlot.get();
-  rt.RunUntil([&] { return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()); },
-              int(std::lround(seconds * 1000)));
+  TimelineStream* timeline = timelineSlot.get();
+  // The capture starts once the recording runs, so its first messages fall on the curve.
+  if (withPd) {
+    std::optional<LinkError> refused;
+    rt.RunUntil(
+        [&] {
+          const LinkResult<int> r = pdSession->ChooseMode(pdMode);
+          if (r.ok()) return true;
+          refused = r.error();
+          return refused->kind != LinkErrorKind::Busy || signals.stopped();
+        },
+        kPdModeTimeoutMs);
+    if (refused && refused->kind != LinkErrorKind::Busy) err << "voltarc-cli record: PD mode: " << refused->Message() << "\n";
+  }
+  rt.RunUntil([&] {
+    return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()) ||
+           (timeline && timeline->broken());
+  }, int(std::lround(seconds * 1000)));
   if (recorder.State() != RecorderState::Idle) recorder.EndRecording();
   recording.Detach();
   rt.Stop();
@@ -196,8 +345,49 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   int status = 0;
   if (stream) {
     stream->Flush();
+  } else if (timeline) {
+    timeline->Flush(true);
+    if (!outputs.empty() && !outputs.Write(*page->store, err)) status = 1;
   } else if (!outputs.Write(*page->store, err)) {
     status = 1;
+  }
+  if (withPd && status == 0) {
+    const auto offset = CaptureOffset(recorder, *pdStore);
+    if (pdStore->recordCount() == 0) err << "voltarc-cli record: no PD message was captured\n";
+    const double off = offset.value_or(0.0);
+    const std::vector<pd::Contract> contracts = pd::WorkOutContracts(*pdStore, off, pd::SamplesOf(*page->store));
+    if (o.Has("--data")) {
+      const pd::DataFileResult w = pd::WriteDataFile(PathFromUtf8(o.Get("--data")), pdStore->RowRecords());
+      if (!w.ok()) {
+        err << "voltarc-cli record: " << o.Get("--data") << ": " << w.Message(TextLanguage::English) << "\n";
+        status = 1;
+      }
+    }
+    if (o.Has("--contracts")) {
+      const std::string& name = o.Get("--contracts");
+      const std::string text = EndsWith(name, ".json") ? pd::ContractsJson(contracts).Dump() + "\n" : pd::ContractsCsv(contracts);
+      if (!WriteText(name, text, err)) status = 1;
+    }
+    // The timeline file goes beside the recording (or, without one, beside the capture).
+    const std::string beside = o.Has("--osc") ? o.Get("--osc") : o.Has("--data") ? o.Get("--data") : std::string();
+    if (!beside.empty() && status == 0) {
+      pd::TimelineFile file;
+      file.captureOffsetSeconds = off;
+      // The capture's name as seen from the timeline file's folder.
+      if (o.Has("--data")) {
+        std::error_code ec;
+        const auto data = std::filesystem::absolute(PathFromUtf8(o.Get("--data")), ec);
+        const auto folder = std::filesystem::absolute(PathFromUtf8(beside), ec).parent_path();
+        file.dataFile = Utf8FromPath(ec ? PathFromUtf8(o.Get("--data")).filename() : data.lexically_relative(folder));
+      }
+      file.events = pd::BuildTimeline(*pdStore, off);
+      file.contracts = contracts;
+      if (auto w = pd::WriteTimelineFile(PathFromUtf8(beside), file); !w) {
+        err << "voltarc-cli record: " << English(Text(pd::kMsgTimelineWriteFailed).Arg(w.error().Message())) << "\n";
+        status = 1;
+      }
+    }
+    err << "PD messages: " << pdStore->recordCount() << ", contracts: " << contracts.size() << "\n";
   }
   if (status == 0) {
     // A journal that cannot be removed is offered again at the next start.
@@ -216,7 +406,8 @@ const CommandSpec kRecordCommand{
     "record like the window's recorder, to files or as CSV lines on stdout",
     "record --rate SPS --seconds S [--end-time H] [--end-voltage V] [--end-current A]\n"
     "       [--abs-current on|off] [--third power|capacity|energy|temperature]\n"
-    "       [--osc FILE] [--csv FILE]",
+    "       [--osc FILE] [--csv FILE]\n"
+    "       [--pd [--pd-mode sniffer|monitor] [--data FILE.data] [--contracts FILE]] [--json]",
     "  --rate SPS       samples per second: 1, 10, 50, 100 or 1000\n"
     "  --seconds S      how long to record\n"
     "  --end-time H     end after H hours (default: just past S)\n"
@@ -226,10 +417,22 @@ const CommandSpec kRecordCommand{
     "  --third KIND     the third curve: power, capacity, energy or temperature\n"
     "  --osc FILE       save the recording as a recording file (.osc)\n"
     "  --csv FILE       export the recording as CSV\n"
-    "Without --osc or --csv, one line per point goes to stdout: seconds, V, A, W, Ah,\n"
-    "Wh, C. The readout strip goes to stderr.",
+    "  --pd             capture PD messages on the recording's time axis (PD analyser)\n"
+    "  --pd-mode MODE   the analyser's mode: sniffer (default; a charger on the port) or\n"
+    "                   monitor (two devices negotiating through the meter)\n"
+    "  --data FILE      save the capture as a PD capture file (.data)\n"
+    "  --contracts FILE write the PD contracts and what each delivered: CSV, or JSON when\n"
+    "                   FILE ends in .json\n"
+    "  --json           stdout: JSON Lines of the samples {\"t\",\"v\",\"i\"} and, with --pd,\n"
+    "                   the PD messages {\"t\",\"pd\"} in time order (t: seconds on the\n"
+    "                   recording's axis)\n"
+    "Without --osc, --csv or --json, one line per point goes to stdout: seconds, V, A, W,\n"
+    "Ah, Wh, C. The readout strip goes to stderr. With --pd, a timeline file\n"
+    "(NAME.timeline.json) is written beside the .osc (or the .data): the offset between the\n"
+    "recording's clock and the capture's, the PD events and the contracts; import and\n"
+    "`contracts` read it.",
     {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third", "--osc",
-     "--csv"},
-    {}, 0, 0, [](const CommandCall& c) { return CmdRecord(c.args, c.global, c.global.files, c.out, c.err); }};
+     "--csv", "--pd-mode", "--data", "--contracts"},
+    {"--pd", "--json"}, 0, 0, [](const CommandCall& c) { return CmdRecord(c.args, c.global, c.global.files, c.out, c.err); }};
 
 }  // namespace voltarc::cli

@@ -1063,4 +1063,85 @@ Size: %2 KB</translation>
         <translation>Read failed</translation>
     </message>
 </context>
+<context>
+    <name>Timeline</name>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件已损坏,已忽略:%1</source>
+        <translation>The timeline file is damaged and was ignored: %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件写入失败:%1</source>
+        <translation>The timeline file could not be written: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Contracts</name>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PD合约</source>
+        <translation>PD contracts</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>序号</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PDO</source>
+        <translation>PDO</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>开始(s)</source>
+        <translation>Start (s)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>时长(s)</source>
+        <translation>Duration (s)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>Accept→PS_RDY(ms)</source>
+        <translation>Accept→PS_RDY (ms)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>稳定用时(ms)</source>
+        <translation>Settling (ms)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>VBUS 均值/最小/最大(V)</source>
+        <translation>VBUS mean/min/max (V)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>IBUS 均值/最小/最大(A)</source>
+        <translation>IBUS mean/min/max (A)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>能量(Wh)</source>
+        <translation>Energy (Wh)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电量(Ah)</source>
+        <translation>Charge (Ah)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电压超差</source>
+        <translation>VBUS out of tolerance</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电流超限</source>
+        <translation>Over current</translation>
+    </message>
+</context>
 </TS>

@@ -1065,4 +1065,85 @@ A recording is running. Changing the language restarts the program, which ends t
         <translation>读取失败</translation>
     </message>
 </context>
+<context>
+    <name>Timeline</name>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件已损坏,已忽略:%1</source>
+        <translation>时间线文件已损坏,已忽略:%1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/timeline_file.h"/>
+        <source>时间线文件写入失败:%1</source>
+        <translation>时间线文件写入失败:%1</translation>
+    </message>
+</context>
+<context>
+    <name>Contracts</name>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PD合约</source>
+        <translation>PD合约</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PDO</source>
+        <translation>PDO</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>开始(s)</source>
+        <translation>开始(s)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>时长(s)</source>
+        <translation>时长(s)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>Accept→PS_RDY(ms)</source>
+        <translation>Accept→PS_RDY(ms)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>稳定用时(ms)</source>
+        <translation>稳定用时(ms)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>VBUS 均值/最小/最大(V)</source>
+        <translation>VBUS 均值/最小/最大(V)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>IBUS 均值/最小/最大(A)</source>
+        <translation>IBUS 均值/最小/最大(A)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>能量(Wh)</source>
+        <translation>能量(Wh)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电量(Ah)</source>
+        <translation>电量(Ah)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电压超差</source>
+        <translation>电压超差</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电流超限</source>
+        <translation>电流超限</translation>
+    </message>
+</context>
 </TS>

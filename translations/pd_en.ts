@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.			     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对</source>
-        <translation>Currents above 3 A also need a cable with an E-Marker (5 A).			     Plug orientation is not handled: if nothing is received, flip one plug and check that the CC1 pins of both meter ports are paired.</translation>
+        <translation>Currents above 3 A also need a cable with an E-Marker (5 A). Plug orientation is not handled: if nothing is received, flip one plug and check that the CC1 pins of both meter ports are paired.</translation>
     </message>
     <message>
         <source>部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线</source>

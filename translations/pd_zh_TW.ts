@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>当测试超过3A的电流还需要配带有Emarker电子标签(5A)的数据线.			     其次,不支持正反插,无法正常通讯时翻转一个插头请检查表端两个接口的CC1是否配对</source>
-        <translation>當測試超過3A的電流還需要配帶有Emarker電子標簽(5A)的數據線.			     其次,不支持正反插,無法正常通訊時翻轉一個插頭請檢查表端兩個接口的CC1是否配對</translation>
+        <translation>當測試超過3A的電流還需要配帶有Emarker電子標簽(5A)的數據線. 其次,不支持正反插,無法正常通訊時翻轉一個插頭請檢查表端兩個接口的CC1是否配對</translation>
     </message>
     <message>
         <source>部分数据线第二次点击Emarker按钮读不到数据时,请切换至监控模式再切换至测线</source>

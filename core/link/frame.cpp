@@ -1,5 +1,7 @@
 #include "core/link/frame.h"
 
+#include "core/link/layouts.h"
+
 namespace voltarc {
 
 std::uint16_t Crc16(const std::uint8_t* bytes, std::size_t count) {
@@ -28,19 +30,21 @@ void PutTrailer(std::uint8_t* work, int len) {
 bool BuildAppFrame(std::uint8_t cmd, std::uint16_t address, std::span<const std::uint8_t> payload,
                    BuiltFrame& out) {
   std::uint8_t work[proto::kOutReportSize + 8] = {};
-  work[0] = proto::kAppRequest;
-  work[2] = cmd;
+  const auto& H = layout::kRequestHeader;
+  const std::span<std::uint8_t> bytes(work, proto::kOutReportSize);
+  layout::PutRaw(bytes, H.marker, proto::kAppRequest);
+  layout::PutRaw(bytes, H.command, cmd);
   int len;
   if (cmd == std::uint8_t(proto::Cmd::Identify)) {
-    work[3] = payload.empty() ? 1 : payload[0];
-    len = 3;
+    layout::PutRaw(bytes, H.code, payload.empty() ? 1 : payload[0]);
+    len = H.code.offset;
   } else {
-    if (payload.size() > 59) return false;
-    proto::PutU16(work + 3, address);
-    for (std::size_t i = 0; i < payload.size(); ++i) work[5 + i] = payload[i];
-    len = 4 + int(payload.size());
+    if (payload.size() > std::size_t(proto::kOutReportSize - H.payload)) return false;
+    layout::PutRaw(bytes, H.address, address);
+    for (std::size_t i = 0; i < payload.size(); ++i) work[std::size_t(H.payload) + i] = payload[i];
+    len = H.payload - 1 + int(payload.size());
   }
-  work[1] = std::uint8_t(len);
+  layout::PutRaw(bytes, H.length, len);
   PutTrailer(work, len);
   for (int i = 0; i < proto::kOutReportSize; ++i) out.report[i] = work[i];
   out.len = len;
@@ -63,5 +67,28 @@ bool BuildBootFrame(std::uint8_t type, std::span<const std::uint8_t> payload,
   out.len = len;
   return true;
 }
+
+std::optional<AppRequest> AppRequest::Parse(const proto::OutReport& report) {
+  if (report[std::size_t(layout::kRequestHeader.marker.offset)] != proto::kAppRequest) return std::nullopt;
+  return AppRequest(report);
+}
+
+namespace {
+std::span<const std::uint8_t> Bytes(const proto::OutReport& r) { return {r.data(), r.size()}; }
+}  // namespace
+
+std::uint8_t AppRequest::length() const { return std::uint8_t(layout::Raw(Bytes(r_), layout::kRequestHeader.length)); }
+std::uint8_t AppRequest::cmd() const { return std::uint8_t(layout::Raw(Bytes(r_), layout::kRequestHeader.command)); }
+std::uint8_t AppRequest::code() const { return std::uint8_t(layout::Raw(Bytes(r_), layout::kRequestHeader.code)); }
+std::uint16_t AppRequest::address() const {
+  return std::uint16_t(layout::Raw(Bytes(r_), layout::kRequestHeader.address));
+}
+std::uint8_t AppRequest::index() const { return std::uint8_t(layout::Raw(Bytes(r_), layout::kRequestHeader.index)); }
+const std::uint8_t* AppRequest::data() const { return r_.data() + layout::kRequestHeader.index.offset + 1; }
+std::uint8_t AppRequest::Data(int i) const {
+  const int o = layout::kRequestHeader.index.offset + 1 + i;
+  return o >= 0 && o < proto::kOutReportSize ? r_[std::size_t(o)] : 0;
+}
+std::uint16_t AppRequest::DataU16(int i) const { return std::uint16_t(Data(i) | Data(i + 1) << 8); }
 
 }  // namespace voltarc

@@ -38,6 +38,17 @@ void PutValue(std::span<std::uint8_t> bytes, const Field& f, double value);
 // 5100000 * 1e-6 gives exactly 5.1, as 5100000 / 1e6 does).
 double Scale(double raw, double scale);
 
+// ---- application request header, as the meter reads it ----
+
+// Marker 0x55, LEN (the bytes from the command to the last payload byte less one), the
+// command, then either the identification step (command 0x10) or the address; what follows
+// the address is the payload: block index or register operation first, then data.
+struct RequestHeaderLayout {
+  Field marker, length, command, code, address, index;
+  int payload;  // offset of the payload after the address
+};
+inline constexpr RequestHeaderLayout kRequestHeader{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {5, 1}, 5};
+
 // ---- application reply header (offsets of protocol.h) ----
 
 struct ReplyHeaderLayout {

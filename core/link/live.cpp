@@ -2,6 +2,7 @@
 
 #include "core/link/layouts.h"
 #include "core/link/reply.h"
+#include "core/link/routes.h"
 
 #include <chrono>
 #include <cstring>
@@ -101,35 +102,47 @@ std::uint64_t LiveStore::droppedBlocks() const {
   return dropped_;
 }
 
+LiveStore::LiveStore() {
+  rows_.push_back(router_.Register(routes::kLiveAny, "live values", [this](const ReplyView& r) { TakeLive(r); }));
+  rows_.push_back(router_.Register(routes::kFastBlock, "fast samples", [this](const ReplyView& r) { TakeFastBlock(r); }));
+  rows_.push_back(
+      router_.Register(routes::kCalibrationBlocks, "fast-sample gains", [this](const ReplyView& r) { TakeGains(r); }));
+}
+
+void LiveStore::OnReply(const ReplyView& reply) { router_.Route(reply); }
+
 void LiveStore::OnReport(const InReport& report) {
-  const auto reply = ReplyView::Parse(report);
-  if (!reply || !reply->Is(Cmd::BlockRead)) return;
-  const std::uint16_t addr = reply->address();
-  const int index = reply->index();
-  std::unique_lock lk(mutex_);
-  if (addr == kAddrLive) {
-    if (index == int(LiveIndex::FastBlock)) {
-      DecodeFastBlock(report, m_);
-      FastBlock b;
-      b.a = m_.fastBlockA;
-      b.b = m_.fastBlockB;
-      b.gainV = m_.fastGainV;
-      b.gainI = m_.fastGainI;
-      b.offsetI = m_.fastOffsetI;
-      b.serial = m_.fastBlockSerial;
-      if (blocks_.size() == kMaxQueuedBlocks) {
-        blocks_.pop_front();
-        ++dropped_;
-      }
-      blocks_.push_back(b);
-      lk.unlock();
-      fastBlockCv_.notify_all();
-      return;
+  if (const auto reply = ReplyView::Parse(report)) OnReply(*reply);
+}
+
+void LiveStore::TakeLive(const ReplyView& reply) {
+  std::lock_guard lk(mutex_);
+  if (DecodeLive(reply.raw(), reply.index(), m_)) m_.liveAtMs = NowMs();
+}
+
+void LiveStore::TakeFastBlock(const ReplyView& reply) {
+  {
+    std::lock_guard lk(mutex_);
+    DecodeFastBlock(reply.raw(), m_);
+    FastBlock b;
+    b.a = m_.fastBlockA;
+    b.b = m_.fastBlockB;
+    b.gainV = m_.fastGainV;
+    b.gainI = m_.fastGainI;
+    b.offsetI = m_.fastOffsetI;
+    b.serial = m_.fastBlockSerial;
+    if (blocks_.size() == kMaxQueuedBlocks) {
+      blocks_.pop_front();
+      ++dropped_;
     }
-    if (DecodeLive(report, index, m_)) m_.liveAtMs = NowMs();
-  } else if (addr == kAddrConfig && (index == 0 || index == 1)) {
-    DecodeFastGains(report, m_);
+    blocks_.push_back(b);
   }
+  fastBlockCv_.notify_all();
+}
+
+void LiveStore::TakeGains(const ReplyView& reply) {
+  std::lock_guard lk(mutex_);
+  DecodeFastGains(reply.raw(), m_);
 }
 
 LiveMeasurement LiveStore::Snapshot() const {

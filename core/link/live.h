@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/link/protocol.h"
+#include "core/link/router.h"
 
 namespace voltarc {
 
@@ -78,7 +79,15 @@ class LiveStore {
  public:
   static constexpr std::size_t kMaxQueuedBlocks = 65536;  // about a minute at 1000 SPS
 
-  // Decodes whatever live content `report` carries (live data, fast block, gains).
+  LiveStore();
+  LiveStore(const LiveStore&) = delete;
+  LiveStore& operator=(const LiveStore&) = delete;
+
+  // Takes a reply on the reader thread, through the rows of the routing table the store
+  // registers on a router of its own: live data (full and short), the fast block, and the
+  // configuration blocks that carry the fast-sample gains. Other replies pass by.
+  void OnReply(const ReplyView& reply);
+  // The same for a report as read (tests and benches).
   void OnReport(const proto::InReport& report);
   LiveMeasurement Snapshot() const;
   // Moves every queued fast block (oldest first) into `out`; returns how many.
@@ -97,6 +106,12 @@ class LiveStore {
   LiveMeasurement m_;
   std::deque<FastBlock> blocks_;
   std::uint64_t dropped_ = 0;
+  // The reader thread's own: only OnReply routes through it, so it needs no lock.
+  ReplyRouter router_;
+  std::vector<ReplyRouter::Registration> rows_;
+  void TakeLive(const ReplyView& reply);
+  void TakeFastBlock(const ReplyView& reply);
+  void TakeGains(const ReplyView& reply);
 };
 
 }  // namespace voltarc

@@ -54,12 +54,12 @@ void MeterConnection::Start() {
   running_ = true;
   device_.SetReportSink([this](const proto::InReport& r, int n) {
     const std::int64_t arrivalUs = SteadyMicrosNow();
-    live_.OnReport(r);  // the sampling thread reads live values without the control thread
     QueuedReport q;
-    if (r[0] == proto::kBootReply)
+    if (r[0] == proto::kBootReply) {
       q.boot = BootReply{r[1], std::uint8_t(n == 0 ? 255 : r[2]), r, n, arrivalUs};
-    else
-      q.reply = ReplyView::Parse(r, arrivalUs);
+    } else if ((q.reply = ReplyView::Parse(r, arrivalUs))) {
+      live_.OnReply(*q.reply);  // the sampling thread reads live values without the control thread
+    }
     if (q.boot || q.reply) Post(std::move(q));
   });
   device_.SetCompletionSink([this](std::function<void()> done) { Post(std::move(done)); });

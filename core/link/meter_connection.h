@@ -4,10 +4,12 @@
 // its timers, its log sink, its main view and a wake-up for its control thread.
 //
 // The data path of one live report: the reader thread reads it (MeterLink), stamps its
-// arrival, decodes its live content into the LiveStore (for the sampling thread), parses it
-// once into a ReplyView carrying that stamp and queues the view here; the front end's
-// wake-up makes the control thread call Drain(), which routes it: the lifecycle decodes and resets the watchdog, then the
-// control page, the dashboard and every other registered feature take it in turn.
+// arrival and parses it once into a ReplyView carrying that stamp; the LiveStore takes the
+// view through its rows of the routing table (live data, fast block, gains: for the sampling
+// thread and everyone who reads live values), and the view is queued here; the front end's
+// wake-up makes the control thread call Drain(), which routes it: the lifecycle resets the
+// watchdog, then the control page, the dashboard and every other registered feature take it
+// in turn.
 #pragma once
 #include <deque>
 #include <functional>

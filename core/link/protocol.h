@@ -18,6 +18,16 @@ inline constexpr std::uint8_t kAppReply = 0xAA;
 inline constexpr std::uint8_t kBootRequest = 0x01;
 inline constexpr std::uint8_t kBootReply = 0x02;
 
+// Bootloader command types (byte 2 of a bootloader frame, byte 1 of its reply).
+enum class BootCmd : std::uint8_t {
+  Start = 0x00,           // announces the image: pages and size
+  ErasePage = 0x01,       // page number
+  WriteBlock = 0x02,      // 56 image bytes (fewer in the last block)
+  VerifyBlock = 0x04,     // address, length and CRC of up to 1 KiB
+  RunApplication = 0x05,  // leave the bootloader (never answered)
+  Information = 0x08,     // record number; record 0 = bootloader version
+};
+
 // Reply command byte: only the low six bits carry the command.
 inline constexpr std::uint8_t kReplyCmdMask = 0x3F;
 

@@ -5,9 +5,12 @@
 #include <charconv>
 
 #include "core/base/read_file.h"
+#include "core/link/frame.h"
+#include "core/link/layouts.h"
+#include "core/link/reply.h"
+#include "core/link/routes.h"
 #include "core/link/wire_trace.h"
 // Only the bootloader's command types and offsets (constants; no code of that library).
-#include "core/maint/bootloader_protocol.h"
 
 namespace voltarc {
 namespace {
@@ -184,13 +187,13 @@ Result<ReplayTrace, TraceError> LoadReplayTrace(const std::string& path) {
 RequestKey KeyOfRequest(const proto::OutReport& r) {
   RequestKey k;
   k.marker = r[0];
-  k.cmd = r[2];
-  if (r[0] == proto::kAppRequest) {
-    if (r[2] == std::uint8_t(proto::Cmd::Identify)) {
-      k.index = r[3];
+  k.cmd = r[2];  // a bootloader frame's command type sits where an application frame's command does
+  if (const std::optional<AppRequest> app = AppRequest::Parse(r)) {
+    if (app->Is(proto::Cmd::Identify)) {
+      k.index = app->code();
     } else {
-      k.address = proto::U16(r.data() + 3);
-      k.index = r[5];
+      k.address = app->address();
+      k.index = app->index();
     }
   }
   return k;
@@ -202,8 +205,8 @@ std::vector<std::uint8_t> RequestBytes(const proto::OutReport& r) {
     // Up to the last payload byte: the sum and CRC follow from it, and what comes after
     // them (two random bytes; the start command's random filler) is random.
     std::vector<std::uint8_t> bytes(r.begin(), r.begin() + std::min(len + 1, proto::kOutReportSize));
-    if (r[2] == std::uint8_t(boot::BootCmd::Information) && int(bytes.size()) > boot::kInfoRandomOffset)
-      bytes[std::size_t(boot::kInfoRandomOffset)] = 0;
+    const int random = layout::kBootInfo.random.offset;
+    if (r[2] == std::uint8_t(proto::BootCmd::Information) && int(bytes.size()) > random) bytes[std::size_t(random)] = 0;
     return bytes;
   }
   if (r[0] == proto::kAppRequest && len >= 3) {
@@ -224,6 +227,7 @@ std::string ReplayMismatch::Message() const {
 ReplayScript::ReplayScript(std::shared_ptr<const ReplayTrace> trace) : trace_(std::move(trace)) {
   const auto& entries = trace_->entries;
   matched_.assign(entries.size(), false);
+  played_.assign(entries.size(), false);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].isRequest()) {
       proto::OutReport r{};
@@ -235,11 +239,42 @@ ReplayScript::ReplayScript(std::shared_ptr<const ReplayTrace> trace) : trace_(st
   }
 }
 
-std::vector<const TraceEntry*> ReplayScript::FollowUp(std::size_t requestIndex) const {
+bool IsOwnAccordReport(const TraceEntry& e) {
+  // The meter sends the PD messages it captures without being asked; everything else it says
+  // answers a request.
+  if (e.kind != TraceEntryKind::Received) return false;
+  proto::InReport r{};
+  std::copy_n(e.bytes.begin(), std::min(e.bytes.size(), r.size()), r.begin());
+  const std::optional<ReplyView> reply = ReplyView::Parse(r);
+  return reply && routes::kPdCapture.Matches(*reply);
+}
+
+std::vector<const TraceEntry*> ReplayScript::FollowUp(std::size_t requestIndex) {
   std::vector<const TraceEntry*> out;
   const auto& entries = trace_->entries;
   for (std::size_t i = requestIndex + 1; i < entries.size() && !entries[i].isRequest(); ++i)
-    if (entries[i].kind != TraceEntryKind::Opened) out.push_back(&entries[i]);
+    if (entries[i].kind != TraceEntryKind::Opened && !played_[i]) {
+      played_[i] = true;
+      out.push_back(&entries[i]);
+    }
+  return out;
+}
+
+std::vector<const TraceEntry*> ReplayScript::OwnAccordPassedBy(std::size_t requestIndex) {
+  std::vector<const TraceEntry*> out;
+  const auto& entries = trace_->entries;
+  bool inUnmatchedFollowUp = false;
+  // Each entry is looked at once: what lies before passedScan_ has been given out or answers
+  // a request.
+  for (std::size_t i = passedScan_; i < requestIndex; ++i) {
+    if (entries[i].isRequest()) {
+      inUnmatchedFollowUp = !matched_[i];
+    } else if (inUnmatchedFollowUp && !played_[i] && IsOwnAccordReport(entries[i])) {
+      played_[i] = true;
+      out.push_back(&entries[i]);
+    }
+  }
+  passedScan_ = std::max(passedScan_, requestIndex);
   return out;
 }
 
@@ -280,6 +315,7 @@ ReplayScript::Outcome ReplayScript::Take(const proto::OutReport& request,
     lastMatched_[key] = *head;
     o.verdict = Verdict::Matched;
     o.request = &entries[*head];
+    o.passedBy = OwnAccordPassedBy(*head);
     o.followUp = FollowUp(*head);
     return o;
   }

@@ -6,7 +6,9 @@
 // see RequestKey), and must then equal it in the bytes that carry its meaning (see
 // RequestBytes). What the trace holds after a recorded request, up to the next
 // one, is that request's follow-up: its replies, reports the meter sent on its own and the
-// host events of the time, each to come at its recorded distance from the request.
+// host events of the time, each to come at its recorded distance from the request. When the
+// program passes a recorded request by (it sends a later one, the trace's earlier one never),
+// what the meter said on its own after the one passed by still comes, at once.
 #pragma once
 #include <compare>
 #include <cstdint>
@@ -80,6 +82,10 @@ RequestKey KeyOfRequest(const proto::OutReport& report);
 // byte, the information command's random byte as 0; their trailers and fillers are random.
 std::vector<std::uint8_t> RequestBytes(const proto::OutReport& report);
 
+// A report the meter sent without being asked (a captured PD message): it comes whether or
+// not the program sends the request the trace recorded before it.
+bool IsOwnAccordReport(const TraceEntry& e);
+
 // A request written that the trace does not have.
 struct ReplayMismatch {
   std::string request;  // its meaningful bytes in hex
@@ -101,6 +107,9 @@ class ReplayScript {
     Verdict verdict = Verdict::Unmatched;
     const TraceEntry* request = nullptr;      // Matched: the recorded request
     std::vector<const TraceEntry*> followUp;  // Matched: what came after it, in order
+    // Matched: what the meter said on its own (see IsOwnAccordReport) after recorded requests
+    // before this one that the program has not sent: it comes now, ahead of the follow-up.
+    std::vector<const TraceEntry*> passedBy;
     std::optional<ReplayMismatch> mismatch;   // Unmatched, the first time this request is seen
   };
   // `stillAnswering(line)` says whether the follow-up of the request recorded at `line` has
@@ -118,7 +127,9 @@ class ReplayScript {
   const ReplayTrace& trace() const { return *trace_; }
 
  private:
-  std::vector<const TraceEntry*> FollowUp(std::size_t requestIndex) const;
+  // Each entry is played once: FollowUp leaves out what OwnAccordPassedBy already gave.
+  std::vector<const TraceEntry*> FollowUp(std::size_t requestIndex);
+  std::vector<const TraceEntry*> OwnAccordPassedBy(std::size_t requestIndex);
   int FirstUnmatchedLine();
 
   std::shared_ptr<const ReplayTrace> trace_;
@@ -126,6 +137,8 @@ class ReplayScript {
   std::map<RequestKey, std::size_t> nextOfKey_;           // position in byKey_[key]
   std::map<RequestKey, std::size_t> lastMatched_;         // entry index
   std::vector<bool> matched_;                             // by entry index
+  std::vector<bool> played_;                              // by entry index: given out to be played
+  std::size_t passedScan_ = 0;                            // see OwnAccordPassedBy
   std::size_t firstUnmatched_ = 0;                        // no unmatched request before it
   std::set<std::vector<std::uint8_t>> reported_;
   std::vector<std::size_t> openings_;

@@ -162,6 +162,7 @@ LinkStatus ReplayTransport::Write(const proto::OutReport& report) {
     if (!open_) return MakeLinkError(LinkErrorKind::WriteFailed, path_, "the device is gone");
     ReplayScript::Outcome o = script_.Take(report, [this](int line) { return answering_.count(line) != 0; });
     if (o.verdict == ReplayScript::Verdict::Matched) {
+      ScheduleLocked(o.passedBy, o.request->ms, now, o.request->line);
       ScheduleLocked(o.followUp, o.request->ms, now, o.request->line);
       refused = o.request->kind == TraceEntryKind::Refused;
     } else if (o.mismatch) {

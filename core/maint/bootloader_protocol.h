@@ -18,15 +18,8 @@
 
 namespace voltarc::boot {
 
-// Command types (byte 2 of a bootloader frame, byte 1 of its reply).
-enum class BootCmd : std::uint8_t {
-  Start = 0x00,           // announces the image: pages and size
-  ErasePage = 0x01,       // page number
-  WriteBlock = 0x02,      // 56 image bytes (fewer in the last block)
-  VerifyBlock = 0x04,     // address, length and CRC of up to 1 KiB
-  RunApplication = 0x05,  // leave the bootloader (never answered)
-  Information = 0x08,     // record number; record 0 = bootloader version
-};
+// Command types: see protocol.h.
+using proto::BootCmd;
 
 // Reply status (byte 2 of a bootloader reply).
 enum class BootStatus : std::uint8_t {

@@ -33,8 +33,8 @@ CaptureFrame ParseCaptureFrame(std::span<const std::uint8_t> frame) {
       f.end = FrameEnd::RecordOverruns;
       break;
     }
-    const std::uint16_t h = std::uint16_t(frame[p + 1] | frame[p + 2] << 8);
-    const int len = 3 + 4 * int(header::kObjectCount.Of(h));
+    const std::uint16_t h = HeaderOf(frame.subspan(std::size_t(p)));
+    const int len = kObjectsOffset + 4 * int(header::kObjectCount.Of(h));
     if (p + len > kFrameRecordsEnd) {
       f.end = FrameEnd::RecordOverruns;
       break;

@@ -368,10 +368,10 @@ void VendorDefined(const PdCaptureRecord& rec, DecodedRecord& out) {
           TreeItem svids = Item(ObjectRoot(k, d, ("VDO " + Dec(k)).c_str()), true);
           Shows(svids, Obj(k) + "/raw", Hex0x(d, 8));
           Shows(svids, Obj(k) + "/vdo", "svids");
-          Shows(AddLine(svids, "SVID" + Dec(2 * k - 2) + ":[ " + Hex0x(d >> 16, 4) + " ]"), Obj(k) + "/svids/0",
-                Hex0x(d >> 16, 4));
-          Shows(AddLine(svids, "SVID" + Dec(2 * k - 1) + ":[ " + Hex0x(d & 0xFFFF, 4) + " ]"), Obj(k) + "/svids/1",
-                Hex0x(d & 0xFFFF, 4));
+          Shows(AddLine(svids, "SVID" + Dec(2 * k - 2) + ":[ " + Hex0x(svids_vdo::kFirst.Of(d), 4) + " ]"), Obj(k) + "/svids/0",
+                Hex0x(svids_vdo::kFirst.Of(d), 4));
+          Shows(AddLine(svids, "SVID" + Dec(2 * k - 1) + ":[ " + Hex0x(svids_vdo::kSecond.Of(d), 4) + " ]"), Obj(k) + "/svids/1",
+                Hex0x(svids_vdo::kSecond.Of(d), 4));
           out.roots.push_back(std::move(svids));
         }
         break;
@@ -434,8 +434,8 @@ void OtherDataObjects(const PdCaptureRecord& rec, DecodedRecord& out) {
     } else if (&t == &kCountryCode) {
       Shows(AddLine(item, "Country Code:[ " + CountryText(d) + " ]"), Obj(k) + "/country", CountryText(d));
     } else if (&t == &kRevision) {
-      const std::string revision = Dec(d >> 28) + "." + Dec((d >> 24) & 0xF);
-      const std::string version = Dec((d >> 20) & 0xF) + "." + Dec((d >> 16) & 0xF);
+      const std::string revision = Dec(revision_do::kRevisionMajor.Of(d)) + "." + Dec(revision_do::kRevisionMinor.Of(d));
+      const std::string version = Dec(revision_do::kVersionMajor.Of(d)) + "." + Dec(revision_do::kVersionMinor.Of(d));
       Shows(AddLine(item, "Revision:[ " + revision + " ]"), Obj(k) + "/revision", revision);
       Shows(AddLine(item, "Version:[ " + version + " ]"), Obj(k) + "/version", version);
     }
@@ -472,21 +472,21 @@ void Extended(const PdCaptureRecord& rec, DecodedRecord& out) {
 
 void Vooc(const PdCaptureRecord& r, DecodedRecord& out) {
   const std::uint16_t w = r.voocWord();
-  const int b = w & 0x3F;
+  const int b = int(vooc_word::kValue.Of(w));
   TreeItem item = Item("VOOC Packet [ N/A ]", true);
   Shows(item, "sop", "VOOC");
   AddLine(item, HexDump(r, 0, 6));
   Shows(AddLine(item, "Hex " + Hex0x(w, 3)), "vooc/word", Hex0x(w, 4));
   switch (VoocCmd(r.voocCommand())) {
     case VoocCmd::AskBatteryVoltage: {
-      Shows(AddLine(item, Text(kVoocChargingNames[(w >> 6) & 1])), "vooc/charging", ((w >> 6) & 1) != 0);
+      Shows(AddLine(item, Text(kVoocChargingNames[vooc_word::kFlag.Of(w)])), "vooc/charging", vooc_word::kFlag.Flag(w));
       const int mv = kVoocBatteryBaseMv + kVoocBatteryStepMv * b;
       Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "电池电压%1 mV ")).Arg(Dec(mv, 3))), "vooc/battery_voltage_v", mv / 1000.0, 3);
       break;
     }
     case VoocCmd::AskAdapterVoltage: {
       static constexpr const char* kCheck[] = {"error", "low", "high", "matched"};
-      Shows(AddLine(item, Text(kVoocVoltageCheckNames[(w >> 4) & 3])), "vooc/adapter_voltage", kCheck[(w >> 4) & 3]);
+      Shows(AddLine(item, Text(kVoocVoltageCheckNames[vooc_word::kVoltageCheck.Of(w)])), "vooc/adapter_voltage", kCheck[vooc_word::kVoltageCheck.Of(w)]);
       break;
     }
     case VoocCmd::AskMaxCurrent: {
@@ -495,7 +495,7 @@ void Vooc(const PdCaptureRecord& r, DecodedRecord& out) {
       break;
     }
     case VoocCmd::RequestFastCharge: {
-      Shows(AddLine(item, Text(kVoocAgreementNames[(w >> 6) & 1])), "vooc/agreed", ((w >> 6) & 1) != 0);
+      Shows(AddLine(item, Text(kVoocAgreementNames[vooc_word::kFlag.Of(w)])), "vooc/agreed", vooc_word::kFlag.Flag(w));
       const int mohm = kVoocImpedanceStepMohm * b;
       Shows(AddLine(item, Text(VOLTARC_TEXT("PdDecode", "终端通路阻抗%1 mΩ ")).Arg(Dec(mohm, 3))), "vooc/path_impedance_ohm", mohm / 1000.0, 3);
       break;

@@ -81,6 +81,13 @@ constexpr FieldDesc FlagField(const char* key, const char* label, int bit) {
 constexpr FieldDesc ClearFlagField(const char* key, const char* label, int bit) {
   return FieldDesc{key, label, FieldKind::FlagClear, Field{bit, 1}};
 }
+// The same for a one-bit field named in the protocol's tables.
+constexpr FieldDesc FlagField(const char* key, const char* label, Field bit) {
+  return FieldDesc{key, label, FieldKind::Flag, bit};
+}
+constexpr FieldDesc ClearFlagField(const char* key, const char* label, Field bit) {
+  return FieldDesc{key, label, FieldKind::FlagClear, bit};
+}
 constexpr FieldDesc CountField(const char* key, const char* label, Field bits, const char* unit = "") {
   FieldDesc f{key, label, FieldKind::Count, bits};
   f.unit = unit;

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -39,6 +41,14 @@ class Json {
   // Object member or nullptr.
   const Json* Find(const std::string& key) const;
 
+  // Parses one JSON text (RFC 8259; surrounding white space allowed); nothing when it is
+  // not one, or nests deeper than kMaxParseDepth.
+  static std::optional<Json> Parse(std::string_view text);
+  static constexpr int kMaxParseDepth = 64;
+
+  bool isNull() const { return std::holds_alternative<std::nullptr_t>(v_); }
+  bool isBool() const { return std::holds_alternative<bool>(v_); }
+  bool boolean() const { return std::get<bool>(v_); }
   bool isObject() const { return std::holds_alternative<Object>(v_); }
   bool isArray() const { return std::holds_alternative<Array>(v_); }
   bool isString() const { return std::holds_alternative<std::string>(v_); }

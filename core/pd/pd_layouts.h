@@ -60,23 +60,23 @@ inline constexpr std::array<CodeName, 4> kFastRoleSwap{{
 inline constexpr FieldDesc kFixedSourceFields[] = {
     ScaledField("voltage_v", "Voltage", fixed_pdo::kVoltage, 3),
     ScaledField("max_current_a", "Maximum Current", fixed_pdo::kCurrent, 3),
-    FlagField("dual_role_power", "Dual-Role Power(DRP)", 29),
-    FlagField("usb_suspend_supported", "Suspend", 28),
-    FlagField("unconstrained_power", "Un Power", 27),
-    FlagField("usb_communications_capable", "USB Comm", 26),
-    FlagField("dual_role_data", "Dual-Role Data(DRD)", 25),
-    FlagField("unchunked_extended_messages", "Unchunked", 24),
-    FlagField("epr_capable", "EPR Mode Capable", 23),
+    FlagField("dual_role_power", "Dual-Role Power(DRP)", fixed_pdo::kDualRolePower),
+    FlagField("usb_suspend_supported", "Suspend", fixed_pdo::kSuspend),
+    FlagField("unconstrained_power", "Un Power", fixed_pdo::kUnconstrained),
+    FlagField("usb_communications_capable", "USB Comm", fixed_pdo::kUsbComm),
+    FlagField("dual_role_data", "Dual-Role Data(DRD)", fixed_pdo::kDualRoleData),
+    FlagField("unchunked_extended_messages", "Unchunked", fixed_pdo::kUnchunked),
+    FlagField("epr_capable", "EPR Mode Capable", fixed_pdo::kEprCapable),
     CountField("peak_current", "Peak Current", fixed_pdo::kPeakCurrent).Width(2),
 };
 inline constexpr FieldDesc kFixedSinkFields[] = {
     ScaledField("voltage_v", "Voltage", fixed_pdo::kVoltage, 3),
     ScaledField("operational_current_a", "Operational Current", fixed_pdo::kCurrent, 3),
-    FlagField("dual_role_power", "Dual-Role Power(DRP)", 29),
+    FlagField("dual_role_power", "Dual-Role Power(DRP)", fixed_pdo::kDualRolePower),
     FlagField("higher_capability", "Higher Capability", 28),
-    FlagField("unconstrained_power", "Un Power", 27),
-    FlagField("usb_communications_capable", "USB Comm", 26),
-    FlagField("dual_role_data", "Dual-Role Data(DRD)", 25),
+    FlagField("unconstrained_power", "Un Power", fixed_pdo::kUnconstrained),
+    FlagField("usb_communications_capable", "USB Comm", fixed_pdo::kUsbComm),
+    FlagField("dual_role_data", "Dual-Role Data(DRD)", fixed_pdo::kDualRoleData),
     CodeField("fast_role_swap_current", "Fast Role Swap", fixed_pdo::kFastRoleSwap, kFastRoleSwap),
 };
 inline constexpr FieldDesc kBatterySourceFields[] = {
@@ -101,7 +101,7 @@ inline constexpr FieldDesc kPpsSourceFields[] = {
     ScaledField("min_voltage_v", "Minimum Voltage", pps_apdo::kMinVoltage, 2),
     ScaledField("max_voltage_v", "Maximum Voltage", pps_apdo::kMaxVoltage, 2),
     ScaledField("max_current_a", "Maximum Current", pps_apdo::kCurrent, 3),
-    FlagField("power_limited", "PPS Power Limited", 27),
+    FlagField("power_limited", "PPS Power Limited", pps_apdo::kPowerLimited),
 };
 inline constexpr FieldDesc kPpsSinkFields[] = {kPpsSourceFields[0], kPpsSourceFields[1], kPpsSourceFields[2]};
 inline constexpr FieldDesc kEprAvsSourceFields[] = {
@@ -131,12 +131,12 @@ PdoLayout PdoLayoutOf(std::uint32_t pdo, bool sink);
 
 inline constexpr FieldDesc kRdoCommonFields[] = {
     CountField("position", "Index", rdo::kPosition),
-    FlagField("give_back", "Give Back Flag", 27),
-    FlagField("capability_mismatch", "Capability Mismatch", 26),
-    FlagField("usb_communications_capable", "USB Communications Capable", 25),
-    FlagField("no_usb_suspend", "No USB Suspend", 24),
-    FlagField("unchunked_extended_messages", "UEMS", 23),
-    FlagField("epr_capable", "EPR Mode Capable", 22),
+    FlagField("give_back", "Give Back Flag", rdo::kGiveBack),
+    FlagField("capability_mismatch", "Capability Mismatch", rdo::kCapabilityMismatch),
+    FlagField("usb_communications_capable", "USB Communications Capable", rdo::kUsbComm),
+    FlagField("no_usb_suspend", "No USB Suspend", rdo::kNoUsbSuspend),
+    FlagField("unchunked_extended_messages", "UEMS", rdo::kUnchunked),
+    FlagField("epr_capable", "EPR Mode Capable", rdo::kEprCapable),
 };
 inline constexpr FieldDesc kRdoCurrentFields[] = {
     ScaledField("operating_current_a", "Operating Current", rdo::kFixedOperating, 3),
@@ -173,7 +173,7 @@ inline constexpr std::array<CodeName, 6> kSvdmVersions{{
     {"1.0", "1.0"}, {"1.0", "1.0"}, {"1.0", "1.0"}, {"1.0", "1.0"}, {"2.0", "2.0"}, {"2.1", "2.1"}}};
 inline constexpr FieldDesc kStructuredVdmFields[] = {
     HexField("svid", "VID", vdm::kSvid),
-    FlagField("structured", "Structured", 15),
+    FlagField("structured", "Structured", vdm::kStructured),
     CodeField("version", "Structured VDM Version", Field{11, 4}, kSvdmVersions),
     CountField("object_position", "Object Position", vdm::kObjectPosition),
     CodeField("command_type", "Command Type", vdm::kCommandType, kCommandTypes),
@@ -181,7 +181,7 @@ inline constexpr FieldDesc kStructuredVdmFields[] = {
 };
 inline constexpr FieldDesc kUnstructuredVdmFields[] = {
     HexField("svid", "VID", vdm::kSvid),
-    FlagField("structured", "Structured", 15),
+    FlagField("structured", "Structured", vdm::kStructured),
     HexField("vendor_use", "Available for Vendor Use", vdm::kVendorUse),
 };
 
@@ -192,46 +192,46 @@ std::string VdmCommandJson(std::uint32_t command);
 // ---- Discover Identity VDOs ----
 
 inline constexpr FieldDesc kIdHeaderFields[] = {
-    FlagField("usb_host", "USB Host", 31),
-    FlagField("usb_device", "USB Device", 30),
-    FlagField("modal_operation", "Modal Operation Supported", 26),
-    CodeField("connector_type", "Connector Type", Field{21, 2}, kConnectorTypes),
-    HexField("vendor_id", "USB Vendor ID", Field{0, 16}),
+    FlagField("usb_host", "USB Host", id_header::kUsbHost),
+    FlagField("usb_device", "USB Device", id_header::kUsbDevice),
+    FlagField("modal_operation", "Modal Operation Supported", id_header::kModalOperation),
+    CodeField("connector_type", "Connector Type", id_header::kConnectorType, kConnectorTypes),
+    HexField("vendor_id", "USB Vendor ID", id_header::kVendorId),
 };
 inline constexpr FieldDesc kCertStatFields[] = {HexField("xid", "XID", Field{0, 32})};
 inline constexpr FieldDesc kProductFields[] = {
-    HexField("product_id", "USB Product ID", Field{16, 16}),
-    HexField("bcd_device", "USB bcd Device", Field{0, 16}),
+    HexField("product_id", "USB Product ID", product_vdo::kProductId),
+    HexField("bcd_device", "USB bcd Device", product_vdo::kBcdDevice),
 };
 
 inline constexpr FieldDesc kPassiveCableFields[] = {
-    CountField("hardware_version", "Hardware Version", Field{28, 4}),
-    CountField("firmware_version", "Firmware Version", Field{24, 4}),
-    CountField("vdo_version", "VDO Version", Field{21, 3}),
-    CodeField("connector_type", "Plug Type", Field{18, 2}, kCablePlugs),
+    CountField("hardware_version", "Hardware Version", cable_vdo::kHardwareVersion),
+    CountField("firmware_version", "Firmware Version", cable_vdo::kFirmwareVersion),
+    CountField("vdo_version", "VDO Version", cable_vdo::kVdoVersion),
+    CodeField("connector_type", "Plug Type", cable_vdo::kConnectorType, kCablePlugs),
     FlagField("epr_capable", "EPR Mode Capable", 17),
-    CountField("latency_code", "Cable Latency", Field{13, 4}),
-    CodeField("cable_termination", "Cable Termination", Field{11, 2}, kPassiveTerminations),
-    NumberField("max_voltage_v", "Maximum VBUS Voltage", Field{9, 2}, kCableVoltages),
-    NumberField("max_current_a", "VBUS Current", Field{5, 2}, kCableCurrents),
-    CodeField("usb_speed", "USB Highest Speed", Field{0, 3}, kUsbSpeeds),
+    CountField("latency_code", "Cable Latency", cable_vdo::kLatency),
+    CodeField("cable_termination", "Cable Termination", cable_vdo::kTermination, kPassiveTerminations),
+    NumberField("max_voltage_v", "Maximum VBUS Voltage", cable_vdo::kMaxVoltage, kCableVoltages),
+    NumberField("max_current_a", "VBUS Current", cable_vdo::kCurrent, kCableCurrents),
+    CodeField("usb_speed", "USB Highest Speed", cable_vdo::kSpeed, kUsbSpeeds),
 };
 inline constexpr std::array<CodeName, 2> kSbuTypes{{{"passive", "Passive"}, {"active", "Active"}}};
 inline constexpr FieldDesc kActiveCableFields[] = {
-    CountField("hardware_version", "Hardware Version", Field{28, 4}),
-    CountField("firmware_version", "Firmware Version", Field{24, 4}),
-    CountField("vdo_version", "VDO Version", Field{21, 3}),
-    CodeField("connector_type", "Plug Type", Field{18, 2}, kCablePlugs),
+    CountField("hardware_version", "Hardware Version", cable_vdo::kHardwareVersion),
+    CountField("firmware_version", "Firmware Version", cable_vdo::kFirmwareVersion),
+    CountField("vdo_version", "VDO Version", cable_vdo::kVdoVersion),
+    CodeField("connector_type", "Plug Type", cable_vdo::kConnectorType, kCablePlugs),
     FlagField("epr_capable", "EPR Mode Capable", 17),
-    CountField("latency_code", "Cable Latency", Field{13, 4}),
-    CodeField("cable_termination", "Cable Termination", Field{11, 2}, kActiveTerminations),
-    NumberField("max_voltage_v", "Maximum VBUS Voltage", Field{9, 2}, kCableVoltages),
-    ClearFlagField("sbu_supported", "SBU Supported", 8),
+    CountField("latency_code", "Cable Latency", cable_vdo::kLatency),
+    CodeField("cable_termination", "Cable Termination", cable_vdo::kTermination, kActiveTerminations),
+    NumberField("max_voltage_v", "Maximum VBUS Voltage", cable_vdo::kMaxVoltage, kCableVoltages),
+    ClearFlagField("sbu_supported", "SBU Supported", cable_vdo::kSbuSupported),
     CodeField("sbu_type", "SBU Type", Field{7, 1}, kSbuTypes),
-    NumberField("max_current_a", "VBUS Current", Field{5, 2}, kCableCurrents),
-    FlagField("vbus_through_cable", "VBUS Through Cable", 4),
-    FlagField("sop_double_prime_controller", "SOP'' Controller Present", 3),
-    CodeField("usb_speed", "USB Highest Speed", Field{0, 3}, kUsbSpeeds),
+    NumberField("max_current_a", "VBUS Current", cable_vdo::kCurrent, kCableCurrents),
+    FlagField("vbus_through_cable", "VBUS Through Cable", cable_vdo::kVbusThrough),
+    FlagField("sop_double_prime_controller", "SOP'' Controller Present", cable_vdo::kSopDoublePrime),
+    CodeField("usb_speed", "USB Highest Speed", cable_vdo::kSpeed, kUsbSpeeds),
 };
 inline constexpr std::array<CodeName, 7> kU3CldPowers{{
     {">10mW", ">10mW"}, {"5-10mW", "5-10mW"}, {"1-5mW", "1-5mW"}, {"0.5-1mW", "0.5-1mW"}, {"0.2-0.5mW", "0.2-0.5mW"},
@@ -436,10 +436,10 @@ inline constexpr FieldDesc kSourceInfoFields[] = {
     CountField("reported_pdp_w", "Port Reported PDP", Field{0, 8}, "W"),
 };
 inline constexpr FieldDesc kRevisionFields[] = {
-    CountField("revision_major", "Revision Major", Field{28, 4}),
-    CountField("revision_minor", "Revision Minor", Field{24, 4}),
-    CountField("version_major", "Version Major", Field{20, 4}),
-    CountField("version_minor", "Version Minor", Field{16, 4}),
+    CountField("revision_major", "Revision Major", revision_do::kRevisionMajor),
+    CountField("revision_minor", "Revision Minor", revision_do::kRevisionMinor),
+    CountField("version_major", "Version Major", revision_do::kVersionMajor),
+    CountField("version_minor", "Version Minor", revision_do::kVersionMinor),
 };
 
 inline constexpr FieldTable kBist{"bist", "BIST Data Object", kBistFields};

@@ -370,6 +370,20 @@ inline constexpr Field kVbusThrough{4, 1};       // active: the analyser reads i
 inline constexpr Field kSopDoublePrime{3, 1};    // active: SOP'' controller present
 inline constexpr Field kSpeed{0, 3};
 }  // namespace cable_vdo
+
+// Discover SVIDs answer: two SVIDs a VDO, the first in the upper half.
+namespace svids_vdo {
+inline constexpr Field kFirst{16, 16};
+inline constexpr Field kSecond{0, 16};
+}  // namespace svids_vdo
+
+// Revision message data object: the PD revision and version the port supports.
+namespace revision_do {
+inline constexpr Field kRevisionMajor{28, 4};
+inline constexpr Field kRevisionMinor{24, 4};
+inline constexpr Field kVersionMajor{20, 4};
+inline constexpr Field kVersionMinor{16, 4};
+}  // namespace revision_do
 inline constexpr std::array<const char*, 10> kCableLatencyNames{
     "[ N/A ]", "[ <10ns (~1m) ]", "[ 10ns to 20ns (~2m) ]", "[ 20ns to 30ns (~3m) ]",
     "[ 30ns to 40ns (~4m) ]", "[ 40ns to 50ns (~5m) ]", "[ 50ns to 60ns (~6m) ]",
@@ -439,6 +453,13 @@ inline constexpr std::array<TextSource, 4> kVoocVoltageCheckNames{
     VOLTARC_TEXT("PdDecode", "[ 匹配 ]")};
 inline constexpr std::array<TextSource, 2> kVoocAgreementNames{VOLTARC_TEXT("PdDecode", "[ 不同意 ]"),
                                                               VOLTARC_TEXT("PdDecode", "[ 同意 ]")};
+// The VOOC word: a six-bit value and, depending on the command, a flag (bit 6) or a
+// two-bit check of the adapter's voltage (bits 5-4).
+namespace vooc_word {
+inline constexpr Field kValue{0, 6};
+inline constexpr Field kFlag{6, 1};
+inline constexpr Field kVoltageCheck{4, 2};
+}  // namespace vooc_word
 inline constexpr int kVoocRecordBytes = 6;
 inline constexpr int kVoocBatteryBaseMv = 3404;
 inline constexpr int kVoocBatteryStepMv = 16;

@@ -21,12 +21,19 @@
 namespace voltarc::pd {
 
 inline constexpr int kRecordBytes = 64;
+inline constexpr int kHeaderOffset = 1;
 inline constexpr int kObjectsOffset = 3;
 inline constexpr int kVbusVoltageOffset = 36;
 inline constexpr int kVbusCurrentOffset = 38;
 inline constexpr int kVbusSampleBytes = 4;
 inline constexpr int kSecondsOffset = 40;
 inline constexpr int kMessageAreaBytes = 36;  // kind, header and up to 7 objects, zero padded
+
+// The PD message header of a record (or of a message to send, which has the same start:
+// kind, header, objects), read little-endian; `b` holds at least kObjectsOffset bytes.
+inline std::uint16_t HeaderOf(std::span<const std::uint8_t> b) {
+  return std::uint16_t(b[kHeaderOffset] | b[kHeaderOffset + 1] << 8);
+}
 
 struct PdCaptureRecord {
   std::array<std::uint8_t, kRecordBytes> bytes{};
@@ -38,7 +45,7 @@ struct PdCaptureRecord {
   }
 
   std::uint8_t kind() const { return bytes[0]; }
-  std::uint16_t header() const { return std::uint16_t(bytes[1] | bytes[2] << 8); }
+  std::uint16_t header() const { return HeaderOf(bytes); }
   int type() const { return int(header::kType.Of(header())); }
   int objectCount() const { return int(header::kObjectCount.Of(header())); }
   bool extended() const { return header::kExtended.Flag(header()); }
@@ -49,8 +56,8 @@ struct PdCaptureRecord {
     return std::uint32_t(bytes[o]) | std::uint32_t(bytes[o + 1]) << 8 | std::uint32_t(bytes[o + 2]) << 16 |
            std::uint32_t(bytes[o + 3]) << 24;
   }
-  std::int16_t vbusVoltageRaw() const { return std::int16_t(bytes[36] | bytes[37] << 8); }
-  std::int16_t vbusCurrentRaw() const { return std::int16_t(bytes[38] | bytes[39] << 8); }
+  std::int16_t vbusVoltageRaw() const { return std::int16_t(bytes[kVbusVoltageOffset] | bytes[kVbusVoltageOffset + 1] << 8); }
+  std::int16_t vbusCurrentRaw() const { return std::int16_t(bytes[kVbusCurrentOffset] | bytes[kVbusCurrentOffset + 1] << 8); }
   double vbusVolts() const { return vbusVoltageRaw() * kVbusVoltsPerUnit; }
   double vbusAmps() const { return vbusCurrentRaw() * kVbusAmpsPerUnit; }
   double seconds() const {
@@ -95,16 +102,15 @@ inline std::size_t RecordBytesNeeded(std::span<const std::uint8_t> b) {
   if (b[0] == std::uint8_t(RecordKind::Vooc)) return kVoocRecordBytes;
   if (!IsCaptureKind(b[0])) return 1;
   if (b.size() < std::size_t(kObjectsOffset)) return kObjectsOffset;
-  const std::uint16_t h = std::uint16_t(b[1] | b[2] << 8);
-  return std::size_t(kObjectsOffset) + 4 * header::kObjectCount.Of(h);
+  return std::size_t(kObjectsOffset) + 4 * header::kObjectCount.Of(HeaderOf(b));
 }
 
 // Builds a PD message record (kind, header, objects); the header's object count is the caller's.
 inline PdCaptureRecord MakePdRecord(RecordKind kind, std::uint16_t header, std::span<const std::uint32_t> objects = {}) {
   PdCaptureRecord r;
   r.bytes[0] = std::uint8_t(kind);
-  r.bytes[1] = std::uint8_t(header);
-  r.bytes[2] = std::uint8_t(header >> 8);
+  r.bytes[kHeaderOffset] = std::uint8_t(header);
+  r.bytes[kHeaderOffset + 1] = std::uint8_t(header >> 8);
   for (std::size_t i = 0; i < objects.size() && i < std::size_t(kMaxObjects); ++i)
     for (int b = 0; b < 4; ++b) r.bytes[kObjectsOffset + 4 * i + b] = std::uint8_t(objects[i] >> (8 * b));
   return r;

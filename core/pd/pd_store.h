@@ -104,6 +104,9 @@ class PdCaptureStore {
   RequestContext ContextOf(std::size_t recordIndex) const;
   RowTexts Row(std::size_t row) const;
   const SavedCapabilities& savedCapabilities() const { return caps_; }
+  // The monotonic seconds the captured rows count from (nothing before the first capture or
+  // after an import): what links the rows to a recording's clock.
+  std::optional<double> timeBase() const { return timeBase_; }
 
   Changes TakeChanges();
 

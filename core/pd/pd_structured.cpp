@@ -95,8 +95,8 @@ Json Vdm(const PdCaptureRecord& rec) {
       Json o = Object(d);
       o.Set("vdo", "svids");
       Json s = Json::MakeArray();
-      s.Push(Hex0x(d >> 16, 4));
-      s.Push(Hex0x(d & 0xFFFF, 4));
+      s.Push(Hex0x(svids_vdo::kFirst.Of(d), 4));
+      s.Push(Hex0x(svids_vdo::kSecond.Of(d), 4));
       o.Set("svids", std::move(s));
       objs.Push(std::move(o));
     } else if (structured && cmd == VdmCommand::DiscoverModes) {
@@ -145,8 +145,8 @@ Json DataObjects(const PdCaptureRecord& rec, const RequestContext& ctx) {
         } else if (&t == &kCountryCode) {
           o.Set("country", CountryText(d));
         } else if (&t == &kRevision) {
-          o.Set("revision", Dec(d >> 28) + "." + Dec((d >> 24) & 0xF));
-          o.Set("version", Dec((d >> 20) & 0xF) + "." + Dec((d >> 16) & 0xF));
+          o.Set("revision", Dec(revision_do::kRevisionMajor.Of(d)) + "." + Dec(revision_do::kRevisionMinor.Of(d)));
+          o.Set("version", Dec(revision_do::kVersionMajor.Of(d)) + "." + Dec(revision_do::kVersionMinor.Of(d)));
         }
         objs.Push(std::move(o));
       }
@@ -186,25 +186,25 @@ void Extended(const PdCaptureRecord& rec, Json& out) {
 
 Json Vooc(const PdCaptureRecord& rec) {
   const std::uint16_t w = rec.voocWord();
-  const int b = w & 0x3F;
+  const int b = int(vooc_word::kValue.Of(w));
   Json v = Json::MakeObject();
   v.Set("command", Hex0x(rec.voocCommand(), 2));
   v.Set("word", Hex0x(w, 4));
   switch (VoocCmd(rec.voocCommand())) {
     case VoocCmd::AskBatteryVoltage:
-      v.Set("charging", ((w >> 6) & 1) != 0);
+      v.Set("charging", vooc_word::kFlag.Flag(w));
       v.Set("battery_voltage_v", (kVoocBatteryBaseMv + kVoocBatteryStepMv * b) / 1000.0);
       break;
     case VoocCmd::AskAdapterVoltage: {
       static constexpr const char* kCheck[] = {"error", "low", "high", "matched"};
-      v.Set("adapter_voltage", kCheck[(w >> 4) & 3]);
+      v.Set("adapter_voltage", kCheck[vooc_word::kVoltageCheck.Of(w)]);
       break;
     }
     case VoocCmd::AskMaxCurrent:
       v.Set("max_charge_current_a", (b + kVoocCurrentOffset) * kVoocCurrentStepMa / 1000.0);
       break;
     case VoocCmd::RequestFastCharge:
-      v.Set("agreed", ((w >> 6) & 1) != 0);
+      v.Set("agreed", vooc_word::kFlag.Flag(w));
       v.Set("path_impedance_ohm", kVoocImpedanceStepMohm * b / 1000.0);
       break;
     default:

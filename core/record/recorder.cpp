@@ -1,4 +1,5 @@
 #include "core/record/recorder.h"
+#include "core/link/reply.h"
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +145,7 @@ void Recorder::RunPause() {
   endCurrent_ = panel_.endCurrent;
   firstSample_ = false;
   timeBase_ = 0;
+  startSteady_.store(std::numeric_limits<double>::infinity(), std::memory_order_release);
   lastLiveSerial_ = 0;
   staleTicks_ = 0;
   skipped_.store(0, std::memory_order_relaxed);
@@ -543,6 +545,10 @@ void Recorder::AppendFastBlocks(const SampleRate& sr) {
 }
 
 void Recorder::Publish(const RecordingPoint* points, int n) {
+  if (n > 0) {
+    const double bound = double(SteadyMicrosNow()) / 1e6 - points[n - 1].time * 86400;
+    if (bound < startSteady_.load(std::memory_order_relaxed)) startSteady_.store(bound, std::memory_order_release);
+  }
   capacity_.store(totals_.capacity, std::memory_order_relaxed);
   energy_.store(totals_.energy, std::memory_order_relaxed);
   if (journal_) journal_->Append(points, std::size_t(n));

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -213,6 +215,15 @@ class Recorder final : public RecorderPort {
   void Tick();
   // Time stamp (days) the next sample will get. Sampling thread, or while it is stopped.
   double TimeBase() const { return timeBase_; }
+  // Where the recording's time 0 lies on the steady clock (seconds, the clock of report
+  // arrivals), nothing before its first sample. Each published batch bounds it from above
+  // (now minus the last sample's time); the least of these is the estimate, so a batch
+  // that was late only tightens nothing. Any thread.
+  std::optional<double> StartSteadySeconds() const {
+    const double s = startSteady_.load(std::memory_order_acquire);
+    if (std::isinf(s)) return std::nullopt;
+    return s;
+  }
 
   // ---- export worker ----
   // Held for a whole export: no live request is posted meanwhile (ticks skip it, never wait).
@@ -264,6 +275,7 @@ class Recorder final : public RecorderPort {
   RecordingTotals totals_;                        // sampling-side copy
   std::atomic<double> capacity_{0}, energy_{0};   // published for the UI
   std::atomic<std::uint64_t> appended_{0};
+  std::atomic<double> startSteady_{std::numeric_limits<double>::infinity()};
 
   std::mutex recorderLock_;
 

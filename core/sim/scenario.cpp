@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -52,7 +53,79 @@ bool ParseChargerProtocol(const std::string& s, unsigned& bits) {
   return true;
 }
 
+std::string Trim(std::string s) {
+  const auto b = s.find_first_not_of(" \t");
+  const auto e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// "9V", "6.5V", "6500mV": volts above 0.
+bool ParseVolts(std::string s, double& v) {
+  double scale = 1.0;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, "mV") == 0) {
+    scale = 0.001;
+    s.resize(s.size() - 2);
+  } else if (s.size() > 1 && s.back() == 'V') {
+    s.pop_back();
+  } else {
+    return false;
+  }
+  if (!ParseDouble(s, v) || v <= 0 || v > 100000) return false;
+  v *= scale;
+  return true;
+}
+
+// "2A", "500mA": amperes, 0 or more.
+bool ParseAmps(std::string s, double& a) {
+  double scale = 1.0;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, "mA") == 0) {
+    scale = 0.001;
+    s.resize(s.size() - 2);
+  } else if (s.size() > 1 && s.back() == 'A') {
+    s.pop_back();
+  } else {
+    return false;
+  }
+  if (!ParseDouble(s, a) || a < 0) return false;
+  a *= scale;
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::vector<PdScriptStep>> ParsePdScript(const std::string& text) {
+  std::vector<PdScriptStep> steps;
+  if (Trim(text).empty() || Trim(text).back() == ';') return std::nullopt;  // an empty last step
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ';')) {
+    item = Trim(item);
+    if (item.empty()) return std::nullopt;
+    PdScriptStep step;
+    const auto colon = item.rfind(':');
+    std::string what = Trim(item.substr(0, colon));
+    if (colon != std::string::npos && !ParseTimeMs(Trim(item.substr(colon + 1)), step.holdMs)) return std::nullopt;
+    if (what == "hardreset") {
+      step.kind = PdScriptStep::Kind::HardReset;
+    } else {
+      if (colon == std::string::npos) return std::nullopt;  // a contract is held for a time
+      if (what.rfind("pps ", 0) == 0) {
+        step.kind = PdScriptStep::Kind::Pps;
+        what = Trim(what.substr(4));
+      }
+      if (const auto at = what.find('@'); at != std::string::npos) {
+        double a = 0;
+        if (!ParseAmps(what.substr(at + 1), a)) return std::nullopt;
+        step.amps = a;
+        what.resize(at);
+      }
+      if (!ParseVolts(what, step.volts)) return std::nullopt;
+    }
+    steps.push_back(step);
+  }
+  if (steps.empty()) return std::nullopt;
+  return steps;
+}
 
 const char* BootPhaseName(BootPhase p) {
   switch (p) {
@@ -155,6 +228,11 @@ Result<Done, ScenarioError> ParseScenario(const std::string& list, Scenario& out
         ok = ParseUInt(val, u) && u <= 1;
         out.pdPresent = u == 1;
       }
+    }
+    else if (key == "pd-script") {
+      auto steps = ParsePdScript(val);
+      ok = steps.has_value();
+      if (ok) out.pdScript = std::move(*steps);
     }
     else if (key == "pdrev") { ok = ParseUInt(val, u) && u <= 3; out.pdRevision = int(u); }
     else if (key == "silent-after") time(out.silentAfterMs);

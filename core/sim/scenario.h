@@ -37,6 +37,19 @@ enum ChargerProtocol : unsigned {
   kChargerSfcp = 1u << 4,
 };
 
+// One step of the simulated charger's PD script (pd-script=...): the sink asks for a fixed
+// voltage or a programmable (PPS) one and holds the contract, or sends a Hard Reset.
+struct PdScriptStep {
+  enum class Kind { Fixed, Pps, HardReset };
+  Kind kind = Kind::Fixed;
+  double volts = 0;             // Fixed, Pps: the voltage asked for
+  std::optional<double> amps;   // the load's current during the contract (default: the scenario's i)
+  std::int64_t holdMs = 0;      // how long the step lasts before the next one starts
+};
+// Parses "5V:2s;9V@2A:3s;pps 6500mV:2s;hardreset" (steps separated by ';', a time as the
+// other settings take it; "hardreset" may carry a time too). Nothing on a bad step.
+std::optional<std::vector<PdScriptStep>> ParsePdScript(const std::string& text);
+
 struct Scenario {
   // The load the meter measures.
   double voltage = 5.0;      // V
@@ -64,6 +77,9 @@ struct Scenario {
   bool pdPresent = false;
   PdPartner pdPartner = PdPartner::None;  // pd=charger|monitor|emarker (implies PD present)
   int pdRevision = 2;               // 0 to 3: PD 1.0 to PD 4.0
+  // pd-script=STEPS: in Sniffer mode the charger's sink follows these steps (see
+  // ParsePdScript) instead of taking 5 V and staying there.
+  std::vector<PdScriptStep> pdScript;
   unsigned chargerProtocols = 0;    // ChargerProtocol bits the charger on the bus answers
   // Faults and events, in milliseconds from the start of the program.
   std::optional<std::int64_t> silentAfterMs;      // no reply at all from then on
@@ -92,7 +108,7 @@ inline constexpr int kMaxSimMeters = 16;
 Scenario ScenarioForMeter(const Scenario& scenario, int meter);
 
 // Parses "key=value,key=value". Keys: v, i, dp, dm, t, ripple, vscale, iscale, fw, build, product, mfr, serial, boot,
-// rate, pd (0, 1, charger, monitor, emarker), pdrev, trigger, silent-after, silent-live-after,
+// rate, pd (0, 1, charger, monitor, emarker), pdrev, pd-script, trigger, silent-after, silent-live-after,
 // unplug-at, replug-at, replug-path (same|new), zero-read-at, suspend-at, resume-at, late,
 // late-jitter, deny-open, state, and the bootloader's boot-refuse-erase, boot-refuse-erase-times,
 // boot-silent, boot-zero-read, boot-unplug, boot-rtt (PHASE: start, erase, write, verify or

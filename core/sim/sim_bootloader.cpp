@@ -157,8 +157,9 @@ bool SimBootloader::Faulted(BootPhase phase) {
 bool SimBootloader::Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) {
   if (world_.inBootloader) active_ = world_.inBootloader();
   if (!active_) {
-    const bool enterBoot = request[0] == proto::kAppRequest && request[2] == std::uint8_t(proto::Cmd::Identify) &&
-                           request[3] == std::uint8_t(proto::IdentifyCode::EnterBootloader);
+    const std::optional<AppRequest> app = AppRequest::Parse(request);
+    const bool enterBoot = app && app->Is(proto::Cmd::Identify) &&
+                           app->code() == std::uint8_t(proto::IdentifyCode::EnterBootloader);
     if (!enterBoot) return false;
     if (world_.restart) world_.restart(true, kSimRestartMs);
     active_ = true;

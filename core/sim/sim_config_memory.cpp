@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/reply_builder.h"
 #include "core/maint/calibration_block.h"
@@ -376,13 +377,14 @@ std::uint8_t SimConfigMemory::RegisterWrite(std::uint16_t reg, std::uint8_t valu
 }
 
 bool SimConfigMemory::Handle(const OutReport& q, std::int64_t nowMs, std::vector<InReport>& out) {
-  if (q[0] != kAppRequest || q[2] == std::uint8_t(Cmd::Identify)) return false;
-  const std::uint8_t cmd = q[2];
-  const std::uint16_t address = U16(q.data() + 3);
-  const std::uint8_t index = q[5];
+  const std::optional<AppRequest> req = AppRequest::Parse(q);
+  if (!req || req->Is(Cmd::Identify)) return false;
+  const std::uint8_t cmd = req->cmd();
+  const std::uint16_t address = req->address();
+  const std::uint8_t index = req->index();
   if (cmd == std::uint8_t(Cmd::BlockRead) && address == kAddrLive && index == std::uint8_t(LiveIndex::RecordPacket)) {
     Advance(nowMs);
-    out.push_back(RecordPacket(q[6], U16(q.data() + 7)));
+    out.push_back(RecordPacket(req->Data(0), req->DataU16(1)));
     return true;
   }
   if (address == kAddrConfig && (cmd == std::uint8_t(Cmd::BlockRead) || cmd == std::uint8_t(Cmd::BlockWrite))) {
@@ -427,7 +429,7 @@ bool SimConfigMemory::Handle(const OutReport& q, std::int64_t nowMs, std::vector
       case m::kRegDeleteGroup:
       case m::kRegDeleteAll: {
         Advance(nowMs);
-        out.push_back(RegisterReply(address, index, RegisterWrite(address, q[6], nowMs)));
+        out.push_back(RegisterReply(address, index, RegisterWrite(address, req->Data(0), nowMs)));
         return true;
       }
       default: break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/link/frame.h"
 #include "core/link/reply_builder.h"
 
 namespace voltarc::sim {
@@ -108,10 +109,11 @@ void SimFastCharger::SetLevel(TriggerReg reg, std::uint8_t value) {
 }
 
 bool SimFastCharger::Handle(const proto::OutReport& req, std::int64_t, std::vector<proto::InReport>& out) {
-  if (req[0] != proto::kAppRequest || req[2] != std::uint8_t(proto::Cmd::RegisterAccess)) return false;
-  const std::uint16_t addr = proto::U16(req.data() + 3);
+  const std::optional<AppRequest> q = AppRequest::Parse(req);
+  if (!q || !q->Is(proto::Cmd::RegisterAccess)) return false;
+  const std::uint16_t addr = q->address();
   if (addr < kTriggerRegFirst || addr > kTriggerRegLast) return false;
-  const std::uint8_t op = req[5], value = req[6];
+  const std::uint8_t op = q->index(), value = q->Data(0);
   const auto reg = TriggerReg(addr);
   if (op == proto::kRegRead) {
     std::uint8_t answer = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/link/frame.h"
 #include "core/link/layouts.h"
 #include "core/link/protocol.h"
 #include "core/link/reply_builder.h"
@@ -41,6 +42,8 @@ SimMeter::SimMeter(const Scenario& scenario) : sc_(scenario) {
 void SimMeter::SetLoad(double volts, double amps) {
   sc_.voltage = volts;
   sc_.current = amps;
+  busMoves_.clear();
+  loadSteps_.clear();
 }
 
 void SimMeter::SetFirmwareIdentity(std::uint32_t version, std::uint32_t build) {
@@ -77,17 +80,41 @@ void SimMeter::PowerLoss() {
   for (auto& p : peers_) p->OnPowerLoss();
 }
 
-double SimMeter::VoltageAt(std::int64_t nowMs) const {
-  if (sc_.ripple == 0) return sc_.voltage;
-  return sc_.voltage + sc_.ripple * std::sin(2 * std::numbers::pi * double(nowMs) / kRipplePeriodMs);
+double SimMeter::BusAt(std::int64_t nowMs) const {
+  const auto after = std::upper_bound(busMoves_.begin(), busMoves_.end(), nowMs,
+                                      [](std::int64_t t, const BusMove& m) { return t < m.atMs; });
+  if (after == busMoves_.begin()) return busMoves_.empty() ? sc_.voltage : busMoves_.front().from;
+  const BusMove& m = *(after - 1);
+  if (m.rampMs <= 0 || nowMs >= m.atMs + m.rampMs) return m.to;
+  return m.from + (m.to - m.from) * double(nowMs - m.atMs) / double(m.rampMs);
 }
+
+double SimMeter::VoltageAt(std::int64_t nowMs) const {
+  const double bus = BusAt(nowMs);
+  if (sc_.ripple == 0) return bus;
+  return bus + sc_.ripple * std::sin(2 * std::numbers::pi * double(nowMs) / kRipplePeriodMs);
+}
+
+double SimMeter::CurrentAt(std::int64_t nowMs) const {
+  const auto after = std::upper_bound(loadSteps_.begin(), loadSteps_.end(), nowMs,
+                                      [](std::int64_t t, const std::pair<std::int64_t, double>& s) { return t < s.first; });
+  if (after == loadSteps_.begin()) return sc_.current;
+  return (after - 1)->second;
+}
+
+void SimMeter::MoveVbus(double volts, std::int64_t atMs, std::int64_t rampMs) {
+  busMoves_.push_back(BusMove{atMs, std::max<std::int64_t>(rampMs, 0), BusAt(atMs), volts});
+}
+
+void SimMeter::SetLoadCurrent(double amps, std::int64_t atMs) { loadSteps_.emplace_back(atMs, amps); }
 
 void SimMeter::Integrate(std::int64_t nowMs) {
   if (lastMs_ >= 0 && nowMs > lastMs_) {
     const double dt = double(nowMs - lastMs_);
     const double v = VoltageAt(nowMs);
-    chargeMaS_ += sc_.current * 1000.0 * dt;
-    energyMwS_ += v * sc_.current * 1000.0 * dt;
+    const double i = CurrentAt(nowMs);
+    chargeMaS_ += i * 1000.0 * dt;
+    energyMwS_ += v * i * 1000.0 * dt;
     runMs_ += nowMs - lastMs_;
   }
   lastMs_ = nowMs;
@@ -96,7 +123,7 @@ void SimMeter::Integrate(std::int64_t nowMs) {
 InReport SimMeter::LiveReply(int index, std::int64_t nowMs) {
   Integrate(nowMs);
   const double v = VoltageAt(nowMs);
-  const double i = sc_.current;
+  const double i = CurrentAt(nowMs);
   InReport r = ReplyBuilder(Cmd::BlockRead, kAddrLive, std::uint8_t(index));
   const layout::LiveLayout& L = index == int(LiveIndex::Live) ? layout::kLiveFull : layout::kLiveShort;
   std::span<std::uint8_t> b(r.data(), r.size());
@@ -135,26 +162,28 @@ InReport SimMeter::FastBlockReply(std::int64_t nowMs) const {
     // Samples spaced 1 ms apart, ending now: the inverse of the host's conversion, a sample
     // being the value before the gain (and the current before the zero is taken off).
     const double v = VoltageAt(nowMs - 13 + k);
+    const double i = CurrentAt(nowMs - 13 + k);
     r.Value(layout::FastSampleAt(layout::kFastBlock.voltageSample, k), gainV == 0 ? 0 : v / gainV);
-    r.Value(layout::FastSampleAt(layout::kFastBlock.currentSample, k), gainI == 0 ? 0 : (sc_.current + offI) / gainI);
+    r.Value(layout::FastSampleAt(layout::kFastBlock.currentSample, k), gainI == 0 ? 0 : (i + offI) / gainI);
   }
   return r;
 }
 
 std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs) {
-  if (q[0] != kAppRequest) return std::nullopt;  // bootloader frames: not spoken by the application
-  const std::uint8_t cmd = q[2];
-  const int len = q[1];
+  const std::optional<AppRequest> req = AppRequest::Parse(q);
+  if (!req) return std::nullopt;  // bootloader frames: not spoken by the application
+  const std::uint8_t cmd = req->cmd();
+  const int len = req->length();
   if (cmd == std::uint8_t(Cmd::Identify)) {
-    const std::uint8_t code = q[3];
+    const std::uint8_t code = req->code();
     if (code < 2 || code > 4) return std::nullopt;
     ReplyBuilder r = ReplyBuilder::Identify(code);
     if (code == std::uint8_t(IdentifyCode::FirmwareVersion))
       r.Raw(layout::kIdentifyReply.version, sc_.firmwareVersion).Raw(layout::kIdentifyReply.build, sc_.firmwareBuild);
     return r.report();
   }
-  const std::uint16_t address = U16(q.data() + 3);
-  const std::uint8_t index = q[5];
+  const std::uint16_t address = req->address();
+  const std::uint8_t index = req->index();
   if (cmd == std::uint8_t(Cmd::BlockRead) && address == kAddrLive) {
     if (index == std::uint8_t(LiveIndex::Live) || index == std::uint8_t(LiveIndex::LiveShort))
       return LiveReply(index, nowMs);
@@ -173,8 +202,9 @@ std::optional<InReport> SimMeter::Handle(const OutReport& q, std::int64_t nowMs)
   }
   if (cmd == std::uint8_t(Cmd::RegisterAccess) && address == std::uint16_t(Reg::SampleRate)) {
     if (index == kRegWrite && len >= 6) {
-      if (!sc_.forcedRate && q[6] < kRateIndexCount) rateIndex_ = q[6];
-      return RegisterReply(address, index, q[6]);
+      const std::uint8_t rate = req->Data(0);
+      if (!sc_.forcedRate && rate < kRateIndexCount) rateIndex_ = rate;
+      return RegisterReply(address, index, rate);
     }
     if (index == kRegRead) return RegisterReply(address, index, std::uint8_t(rateIndex_));
   }
@@ -205,9 +235,11 @@ std::int64_t SimTransport::NowMs() const { return clock_() - startMs_; }
 // Called with mutex_ held (peers run inside Write and Read).
 SimWorld SimTransport::World() {
   SimWorld w;
-  w.vbus = [this] { return meter_.voltage(); };
+  w.vbus = [this] { return meter_.VoltageAt(NowMs()); };
   w.setVbus = [this](double v) { meter_.SetLoad(v, meter_.current()); };
-  w.current = [this] { return meter_.current(); };
+  w.current = [this] { return meter_.CurrentAt(NowMs()); };
+  w.moveVbus = [this](double v, std::int64_t atMs, std::int64_t rampMs) { meter_.MoveVbus(v, atMs, rampMs); };
+  w.setLoadCurrent = [this](double a, std::int64_t atMs) { meter_.SetLoadCurrent(a, atMs); };
   w.restart = [this](bool boot, std::int64_t afterMs) {
     UnplugLocked();
     restartBoot_ = boot;
@@ -320,7 +352,8 @@ LinkStatus SimTransport::Write(const OutReport& report) {
   } else {
     meter_.HandleAll(report, now, out);
   }
-  const bool isLive = report[2] == std::uint8_t(Cmd::BlockRead) && U16(report.data() + 3) == kAddrLive;
+  const std::optional<AppRequest> req = AppRequest::Parse(report);
+  const bool isLive = req && req->Is(Cmd::BlockRead) && req->address() == kAddrLive;
   if (isLive && sc.silentLiveAfterMs && now >= *sc.silentLiveAfterMs) return Done{};
   for (auto& r : out) replies_.push_back({ReplyDueLocked(now), r});
   cv_.notify_all();  // a reply, or a peer's delayed one, changes when the reader must wake

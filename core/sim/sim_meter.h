@@ -49,7 +49,13 @@ class SimMeter {
   const std::vector<std::unique_ptr<SimPeer>>& peers() const { return peers_; }
   void SetFirmwareIdentity(std::uint32_t version, std::uint32_t build);
 
-  void SetLoad(double volts, double amps);
+  void SetLoad(double volts, double amps);  // at once; forgets the schedule below
+  // The supply's schedule (SimWorld::moveVbus, setLoadCurrent).
+  void MoveVbus(double volts, std::int64_t atMs, std::int64_t rampMs);
+  void SetLoadCurrent(double amps, std::int64_t atMs);
+  // What the meter measures at `nowMs`: the scenario's load, the schedule and the ripple.
+  double VoltageAt(std::int64_t nowMs) const;
+  double CurrentAt(std::int64_t nowMs) const;
   double voltage() const { return sc_.voltage; }
   double current() const { return sc_.current; }
   int rateIndex() const { return rateIndex_; }
@@ -59,7 +65,7 @@ class SimMeter {
  private:
   proto::InReport LiveReply(int index, std::int64_t nowMs);
   proto::InReport FastBlockReply(std::int64_t nowMs) const;
-  double VoltageAt(std::int64_t nowMs) const;
+  double BusAt(std::int64_t nowMs) const;
   void Integrate(std::int64_t nowMs);
 
   Scenario sc_;
@@ -71,6 +77,12 @@ class SimMeter {
   double energyMwS_ = 0;   // mW·ms
   std::int64_t runMs_ = 0;
   std::vector<std::unique_ptr<SimPeer>> peers_;
+  struct BusMove {
+    std::int64_t atMs, rampMs;
+    double from, to;
+  };
+  std::vector<BusMove> busMoves_;                           // in time order
+  std::vector<std::pair<std::int64_t, double>> loadSteps_;  // (from ms, amps), in time order
 };
 
 // Events the host sees from the simulated meter (plugging and system sleep).

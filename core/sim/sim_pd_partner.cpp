@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/link/frame.h"
 #include "core/link/reply_builder.h"
 #include "core/pd/pd_capture.h"
 
@@ -20,8 +21,8 @@ constexpr int kRevision30 = 2;
 constexpr std::int64_t kGoodCrcDelayMs = 1;
 constexpr std::int64_t kAcceptDelayMs = 3;
 constexpr std::int64_t kPsRdyDelayMs = 30;    // the supply settles before PS_RDY
-constexpr std::int64_t kHardResetOffMs = 30;  // bus to 0 V after a hard reset
-constexpr std::int64_t kHardResetOnMs = 700;  // and back to 5 V
+constexpr std::int64_t kHardResetOffMs = SimPdPartner::kHardResetOffMs;
+constexpr std::int64_t kHardResetOnMs = SimPdPartner::kHardResetOnMs;
 constexpr double kVSafe5V = 5.0;
 
 // The charger: fixed 5, 9, 12, 15, 20 V at 3 A (5 V: unconstrained power, USB communication)
@@ -72,8 +73,12 @@ bool IsStructuredRequest(std::uint32_t vdmHeader, pd::VdmCommand command) {
 
 }  // namespace
 
-SimPdPartner::SimPdPartner(PdPartner partner, SimWorld world)
-    : partner_(partner), world_(std::move(world)), offered_(kChargerPdos) {}
+SimPdPartner::SimPdPartner(PdPartner partner, SimWorld world, std::vector<PdScriptStep> script, double loadAmps)
+    : partner_(partner), world_(std::move(world)), offered_(kChargerPdos), script_(std::move(script)), loadAmps_(loadAmps) {}
+
+std::int64_t SimPdPartner::RampMs(double fromVolts, double toVolts) {
+  return std::int64_t(std::ceil(std::fabs(toVolts - fromVolts) / kSlewVoltsPerMs - 1e-9));
+}
 
 int& SimPdPartner::IdOf(Side side) {
   switch (side) {
@@ -129,6 +134,13 @@ std::int64_t SimPdPartner::ChargerCapabilities(std::int64_t t) {
 
 std::int64_t SimPdPartner::ChargerRequest(std::uint32_t rdo, std::int64_t t) {
   t = Send(Side::Sink, int(DataMsg::Request), {rdo}, t) + kAcceptDelayMs;
+  const std::optional<double> target = AcceptedVoltage(rdo);
+  if (!target) return Send(Side::Source, int(ControlMsg::Reject), {}, t);
+  t = Send(Side::Source, int(ControlMsg::Accept), {}, t) + kPsRdyDelayMs;
+  return Send(Side::Source, int(ControlMsg::PS_RDY), {}, t, target);
+}
+
+std::optional<double> SimPdPartner::AcceptedVoltage(std::uint32_t rdo) const {
   const int pos = int(pd::rdo::kPositionList.Of(rdo));
   std::optional<double> target;
   if (pos >= 1 && pos <= int(offered_.size())) {
@@ -144,9 +156,62 @@ std::int64_t SimPdPartner::ChargerRequest(std::uint32_t rdo, std::int64_t t) {
       if (inRange) target = v;
     }
   }
+  return target;
+}
+
+std::int64_t SimPdPartner::ScriptedRequest(std::uint32_t rdo, double amps, std::int64_t t) {
+  t = Send(Side::Sink, int(DataMsg::Request), {rdo}, t) + kAcceptDelayMs;
+  const std::optional<double> target = AcceptedVoltage(rdo);
   if (!target) return Send(Side::Source, int(ControlMsg::Reject), {}, t);
+  const std::int64_t accept = t;
   t = Send(Side::Source, int(ControlMsg::Accept), {}, t) + kPsRdyDelayMs;
-  return Send(Side::Source, int(ControlMsg::PS_RDY), {}, t, target);
+  static_assert(2 * kGoodCrcDelayMs + kPsRdyDelayMs == kPsRdyAfterAcceptMs);
+  if (world_.moveVbus) world_.moveVbus(*target, accept + kSrcTransitionMs, RampMs(busVolts_, *target));
+  busVolts_ = *target;
+  if (world_.setLoadCurrent) world_.setLoadCurrent(amps, t);
+  return Send(Side::Source, int(ControlMsg::PS_RDY), {}, t);
+}
+
+std::int64_t SimPdPartner::ScriptedHardReset(std::int64_t t) {
+  Queue(t, pd::MakePdRecord(RecordKind::HardReset, pd::kHardResetSent));
+  if (world_.setLoadCurrent) world_.setLoadCurrent(0, t + kHardResetOffMs);
+  if (world_.moveVbus) world_.moveVbus(0, t + kHardResetOffMs, RampMs(busVolts_, 0));
+  if (world_.moveVbus) world_.moveVbus(kVSafe5V, t + kHardResetOnMs, RampMs(0, kVSafe5V));
+  if (world_.setLoadCurrent) world_.setLoadCurrent(loadAmps_, t + kHardResetOnMs);
+  busVolts_ = kVSafe5V;
+  sourceId_ = sinkId_ = portId_ = plugId_ = 0;
+  return t + kHardResetOnMs + 100;
+}
+
+void SimPdPartner::RunScript(std::int64_t t) {
+  busVolts_ = world_.vbus ? world_.vbus() : kVSafe5V;
+  t = ChargerCapabilities(t) + 5;
+  for (const PdScriptStep& step : script_) {
+    const std::int64_t start = t;
+    if (step.kind == PdScriptStep::Kind::HardReset) {
+      t = ScriptedHardReset(t);
+      t = ChargerCapabilities(t) + 5;
+      t = ScriptedRequest(FixedRdo(1, 300, 300), loadAmps_, t);
+      t += step.holdMs;
+      continue;
+    }
+    // The offer that gives the voltage: a fixed PDO of that voltage, or the PPS APDO.
+    int pos = 0;
+    for (std::size_t k = 0; k < offered_.size() && pos == 0; ++k) {
+      const std::uint32_t p = offered_[k];
+      const bool fixed = pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Fixed);
+      if (step.kind == PdScriptStep::Kind::Fixed && fixed && std::fabs(pd::fixed_pdo::kVoltage.Value(p) - step.volts) < 0.025)
+        pos = int(k) + 1;
+      if (step.kind == PdScriptStep::Kind::Pps && pd::kPdoKind.Of(p) == std::uint32_t(pd::PdoKind::Augmented))
+        pos = int(k) + 1;
+    }
+    // An unoffered voltage still goes out, at position 0: the charger rejects it.
+    const std::uint32_t rdo = step.kind == PdScriptStep::Kind::Pps
+                                  ? PpsRdo(pos, int(std::lround(step.volts * 1000)), 3000)
+                                  : FixedRdo(pos, 300, 300);
+    ScriptedRequest(rdo, step.amps.value_or(loadAmps_), t);
+    t = start + step.holdMs;
+  }
 }
 
 std::int64_t SimPdPartner::ChargerHardReset(bool sentByMeter, std::int64_t t) {
@@ -192,7 +257,10 @@ void SimPdPartner::EnterMode(int mode, std::int64_t now) {
   queue_.clear();
   sourceId_ = sinkId_ = portId_ = plugId_ = 0;
   const std::int64_t t = now + kAttachDelayMs;
-  if (mode == 1 && partner_ == PdPartner::Charger) {
+  if (mode == 1 && partner_ == PdPartner::Charger && !script_.empty()) {
+    offered_ = kChargerPdos;
+    RunScript(t);
+  } else if (mode == 1 && partner_ == PdPartner::Charger) {
     offered_ = kChargerPdos;
     // Attach: the charger offers; the meter, as sink, takes 5 V.
     ChargerRequest(FixedRdo(1, 300, 300), ChargerCapabilities(t) + 5);
@@ -206,11 +274,11 @@ void SimPdPartner::EnterMode(int mode, std::int64_t now) {
 void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now) {
   if (mode_ != 1 && mode_ != 3) return;  // the front end only listens in Idle and Monitor
   const std::uint8_t kind = buf[0];
-  const std::uint16_t given = std::uint16_t(buf[1] | buf[2] << 8);
+  const std::uint16_t given = pd::HeaderOf({buf, std::size_t(pd::kObjectsOffset)});
   const int type = int(pd::header::kType.Of(given));
   const int n = data ? int(pd::header::kObjectCount.Of(given)) : 0;
   std::vector<std::uint32_t> objects;
-  for (int i = 0; i < n; ++i) objects.push_back(U32(buf + 3 + 4 * i));
+  for (int i = 0; i < n; ++i) objects.push_back(U32(buf + pd::kObjectsOffset + 4 * i));
   std::int64_t t = now + 2;
   const bool charger = partner_ == PdPartner::Charger && mode_ == 1;
   if (kind == std::uint8_t(RecordKind::HardReset)) {
@@ -266,14 +334,16 @@ void SimPdPartner::Transmit(const std::uint8_t* buf, bool data, std::int64_t now
 }
 
 bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<InReport>& out) {
-  if (req[0] != kAppRequest || req[2] != std::uint8_t(Cmd::RegisterAccess)) return false;
-  const std::uint16_t address = U16(req.data() + 3);
-  const std::uint8_t op = req[5];
+  const std::optional<AppRequest> q = AppRequest::Parse(req);
+  if (!q || !q->Is(Cmd::RegisterAccess)) return false;
+  const std::uint16_t address = q->address();
+  const std::uint8_t op = q->index();
   if (address == std::uint16_t(Reg::AnalyserMode)) {
     ReplyBuilder r = ReplyBuilder::Register(address, op);
     if (op == kRegWrite) {
-      if (req[6] <= 3) EnterMode(req[6], nowMs);
-      r.Raw(voltarc::layout::kRegisterReply.value, req[6]);
+      const std::uint8_t mode = q->Data(0);
+      if (mode <= 3) EnterMode(mode, nowMs);
+      r.Raw(voltarc::layout::kRegisterReply.value, mode);
     } else if (op == kRegRead) {
       r.Raw(voltarc::layout::kModeReport.status, 0).Raw(voltarc::layout::kModeReport.mode, mode_);
     } else {
@@ -283,7 +353,7 @@ bool SimPdPartner::Handle(const OutReport& req, std::int64_t nowMs, std::vector<
     return true;
   }
   if ((address == std::uint16_t(Reg::PdSendData) || address == std::uint16_t(Reg::PdSendControl)) && op == kRegWrite) {
-    Transmit(req.data() + 6, address == std::uint16_t(Reg::PdSendData), nowMs);
+    Transmit(q->data(), address == std::uint16_t(Reg::PdSendData), nowMs);
     out.push_back(ReplyBuilder::Register(address, op));
     return true;
   }
@@ -341,7 +411,7 @@ void SimPdPartner::OnPowerLoss() {
 
 std::unique_ptr<SimPeer> MakePdPartner(const Scenario& scenario, SimWorld world) {
   if (scenario.pdPartner == PdPartner::None) return nullptr;
-  return std::make_unique<SimPdPartner>(scenario.pdPartner, std::move(world));
+  return std::make_unique<SimPdPartner>(scenario.pdPartner, std::move(world), scenario.pdScript, scenario.current);
 }
 
 }  // namespace voltarc::sim

@@ -12,6 +12,11 @@
 //            3.3-21 V 3 A supply; in Sniffer mode the meter is its sink: the charger sends its
 //            capabilities on attach, acknowledges every message, accepts valid requests,
 //            moves the bus and sends PS_RDY, and answers resets.
+//            With a script (pd-script=...) its sink follows the script's steps instead: each
+//            contract step is a Request, Accept and PS_RDY, the bus moving to the new
+//            voltage kSrcTransitionMs after the Accept at kSlewVoltsPerMs and the load
+//            drawing the step's current from the PS_RDY on; a hardreset step is a Hard Reset
+//            sent by the meter, the bus off and back at 5 V, and the default 5 V contract.
 //   Monitor  in Monitor mode, a laptop charger and a phone negotiate through the meter: a
 //            fixed contract, the cable's Discover Identity on SOP', a programmable request,
 //            a Hard Reset, a few VOOC packets and a new fixed contract.
@@ -35,8 +40,19 @@ class SimPdPartner final : public SimPeer {
  public:
   static constexpr std::int64_t kFrameFlushMs = 10;
   static constexpr std::int64_t kAttachDelayMs = 60;
+  // The scripted supply's transition: it starts moving this long after its Accept, at this
+  // slew rate, and its PS_RDY follows the Accept by kPsRdyAfterAcceptMs (the Accept's
+  // GoodCRC exchange and the supply's own delay).
+  static constexpr std::int64_t kSrcTransitionMs = 25;
+  static constexpr double kSlewVoltsPerMs = 0.1;
+  static constexpr std::int64_t kPsRdyAfterAcceptMs = 32;
+  static constexpr std::int64_t kHardResetOffMs = 30;   // bus falls to 0 V after a hard reset
+  static constexpr std::int64_t kHardResetOnMs = 700;   // and rises to 5 V again
+  // A step's request follows the previous step's start by its hold time; after the script
+  // the last contract stays.
+  static std::int64_t RampMs(double fromVolts, double toVolts);
 
-  SimPdPartner(PdPartner partner, SimWorld world);
+  SimPdPartner(PdPartner partner, SimWorld world, std::vector<PdScriptStep> script = {}, double loadAmps = 0);
 
   bool Handle(const proto::OutReport& request, std::int64_t nowMs, std::vector<proto::InReport>& out) override;
   void Poll(std::int64_t nowMs, std::vector<proto::InReport>& out) override;
@@ -69,6 +85,11 @@ class SimPdPartner final : public SimPeer {
   std::int64_t ChargerCapabilities(std::int64_t t);
   std::int64_t ChargerRequest(std::uint32_t rdo, std::int64_t t);
   std::int64_t ChargerHardReset(bool sentByMeter, std::int64_t t);
+  // The target voltage of a request the charger accepts; nothing for one it rejects.
+  std::optional<double> AcceptedVoltage(std::uint32_t rdo) const;
+  std::int64_t ScriptedRequest(std::uint32_t rdo, double amps, std::int64_t t);
+  std::int64_t ScriptedHardReset(std::int64_t t);
+  void RunScript(std::int64_t t);
   std::int64_t CableIdentity(Side asker, std::int64_t t);
   std::int64_t MonitorScript(std::int64_t t);
   int& IdOf(Side side);
@@ -79,6 +100,9 @@ class SimPdPartner final : public SimPeer {
   std::deque<Pending> queue_;
   int sourceId_ = 0, sinkId_ = 0, portId_ = 0, plugId_ = 0;
   std::vector<std::uint32_t> offered_;  // the charger's current capabilities
+  std::vector<PdScriptStep> script_;
+  double loadAmps_ = 0;   // the load's current where a step names none
+  double busVolts_ = 5;   // where the scripted supply leaves the bus
 };
 
 // The PD partner the scenario asks for (pd=charger|monitor|emarker), or null.

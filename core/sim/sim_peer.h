@@ -19,6 +19,12 @@ struct SimWorld {
   std::function<double()> vbus;                 // V on the bus now
   std::function<void(double volts)> setVbus;    // the supply moves the bus to this
   std::function<double()> current;              // A through the meter now
+  // The supply's schedule, in the meter's own milliseconds: from `atMs` the bus moves in a
+  // straight line to `volts` over `rampMs`; from `atMs` the load draws `amps`. Each entry
+  // must start no earlier than the last one given and later than what the meter already
+  // measured (so a reported sample never changes).
+  std::function<void(double volts, std::int64_t atMs, std::int64_t rampMs)> moveVbus;
+  std::function<void(double amps, std::int64_t atMs)> setLoadCurrent;
   // The meter restarts: it drops off the bus and comes back after `afterMs`, in its
   // bootloader (manufacturer "BOOT") or its application ("APP").
   std::function<void(bool bootloader, std::int64_t afterMs)> restart;

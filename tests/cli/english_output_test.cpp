@@ -2,6 +2,7 @@
 // Chinese character (texts of the program; a file's own texts are the user's data).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,19 @@ TEST_F(EnglishOutput, PdCommands) {
   ExpectEnglish({"pd", "rows", data});
   ExpectEnglish({"pd", "rows", data, "--hide-goodcrc"});
   ExpectEnglish({"--simulate=pd=charger", "pd", "capture", "--count", "4", "--json"});
+}
+
+// The Monitor mode's hint is two sentences, with no run of tabs between them.
+TEST_F(EnglishOutput, MonitorHintHasNoTabs) {
+  // The hint is a log line, which the program writes to its own standard output.
+  FILE* pipe = popen(VOLTARC_CLI_EXE " --simulate=pd=monitor pd mode monitor 2>&1", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string all;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << all;
+  EXPECT_NE(all.find("E-Marker (5 A). Plug orientation"), std::string::npos) << all;
+  EXPECT_EQ(all.find('\t'), std::string::npos) << all;
 }
 
 TEST_F(EnglishOutput, FirmwareFlashAndItsFailures) {

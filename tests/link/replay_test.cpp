@@ -10,6 +10,7 @@
 #include "core/link/frame.h"
 #include "core/link/replay_trace.h"
 #include "core/link/replay_transport.h"
+#include "core/link/reply_builder.h"
 #include "core/link/wire_trace.h"
 
 namespace voltarc {
@@ -39,13 +40,7 @@ std::string Sent(int ms, const proto::OutReport& r, bool refused = false) {
 
 // A reply line: marker, length, command, address, index, then `tag` to tell replies apart.
 std::string Reply(int ms, std::uint8_t cmd, std::uint16_t addr, std::uint8_t index, std::uint8_t tag) {
-  proto::InReport r{};
-  r[0] = proto::kAppReply;
-  r[1] = 0x3F;
-  r[2] = cmd;
-  proto::PutU16(r.data() + 3, addr);
-  r[5] = index;
-  r[6] = tag;
+  const proto::InReport r = ReplyBuilder(cmd, addr, index).Bytes(6, {tag}).report();
   return std::to_string(ms) + " < " + HexBytes(r.data(), int(r.size())) + "\n";
 }
 
@@ -165,6 +160,7 @@ struct Step {
   std::vector<int> followUp = {};  // Matched: trace lines played after it
   int reportedLine = -1;           // -1: no report; 0: "end of trace"; else the line named
   bool stillAnswering = false;     // the previous request of its key still has reports coming
+  std::vector<int> passedBy = {};  // Matched: lines played first, the meter's own after requests passed by
 };
 
 struct MatchCase {
@@ -183,6 +179,7 @@ TEST_P(Matching, FollowsTheTrace) {
     const auto o = script.Take(s.request, [&](int) { return s.stillAnswering; });
     EXPECT_EQ(o.verdict, s.verdict);
     EXPECT_EQ(Lines(o.followUp), s.followUp);
+    EXPECT_EQ(Lines(o.passedBy), s.passedBy);
     ASSERT_EQ(o.mismatch.has_value(), s.reportedLine >= 0);
     if (o.mismatch) {
       EXPECT_EQ(o.mismatch->nextLine, s.reportedLine);
@@ -219,6 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {kModeMonitor, V::Unmatched, {}, 4},
                    {kModeMonitor, V::Unmatched, {}, -1},
                    {kModeSniffer, V::Matched, {5, 6}}}},
+        // The program never sets the mode the trace recorded: the capture the meter sent on
+        // its own after it still comes (ahead of the next poll's reply), the mode's reply
+        // does not; were the mode set later, the capture would not come twice.
+        MatchCase{"CaptureAfterARequestPassedBy", kPdTrace,
+                  {{kPoll, V::Matched, {3}},
+                   {kPoll, V::Matched, {8}, -1, false, {6}},
+                   {kModeSniffer, V::Matched, {5}}}},
         // A request of a key the trace never had: the next request the trace expects.
         MatchCase{"UnknownRequestNamesTheNextRecorded", kPdTrace,
                   {{kPoll, V::Matched, {3}}, {kHello, V::Unmatched, {}, 4}}},
@@ -229,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kHello, V::Unmatched, {}, 0}}},
         // The program polls on after the recording ended: nothing comes, nothing is reported.
         MatchCase{"PollsPastTheEnd", kPdTrace,
-                  {{kPoll, V::Matched, {3}}, {kPoll, V::Matched, {8}}, {kPoll, V::Absorbed}, {kPoll, V::Absorbed}}},
+                  {{kPoll, V::Matched, {3}},
+                   {kPoll, V::Matched, {8}, -1, false, {6}},
+                   {kPoll, V::Absorbed},
+                   {kPoll, V::Absorbed}}},
         // A re-send while the first is still being answered is no new request...
         MatchCase{"ResendWhileAnswered", kHead + Sent(0, kModeSniffer) + Reply(30, 0x31, 0xB130, 1, 2) +
                                              Sent(40, kModeMonitor) + Reply(41, 0x31, 0xB130, 1, 3),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/link/reply.h"
 #include "fakes.h"
 
 namespace voltarc {
@@ -73,6 +74,34 @@ TEST(Recorder, NothingRecordedBeforeTheFirstReading) {
   ASSERT_EQ(st.Count(), 1u);
   EXPECT_EQ(st.TimeAt(0), 0.0);
   EXPECT_DOUBLE_EQ(st.ValueAt(Series::Voltage, 0), 5.0);  // no zero sample at the start
+}
+
+// Where the recording's time 0 lies on the steady clock (what PD messages are placed by):
+// unknown before the first sample, never later than any batch allows, forgotten by a new
+// recording.
+TEST(Recorder, StartOnTheSteadyClockIsBoundedByEveryBatch) {
+  Rig r;
+  r.live.NewFastBlock(1000, 2000);
+  Start(r, 4);
+  const double before = double(SteadyMicrosNow()) / 1e6;
+  r.rec.Tick();
+  EXPECT_FALSE(r.rec.StartSteadySeconds());
+  r.live.NewFastBlock(4000, 4000);
+  r.rec.Tick();
+  const auto first = r.rec.StartSteadySeconds();
+  ASSERT_TRUE(first);
+  // The block's last sample (9 ms into the recording) was taken no later than now.
+  EXPECT_LE(*first, double(SteadyMicrosNow()) / 1e6 - 0.009 + 1e-9);
+  EXPECT_GE(*first, before - 0.009 - 1e-9);
+  // Blocks that come at once (a late reply) move the bound earlier; none moves it later.
+  for (int k = 0; k < 5; ++k) r.live.NewFastBlock(4000, 4000);
+  r.rec.Tick();
+  const auto later = r.rec.StartSteadySeconds();
+  ASSERT_TRUE(later);
+  EXPECT_LT(*later, *first - 0.04);  // 50 ms more of samples in (much) less real time
+  r.rec.EndRecording();
+  Start(r, 4);
+  EXPECT_FALSE(r.rec.StartSteadySeconds());
 }
 
 TEST(Recorder, AbsoluteCurrentFlag) {

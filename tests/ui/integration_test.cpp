@@ -1,6 +1,7 @@
 // The whole program over the simulated meter, offscreen: recording from the control page,
 // export and import of the recorded page, and the settings dialog's colour change.
 // Every box, picker and dialog run goes through a seam, so nothing blocks.
+#include <fstream>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pd/timeline_file.h"
 #include "core/config/settings.h"
 #include "ui/app/languages.h"
 #include "ui/app/notices.h"
@@ -214,6 +216,68 @@ class IntegrationTest : public QObject {
     // The voltage sits in the upper part of its axis.
     const QCPRange vr = imported->plot()->yAxis->range();
     QVERIFY(vr.upper > vr.lower);
+  }
+
+  // The timeline file beside a recording comes back with it; a damaged one is a log line
+  // and the recording imports all the same; without one nothing is announced.
+  void timelineFileComesBackWithTheImport() {
+    Program p;
+    const fs::path file = fs::path(p.dir.path().toStdString()) / "run.osc";
+    {
+      std::vector<char> bytes(64 + 3 * 64, 0);
+      for (int k = 0; k < 3; ++k) {
+        const double t = k * 0.01 / 86400, v = 5.0;
+        std::memcpy(&bytes[64 + 64 * k], &t, sizeof t);
+        std::memcpy(&bytes[64 + 64 * k + 8], &v, sizeof v);
+      }
+      std::FILE* f = std::fopen(file.string().c_str(), "wb");
+      QVERIFY(f);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    pd::TimelineFile timeline;
+    timeline.captureOffsetSeconds = 0.25;
+    timeline.events.push_back({0.01, pd::TimelineKind::PsRdy, "PS_RDY", Text::Verbatim("PS RDY"), 3});
+    QVERIFY(pd::WriteTimelineFile(file, timeline));
+    const QString path = QString::fromStdString(file.string());
+    p.files().setOpenFilePicker([path](QWidget*, const QString&) { return path; });
+    int announced = 0;
+    ui::CurvePageView* announcedPage = nullptr;
+    QObject::connect(&p.files(), &ui::RecordingFiles::timelineImported,
+                     [&](ui::CurvePageView* page, std::shared_ptr<const pd::TimelineFile> t) {
+                       ++announced;
+                       announcedPage = page;
+                       QCOMPARE(t->events.size(), std::size_t(1));
+                     });
+    QVERIFY(p.files().startImport());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(p.files().lastImport().ok());
+    QCOMPARE(announced, 1);
+    QCOMPARE(announcedPage, p.rec().newestPage());
+    QVERIFY(p.files().lastTimeline());
+    QCOMPARE(p.files().lastTimeline()->captureOffsetSeconds, 0.25);
+    QCOMPARE(p.files().lastTimeline()->events.front().label, std::string("PS_RDY"));
+    // The event stands on the imported page as a marker at its time, with its row.
+    const auto& markers = announcedPage->markers()->Markers();
+    QCOMPARE(markers.size(), std::size_t(1));
+    QCOMPARE(markers.front().time, 0.01 / 86400);
+    QCOMPARE(markers.front().kind, ui::MarkerKind::PsRdy);
+    QCOMPARE(markers.front().pdRow, 3);
+
+    { std::ofstream(pd::TimelineFilePath(file), std::ios::trunc) << "{\"format\":"; }
+    QVERIFY(p.files().startImport());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(p.files().lastImport().ok());
+    QCOMPARE(announced, 1);
+    QVERIFY(!p.files().lastTimeline());
+    QVERIFY(LogText(*p.window).contains("时间线文件已损坏,已忽略:"));
+
+    fs::remove(pd::TimelineFilePath(file));
+    QVERIFY(p.files().startImport());
+    QVERIFY(p.WaitForFiles());
+    QVERIFY(p.files().lastImport().ok());
+    QCOMPARE(announced, 1);
+    QVERIFY(!p.files().lastTimeline());
   }
 
   void truncatedFileLoadsWhatIsWhole() {

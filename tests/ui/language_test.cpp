@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "core/config/settings.h"
+#include "tests/ui/window_fit.h"
 #include "ui/app/languages.h"
 #include "ui/app/notices.h"
 #include "ui/app/main_window.h"
@@ -118,48 +119,8 @@ QList<Seen> VisibleTexts(QWidget* root) {
   return out;
 }
 
-// Labels and buttons whose text needs more room than they got (cut at the right or bottom).
-QStringList Clipped(QWidget* root) {
-  QStringList out;
-  QList<QWidget*> widgets = root->findChildren<QWidget*>();
-  for (QWidget* w : widgets) {
-    if (!w->isVisibleTo(root)) continue;
-    QString text;
-    int room = 0;
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-      if (l->textFormat() == Qt::RichText || l->text().isEmpty()) continue;
-      if (l->wordWrap()) {
-        // Wrapped: every line must fit in the height it got.
-        const int need = l->heightForWidth(l->width());
-        if (need > l->height())
-          out << QStringLiteral("%1 \"%2\" needs %3 px high, has %4").arg(Name(w), l->text()).arg(need).arg(l->height());
-        continue;
-      }
-      text = l->text();
-      room = l->contentsRect().width() - 2 * l->margin() - 2 * l->indent();
-    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-      if (b->text().isEmpty()) continue;
-      text = b->text();
-      room = b->width() - 8;
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {  // check and radio boxes
-      if (b->text().isEmpty()) continue;
-      if (b->hasHeightForWidth()) {
-        const int need = b->heightForWidth(b->width());
-        if (need > b->height())
-          out << QStringLiteral("%1 \"%2\" needs %3 px high, has %4").arg(Name(w), b->text()).arg(need).arg(b->height());
-      } else if (b->sizeHint().width() > b->width())
-        out << QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(Name(w), b->text()).arg(b->sizeHint().width()).arg(b->width());
-      continue;
-    } else {
-      continue;
-    }
-    const QFontMetrics fm(w->font());
-    int need = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) need = std::max(need, fm.horizontalAdvance(line));
-    if (need > room) out << QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(Name(w), text).arg(need).arg(room);
-  }
-  return out;
-}
+// Labels and buttons whose text needs more room than they got (the window-fit test's check).
+QStringList Clipped(QWidget* root) { return voltarc::testing::ClippedTexts(root); }
 
 // The program over the simulated meter in one language, with a recording on a curve page.
 struct Program {
@@ -252,15 +213,6 @@ class LanguageTest : public QObject {
     });
     p.window->OpenSettingsDialog();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    // The screenshots of the README: VOLTARC_SCREENSHOT_DIR=docs, run under xvfb-run.
-    const QString shots = qEnvironmentVariable("VOLTARC_SCREENSHOT_DIR");
-    const bool doubled = p.window->devicePixelRatio() > 1.5;
-    if (!shots.isEmpty() && (!doubled || language == 3)) {
-      QTest::qWait(300);  // a few live readings on the dashboard
-      const QString file = QStringLiteral("%1/main-window-%2%3.png")
-                               .arg(shots, LanguageSuffix(language), doubled ? QStringLiteral("-2x") : QString());
-      QVERIFY(p.window->grab().save(file));
-    }
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -185,6 +186,15 @@ void MainWindow::SetUpRecording() {
   files_ = std::make_unique<RecordingFiles>(*recording_, settings_, logSink_, this);
   connect(recording_.get(), &RecordingController::exportRequested, files_.get(), &RecordingFiles::startExport);
   connect(recording_.get(), &RecordingController::importRequested, files_.get(), &RecordingFiles::startImport);
+  // An imported recording's PD events (from its timeline file) stand on its page as markers.
+  connect(files_.get(), &RecordingFiles::timelineImported, this,
+          [](CurvePageView* page, std::shared_ptr<const pd::TimelineFile> timeline) {
+            if (!page || !timeline) return;
+            std::vector<ChartMarker> markers;
+            markers.reserve(timeline->events.size());
+            for (const pd::TimelineEvent& e : timeline->events) markers.push_back(MarkerOf(e));
+            page->setMarkers(std::move(markers));
+          });
   offline_ = std::make_unique<OfflineReadoutController>(*recording_, session(), connection_->sender(), router(),
                                                         logSink_, clock_);
   files_->setOfflineReadout(&offline_->readout());
@@ -413,8 +423,7 @@ void MainWindow::OpenPdAnalyser() {
     pdAnalyser_->ConnectTo(router(), session());
     // The analyser's rows go on the recording's page as markers while both run.
     if (recording_)
-      markerFeed_ = std::make_unique<PdMarkerFeed>(*recording_, *pdAnalyser_,
-                                                   PdAnalyserWindow::DefaultHooks().monotonicSeconds);
+      markerFeed_ = std::make_unique<PdMarkerFeed>(*recording_, *pdAnalyser_);
   }
   pdAnalyser_->ShowAnalyser(session().meterIdentified() != 0);
 }
@@ -516,6 +525,13 @@ void MainWindow::ReplacePage(int index, QWidget* page, const QString& title) {
   delete old;
   pageTabs_->insertTab(index, page, title);
   if (wasCurrent) pageTabs_->setCurrentIndex(index);
+  // The right column as wide as its widest page needs in this language, never narrower than
+  // its usual width; the log box below keeps to the same width.
+  pageTabs_->setMinimumWidth(0);
+  pageTabs_->setMaximumWidth(QWIDGETSIZE_MAX);
+  const int width = std::max(kRightColumnWidth, pageTabs_->minimumSizeHint().width());
+  pageTabs_->setFixedWidth(width);
+  logBox_->setFixedWidth(width);
 }
 
 void MainWindow::SetControlPage(QWidget* page) {

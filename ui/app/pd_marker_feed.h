@@ -3,18 +3,17 @@
 // selected there brings its time into view on the page.
 //
 // A row's time on the recording's axis is its own seconds (since the capture's time base)
-// plus the offset between the two clocks: the capture's time base minus the recording's
-// start, both on the steady clock.
+// plus the offset between the two clocks (pd::LiveCaptureOffset).
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/pd/pd_store.h"
+#include "core/pd/timeline.h"
 #include "ui/view/chart_markers.h"
 
 namespace voltarc::ui {
@@ -23,6 +22,8 @@ class CurvePageView;
 class PdAnalyserWindow;
 class RecordingController;
 
+// The chart's marker of a timeline event.
+ChartMarker MarkerOf(const pd::TimelineEvent& event);
 // The marker of list row `row` of `store`, placed `offsetSeconds` after its own seconds;
 // nothing for a row that is not marked (GoodCRC, most control messages).
 std::optional<ChartMarker> MarkerOfRow(const pd::PdCaptureStore& store, std::size_t row, double offsetSeconds);
@@ -33,9 +34,7 @@ class PdMarkerFeed : public QObject {
   // How often new rows are looked for: the analyser's own repaint period.
   static constexpr int kPollPeriodMs = 40;
 
-  // `steadySeconds`: the steady clock the capture and the recording count on.
-  PdMarkerFeed(RecordingController& recording, PdAnalyserWindow& analyser, std::function<double()> steadySeconds,
-               QObject* parent = nullptr);
+  PdMarkerFeed(RecordingController& recording, PdAnalyserWindow& analyser, QObject* parent = nullptr);
 
   // Places the rows captured since the last call on the recording's page (the timer calls it).
   void Poll();
@@ -51,15 +50,10 @@ class PdMarkerFeed : public QObject {
 
   RecordingController& recording_;
   PdAnalyserWindow& analyser_;
-  std::function<double()> steady_;
   QTimer timer_;
   QPointer<CurvePageView> page_;
   std::size_t rows_ = 0;  // rows placed on page_
   bool hideGoodCrc_ = false;
-  // Upper bounds of the two time origins on the steady clock, tightened at every poll: a
-  // sample or row seen now was taken no later than now.
-  std::optional<double> recordingStart_;
-  std::optional<double> captureBase_;
 };
 
 }  // namespace voltarc::ui

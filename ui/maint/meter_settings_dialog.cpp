@@ -78,6 +78,15 @@ class SteppedScrollArea final : public QScrollArea {
   }
 };
 
+// Widens `dialog` (never narrows it) to what the page of `scroll` needs, so that no text of
+// the page is cut at the right whatever the language and the values shown.
+void FitPageWidth(QDialog* dialog, QScrollArea* scroll) {
+  const QMargins m = dialog->layout()->contentsMargins();
+  const int need = scroll->widget()->minimumSizeHint().width() + 2 * scroll->frameWidth() +
+                   scroll->verticalScrollBar()->sizeHint().width() + m.left() + m.right();
+  if (dialog->width() < need) dialog->resize(need, dialog->height());
+}
+
 // Texts that reach the widgets through variables (from the core), listed for the translation tools.
 [[maybe_unused]] constexpr const char* kTranslatable[] = {
     QT_TRANSLATE_NOOP("MeterSettingsDialog", "删除数据"),
@@ -162,7 +171,7 @@ void MeterSettingsDialog::BuildUi() {
   auto* outer = new QVBoxLayout(this);
   scroll_ = new SteppedScrollArea(this);
   scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // only on a screen too narrow for the page
   auto* page = new QWidget(scroll_);
   auto* root = new QVBoxLayout(page);
   auto reg = [](const QString& name, QWidget* w) {
@@ -314,6 +323,7 @@ void MeterSettingsDialog::BuildUi() {
   buttons->addWidget(cancel);
   outer->addLayout(buttons);
   resize(660, 640);
+  FitPageWidth(this, scroll_);
 
   connect(record, &QPushButton::clicked, this, [this] {
     if (SelectedGroup() >= 0) logic().ToggleRecording(SelectedGroup());
@@ -351,6 +361,7 @@ void MeterSettingsDialog::ShowSettings(const maint::SettingsDisplay& d) {
                                                 SettingsList::Sleep};
   for (std::size_t i = 0; i < d.lists.size(); ++i) lists_[kListOrder[i]]->setCurrentIndex(d.lists[i]);
   showing_ = false;
+  FitPageWidth(this, scroll_);
 }
 
 void MeterSettingsDialog::SetGroupLines(const std::array<std::string, maint::kGroupCount>& lines) {
@@ -368,12 +379,14 @@ void MeterSettingsDialog::SetGroupLine(int group, const std::string& line) {
 
 void MeterSettingsDialog::SetRecordButtonText(const Text& text) {
   static_cast<QPushButton*>(control(kRecordButton))->setText(Rendered(text));
+  FitPageWidth(this, scroll_);
 }
 
 void MeterSettingsDialog::SetResetStatus(const Text& text, maint::Rgb c) {
   auto* l = static_cast<QLabel*>(control(kResetStatus));
   l->setText(Rendered(text));
   l->setStyleSheet(QStringLiteral("color: rgb(%1,%2,%3);").arg(c.r).arg(c.g).arg(c.b));
+  FitPageWidth(this, scroll_);
 }
 
 void MeterSettingsDialog::EnableReset(bool enabled) { control(kResetButton)->setEnabled(enabled); }

@@ -40,6 +40,8 @@ namespace voltarc::ui {
 
 namespace {
 
+constexpr int kTitlePadding = 8;  // room beside a column title
+
 QString Tr(const char* text) { return QCoreApplication::translate("PdAnalyserWindow", text); }
 
 // The object names of the controls the analyser enables.
@@ -204,14 +206,14 @@ void PdAnalyserWindow::BuildLayout() {
   list_ = new QTableView(split);
   list_->setModel(model_);
   list_->setHorizontalHeader(new PdHeaderView(list_));
-  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);  // the user may widen a column
   list_->verticalHeader()->setVisible(false);
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setShowGrid(true);
   list_->setWordWrap(false);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QPalette pal = list_->palette();
   pal.setColor(QPalette::Base, QColor(pd::kListBackground.r, pd::kListBackground.g, pd::kListBackground.b));
   list_->setPalette(pal);
@@ -368,7 +370,20 @@ std::optional<bool> PdAnalyserWindow::requestedState(pd::PdControl c) const {
 
 void PdAnalyserWindow::LayoutList() {
   const int w = list_->viewport()->width(), h = list_->viewport()->height();
-  for (int c = 0; c < pd::kColumnCount; ++c) list_->setColumnWidth(c, w / pd::kColumns[std::size_t(c)].widthDivisor);
+  // Each column its share, at least as wide as its title; what that costs comes off the widest.
+  std::array<int, pd::kColumnCount> widths{};
+  const QFontMetrics titles(list_->horizontalHeader()->font());
+  int extra = -w, widest = 0;
+  for (int c = 0; c < pd::kColumnCount; ++c) {
+    const auto i = std::size_t(c);
+    widths[i] = std::max(w / pd::kColumns[i].widthDivisor,
+                         titles.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                             kTitlePadding);
+    extra += widths[i];
+    if (widths[i] > widths[std::size_t(widest)]) widest = c;
+  }
+  if (extra > 0) widths[std::size_t(widest)] = std::max(widths[std::size_t(widest)] / 2, widths[std::size_t(widest)] - extra);
+  for (int c = 0; c < pd::kColumnCount; ++c) list_->setColumnWidth(c, widths[std::size_t(c)]);
   QFont f(QStringLiteral("微软雅黑"));
   f.setPixelSize(std::max(8, h / 20));
   model_->SetRowFont(f);

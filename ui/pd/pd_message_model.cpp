@@ -52,7 +52,7 @@ QVariant PdMessageModel::data(const QModelIndex& index, int role) const {
 
 QVariant PdMessageModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= pd::kColumnCount) return {};
-  if (role == Qt::DisplayRole) return Rendered(pd::kColumns[std::size_t(section)].header);
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return Rendered(pd::kColumns[std::size_t(section)].header);
   return {};
 }
 

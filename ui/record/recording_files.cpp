@@ -240,14 +240,17 @@ bool RecordingFiles::startImportOf(const QString& file) {
   options.progress = progressToUi();
   worker_ = std::thread([this, path, options, file] {
     auto imported = std::make_shared<ImportedPage>(ImportOsc(path, options));
-    QMetaObject::invokeMethod(this, [this, imported, file] { finishImport(imported, file); },
+    auto timeline = std::make_shared<pd::TimelineFileRead>(pd::ReadTimelineFile(path));
+    QMetaObject::invokeMethod(this, [this, imported, timeline, file] { finishImport(imported, timeline, file); },
                               Qt::QueuedConnection);
   });
   return true;
 }
 
-void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QString) {
+void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, std::shared_ptr<pd::TimelineFileRead> timeline,
+                                  QString) {
   waitForWorker();
+  lastTimeline_.reset();
   if (progress_) progress_->Finish();
   FileResult result = imported->result;
   auto done = [&](const FileResult& r) {
@@ -257,6 +260,8 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QStrin
   };
   if (!imported->logText.empty()) LogMessage(log_, *clock_, imported->logText, false, true);
   if (!result.ok()) return done(result);
+  // A damaged timeline file costs only its markers and contracts: the recording imports.
+  if (!timeline->warning.empty()) LogMessage(log_, *clock_, timeline->warning);
   // A recording may have started while the file was read: the new page must not become
   // the recorder's newest page under a running recording.
   if (controller_.recorder().State() != RecorderState::Idle)
@@ -280,6 +285,10 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, QStrin
   w->pointsAppended();
   w->applyAxes();
   w->applyReadouts();
+  if (timeline->file) {
+    lastTimeline_ = std::make_shared<const pd::TimelineFile>(std::move(*timeline->file));
+    emit timelineImported(w, lastTimeline_);
+  }
   done(result);
 }
 

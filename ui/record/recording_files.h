@@ -16,6 +16,7 @@
 
 #include "core/config/settings.h"
 #include "core/link/ports.h"
+#include "core/pd/timeline_file.h"
 #include "core/record/offline_csv.h"
 #include "core/record/offline_readout.h"
 #include "core/record/recording_file.h"
@@ -64,18 +65,23 @@ class RecordingFiles : public QObject {
   const ExportResult& lastExport() const { return lastExport_; }
   const FileResult& lastImport() const { return lastImport_; }
   const OfflineExportResult& lastOfflineExport() const { return lastOfflineExport_; }
+  // The timeline file found beside the last imported recording (nothing: none, or damaged).
+  const std::shared_ptr<const pd::TimelineFile>& lastTimeline() const { return lastTimeline_; }
   // Waits for a running worker (shutdown); its result is dropped with this object.
   void waitForWorker();
 
  signals:
   void exportFinished(bool ok);
   void importFinished(bool ok);
+  // An imported recording came with its timeline file (PD events and contracts on the
+  // page's time axis, seconds from its first point); emitted before importFinished.
+  void timelineImported(CurvePageView* page, std::shared_ptr<const pd::TimelineFile> timeline);
 
  private:
   bool startOfflineExport(std::shared_ptr<const SeriesStore> store);
   void finishExport(std::shared_ptr<ExportResult> result);
   void finishOfflineExport(std::shared_ptr<OfflineExportResult> result);
-  void finishImport(std::shared_ptr<ImportedPage> imported, QString file);
+  void finishImport(std::shared_ptr<ImportedPage> imported, std::shared_ptr<pd::TimelineFileRead> timeline, QString file);
   // Every message of the export and import goes through here; nothing for an empty page.
   void showResult(const FileResult& result);
   void showMessage(const QString& caption, const QString& text);
@@ -93,6 +99,7 @@ class RecordingFiles : public QObject {
   const OfflineReadout* offline_ = nullptr;
   ExportResult lastExport_;
   OfflineExportResult lastOfflineExport_;
+  std::shared_ptr<const pd::TimelineFile> lastTimeline_;
   FileResult lastImport_;
 };
 

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QValidator>
 #include <QVBoxLayout>
 #include <iterator>
@@ -230,6 +231,11 @@ void TriggerPanelWidget::retranslateUi() {
   detectAll_->setText(tr("自动检测所有协议"));
   exit_->setText(tr("退出"));
   status_->setText(noProtocol_ ? tr("未选择协议") : QString());
+  // As wide as the content in this language, so that the side tab it sits in widens instead of
+  // cutting it (the scroll area only scrolls down).
+  if (auto* scroll = findChild<QScrollArea*>())
+    setMinimumWidth(scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() +
+                    2 * scroll->frameWidth());
 }
 
 void TriggerPanelWidget::changeEvent(QEvent* event) {
@@ -285,6 +291,11 @@ void TriggerPanelWidget::ShowControls(const trigger::TriggerControls& c) {
   updating_ = false;
   noProtocol_ = c.noProtocolSelected;
   status_->setText(noProtocol_ ? tr("未选择协议") : QString());
+  // As wide as the content in this language, so that the side tab it sits in widens instead of
+  // cutting it (the scroll area only scrolls down).
+  if (auto* scroll = findChild<QScrollArea*>())
+    setMinimumWidth(scroll->widget()->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() +
+                    2 * scroll->frameWidth());
 }
 
 void TriggerPanelWidget::ShowNotice(const Text& text) { showMessage(tr("提示"), Rendered(text)); }

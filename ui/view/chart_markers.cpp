@@ -9,7 +9,7 @@ namespace voltarc::ui {
 
 namespace {
 
-constexpr int kLabelRows = 2;     // labels that do not fit on the first row try the second
+constexpr int kLabelRows = 3;     // labels that do not fit on the first row try the next
 constexpr int kLabelGap = 4;      // pixels between two labels of a row
 constexpr int kLabelPadding = 2;  // pixels around a label's text
 constexpr int kMaxCachedLabels = 512;

@@ -320,6 +320,40 @@ void ReadoutBar::applyDefaultAntialiasingHint(QCPPainter* painter) const {
   painter->setAntialiasing(false);
 }
 
+std::array<QRect, ReadoutBar::kSlots> ReadoutBar::SlotRects(QFont* font) const {
+  constexpr int kColumns = kSlots / 2, kIndent = 10, kGap = 6;
+  const QRect r = BarRect();
+  QFont f = font_;
+  std::array<int, kColumns> need{};
+  int total = 0;
+  for (int smaller = 0; smaller < 4; ++smaller) {
+    const QFontMetrics fm(f);
+    total = 0;
+    for (int k = 0; k < kColumns; ++k) {
+      need[std::size_t(k)] = std::max(fm.horizontalAdvance(slots_[std::size_t(2 * k)]),
+                                      fm.horizontalAdvance(slots_[std::size_t(2 * k + 1)])) + kGap;
+      total += need[std::size_t(k)];
+    }
+    if (total <= r.width() - kIndent) break;
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+  }
+  if (font) *font = f;
+  // Five equal columns when every text fits its own; otherwise as wide as the texts need.
+  const int equal = (r.width() - kIndent) / kColumns;
+  const bool equalFits = std::all_of(need.begin(), need.end(), [&](int n) { return n <= equal; });
+  const int spare = std::max(0, r.width() - kIndent - total) / kColumns;
+  std::array<QRect, kSlots> rects;
+  int x = r.left() + kIndent;
+  const int bottom = r.bottom() + 1;
+  for (int k = 0; k < kColumns; ++k) {
+    const int w = equalFits ? equal : need[std::size_t(k)] + spare;
+    rects[std::size_t(2 * k)] = QRect(x, bottom - 40, w, 20);
+    rects[std::size_t(2 * k + 1)] = QRect(x, bottom - 20, w, 20);
+    x += w;
+  }
+  return rects;
+}
+
 void ReadoutBar::draw(QCPPainter* painter) {
   const QRect r = BarRect();
   QString key = font_.toString() + QLatin1Char('|') + color_.name(QColor::HexArgb);
@@ -331,17 +365,12 @@ void ReadoutBar::Paint(QCPPainter* painter, const QRect& r) const {
   painter->save();
   painter->fillRect(r, QColor(63, 63, 63));
   painter->setClipRect(r);
-  painter->setFont(font_);
+  QFont font;
+  const auto rects = SlotRects(&font);
+  painter->setFont(font);
   painter->setPen(color_);
-  const int column = r.width() / 5;
-  const int bottom = r.bottom() + 1;
-  for (int k = 0; k < 5; ++k) {
-    const int x = r.left() + 10 + k * column;
-    painter->drawText(QRect(x, bottom - 40, column, 20), Qt::AlignLeft | Qt::AlignTop,
-                      slots_[std::size_t(2 * k)]);
-    painter->drawText(QRect(x, bottom - 20, column, 20), Qt::AlignLeft | Qt::AlignTop,
-                      slots_[std::size_t(2 * k + 1)]);
-  }
+  for (int i = 0; i < kSlots; ++i)
+    painter->drawText(rects[std::size_t(i)], Qt::AlignLeft | Qt::AlignTop, slots_[std::size_t(i)]);
   painter->restore();
 }
 

@@ -134,6 +134,9 @@ class ReadoutBar : public QCPLayerable {
   void Draw();
   QRect BarRect() const;
   int Renders() const { return cache_.Renders(); }
+  // Where each slot's text goes and in what font: each column as wide as its longer text, the
+  // room left shared out; texts that do not fit the strip get a smaller font.
+  std::array<QRect, kSlots> SlotRects(QFont* font) const;
 
  protected:
   void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
