@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 
 namespace voltarc::ui {
@@ -102,7 +103,7 @@ void MarkerLayer::applyDefaultAntialiasingHint(QCPPainter* painter) const { pain
 
 QRect MarkerLayer::clipRect() const { return rect_->rect(); }
 
-const QPixmap& MarkerLayer::LabelPixmap(const ChartMarker& m, qreal ratio) {
+const QImage& MarkerLayer::LabelImage(const ChartMarker& m, qreal ratio) {
   const QString key = QString::number(int(m.kind)) + QLatin1Char('|') + QString::number(ratio) +
                       QLatin1Char('|') + m.label;
   auto it = labels_.constFind(key);
@@ -110,7 +111,7 @@ const QPixmap& MarkerLayer::LabelPixmap(const ChartMarker& m, qreal ratio) {
   if (labels_.size() >= kMaxCachedLabels) labels_.clear();
   const QFontMetrics fm(font_);
   const QSize size(fm.horizontalAdvance(m.label) + 2 * kLabelPadding, fm.height() + 2 * kLabelPadding);
-  QPixmap px(size * ratio);
+  QImage px(size * ratio, QImage::Format_ARGB32_Premultiplied);
   px.setDevicePixelRatio(ratio);
   px.fill(QColor(0, 0, 0, 140));
   QPainter p(&px);
@@ -177,10 +178,18 @@ void MarkerLayer::draw(QCPPainter* painter) {
   }
 
   // Labels: left to right, each on the first row where it does not touch the one before.
+  // Labels never overlap, so each is copied row by row into a clear band over the plot's
+  // top, and the band is drawn once (a draw call per label costs far more than its pixels).
   std::array<double, kLabelRows> rowFree;
   rowFree.fill(-1e9);
   const int rowHeight = QFontMetrics(font_).height() + 2 * kLabelPadding + 1;
   if (vector) painter->setFont(font_);
+  const int bandHeight = int(std::ceil((2 + kLabelRows * rowHeight) * ratio));
+  if (!vector) {
+    if (band_.width() != stripWidth || band_.height() != bandHeight)
+      band_ = QImage(stripWidth, bandHeight, QImage::Format_ARGB32_Premultiplied);
+    band_.fill(Qt::transparent);
+  }
   for (auto it = lo; it != hi; ++it) {
     if (!shown_[std::size_t(it->kind)] || it->label.isEmpty()) continue;
     const double column = std::round(x->coordToPixel(it->time));
@@ -197,12 +206,20 @@ void MarkerLayer::draw(QCPPainter* painter) {
       painter->setPen(QColor::fromRgb(SpecOf(it->kind).colour));
       painter->drawText(QRectF(at, QSizeF(width, rowHeight - 1)), Qt::AlignCenter, it->label);
     } else {
-      const QPixmap& px = LabelPixmap(*it, ratio);
-      width = px.width() / px.devicePixelRatio();
-      painter->drawPixmap(at, px);
+      const QImage& px = LabelImage(*it, ratio);
+      width = px.width() / ratio;
+      const int x0 = int(std::lround((left - r.left()) * ratio));
+      const int y0 = int(std::lround((at.y() - top) * ratio));
+      const int w = std::min(px.width(), stripWidth - x0);
+      for (int j = 0; w > 0 && x0 >= 0 && j < px.height() && y0 + j < bandHeight; ++j)
+        std::memcpy(band_.scanLine(y0 + j) + 4 * x0, px.constScanLine(j), std::size_t(4 * w));
     }
     rowFree[std::size_t(row)] = left + width + kLabelGap;
     ++labelsDrawn_;
+  }
+  if (!vector && labelsDrawn_ > 0) {
+    band_.setDevicePixelRatio(ratio);
+    painter->drawImage(QPointF(r.left(), top), band_);
   }
 }
 

@@ -85,7 +85,7 @@ class MarkerLayer : public QCPLayerable {
   QRect clipRect() const override;
 
  private:
-  const QPixmap& LabelPixmap(const ChartMarker& m, qreal ratio);
+  const QImage& LabelImage(const ChartMarker& m, qreal ratio);
 
   QCPAxisRect* rect_;
   std::vector<ChartMarker> markers_;
@@ -93,7 +93,8 @@ class MarkerLayer : public QCPLayerable {
   int selected_ = -1;
   int labelsDrawn_ = 0;
   QFont font_;
-  QHash<QString, QPixmap> labels_;
+  QHash<QString, QImage> labels_;
+  QImage band_;   // the labels of a draw, copied in and drawn at once
   QImage strip_;  // a few rows of the lines, tiled down the plot; reused by every draw
 };
 
