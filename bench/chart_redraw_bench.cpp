@@ -1,11 +1,17 @@
 // Redraw of a curve page holding one hour at 1000 SPS (3.6 million points in each of three
-// visible series), off-screen at 1600 x 900, at full range and in a 10-minute window.
+// visible series) and 1 000 PD event markers, off-screen at 1600 x 900, at full range and
+// in a 10-minute window.
 // Baseline in the same run: a plain QCustomPlot holding every point in its QCPGraphs (its
 // own adaptive sampling). Each page redraw rebuilds its envelopes, as after a hand-over.
+// Each benchmark reports its ratio to the baseline at the same range (the goal: 3 or more).
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <memory>
 #include <qcustomplot.h>
@@ -20,6 +26,7 @@ constexpr std::size_t kPoints = 3'600'000;
 constexpr double kMs = 0.001 / 86400;
 constexpr int kWidth = 1600, kHeight = 900;
 constexpr double kTenMinutes = 600.0 / 86400;
+constexpr int kMarkers = 1000;
 
 QApplication& App() {
   static int argc = 1;
@@ -47,6 +54,20 @@ std::vector<RecordingPoint> Recording() {
   return pts;
 }
 
+// A PD exchange every 3.6 s: the kinds in turn, labelled as the chart labels them.
+std::vector<ui::ChartMarker> Markers() {
+  static const std::array<QString, 4> kLabels{QStringLiteral("Src_Cap"), QStringLiteral("Req 9V"),
+                                              QStringLiteral("Accept"), QStringLiteral("PS_RDY")};
+  static const std::array<ui::MarkerKind, 4> kKinds{ui::MarkerKind::SourceCaps, ui::MarkerKind::Request,
+                                                    ui::MarkerKind::Accept, ui::MarkerKind::PsRdy};
+  std::vector<ui::ChartMarker> out;
+  const double step = double(kPoints) * kMs / kMarkers;
+  for (int i = 0; i < kMarkers; ++i)
+    out.push_back({(i + 0.5) * step, kKinds[std::size_t(i % 4)], kLabels[std::size_t(i % 4)],
+                   QStringLiteral("summary %1").arg(i), i});
+  return out;
+}
+
 struct Fixture {
   CurvePageBook book;
   voltarc::CurvePage* model = nullptr;
@@ -61,6 +82,7 @@ struct Fixture {
     model->visible[std::size_t(Series::Power)] = true;
     page = std::make_unique<ui::CurvePageView>(*model, ui::ChartStyle{});
     page->applySeries();
+    page->setMarkers(Markers());
     page->resize(kWidth, kHeight);
 
     plain = std::make_unique<QCustomPlot>();
@@ -96,6 +118,27 @@ Fixture& Fix() {
   return f;
 }
 
+// Milliseconds per baseline redraw at each range, measured when first asked for: the
+// median of a series of runs, so one slow run on a shared machine does not move the ratio.
+double BaselineMs(int range) {
+  static std::array<double, 2> ms{0, 0};
+  double& m = ms[std::size_t(range)];
+  if (m == 0) {
+    Fixture& f = Fix();
+    std::vector<double> runs;
+    for (int i = 0; i < 15; ++i) {
+      QElapsedTimer t;
+      t.start();
+      QPixmap px = f.plain->toPixmap(kWidth, kHeight);
+      benchmark::DoNotOptimize(px);
+      runs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::nth_element(runs.begin(), runs.begin() + 7, runs.end());
+    m = runs[7];
+  }
+  return m;
+}
+
 void Range(benchmark::State& state) {
   const double end = double(kPoints - 1) * kMs;
   if (state.range(0) == 0)
@@ -107,12 +150,20 @@ void Range(benchmark::State& state) {
 void BM_CurvePageEnvelope(benchmark::State& state) {
   Fixture& f = Fix();
   Range(state);
+  const double baseline = BaselineMs(int(state.range(0)));
+  for (const ui::MarkerKindSpec& k : ui::kMarkerKinds) f.page->setMarkerKindShown(k.kind, state.range(1) != 0);
+  QElapsedTimer t;
+  t.start();
   for (auto _ : state) {
     f.page->pointsAppended();  // envelopes rebuilt, as after every hand-over
     QPixmap px = f.page->plot()->toPixmap(kWidth, kHeight);
     benchmark::DoNotOptimize(px);
   }
-  state.SetLabel(state.range(0) == 0 ? "full hour" : "10-minute window");
+  const double ms = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
+  state.counters["x_faster"] = baseline / ms;
+  state.counters["labels"] = f.page->markers()->LabelsDrawn();
+  state.SetLabel(std::string(state.range(0) == 0 ? "full hour" : "10-minute window") +
+                 (state.range(1) != 0 ? ", 1000 markers" : ", markers hidden"));
 }
 
 void BM_PlainQCustomPlot(benchmark::State& state) {
@@ -125,7 +176,18 @@ void BM_PlainQCustomPlot(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "full hour (baseline)" : "10-minute window (baseline)");
 }
 
-BENCHMARK(BM_CurvePageEnvelope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainQCustomPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// With --benchmark_repetitions=N the fastest repetition is reported too: on a shared
+// machine it is the one least disturbed.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_CurvePageEnvelope)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainQCustomPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
 
 }  // namespace

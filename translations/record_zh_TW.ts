@@ -102,6 +102,10 @@
         <source>安培(Amp)</source>
         <translation>安培(Amp)</translation>
     </message>
+    <message>
+        <source>PD标记</source>
+        <translation>PD標記</translation>
+    </message>
 </context>
 <context>
     <name>voltarc::ui::RecordingFiles</name>

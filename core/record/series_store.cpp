@@ -189,28 +189,38 @@ MinMax SeriesStore::RangeMinMax(Series s, std::size_t first, std::size_t last) c
   if (first >= last) return r;
   const int si = static_cast<int>(s);
   double lo = *Column(1 + si, first), hi = lo;
+  auto raw = [&lo, &hi](const double* v, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) {
+      lo = std::min(lo, v[j]);
+      hi = std::max(hi, v[j]);
+    }
+  };
+  // A chunk at a time (bucket boundaries never cross chunks): raw points up to a level-1
+  // boundary, level-1 buckets up to a level-2 boundary, level-2 buckets, then back down.
   std::size_t a = first;
   while (a < last) {
     const Chunk* ch = ChunkFor(a);
-    const std::size_t off = a & (kChunkPoints - 1);
-    if (off % kBucket2 == 0 && a + kBucket2 <= last) {
-      lo = std::min(lo, ch->l2min[si][off / kBucket2]);
-      hi = std::max(hi, ch->l2max[si][off / kBucket2]);
-      a += kBucket2;
-    } else if (off % kBucket1 == 0 && a + kBucket1 <= last) {
+    const std::size_t base = a & ~(kChunkPoints - 1);
+    const std::size_t end = std::min(last - base, kChunkPoints);
+    std::size_t off = a - base;
+    const double* v = ch->col[1 + si];
+    const std::size_t head = std::min(end, (off + kBucket1 - 1) / kBucket1 * kBucket1);
+    raw(v + off, head - off);
+    off = head;
+    for (; off % kBucket2 != 0 && off + kBucket1 <= end; off += kBucket1) {
       lo = std::min(lo, ch->l1min[si][off / kBucket1]);
       hi = std::max(hi, ch->l1max[si][off / kBucket1]);
-      a += kBucket1;
-    } else {
-      // Raw points up to the next level-1 boundary (bucket boundaries never cross chunks).
-      const std::size_t end = std::min(last, (a / kBucket1 + 1) * kBucket1);
-      const double* v = &ch->col[1 + si][off];
-      for (std::size_t j = 0; j < end - a; ++j) {
-        lo = std::min(lo, v[j]);
-        hi = std::max(hi, v[j]);
-      }
-      a = end;
     }
+    for (; off + kBucket2 <= end; off += kBucket2) {
+      lo = std::min(lo, ch->l2min[si][off / kBucket2]);
+      hi = std::max(hi, ch->l2max[si][off / kBucket2]);
+    }
+    for (; off + kBucket1 <= end; off += kBucket1) {
+      lo = std::min(lo, ch->l1min[si][off / kBucket1]);
+      hi = std::max(hi, ch->l1max[si][off / kBucket1]);
+    }
+    raw(v + off, end - off);
+    a = base + end;
   }
   r.min = lo;
   r.max = hi;
@@ -228,6 +238,26 @@ std::size_t SeriesStore::BoundTime(double t, bool upper, std::size_t lo, std::si
   return lo;
 }
 
+std::size_t SeriesStore::BoundTimeNear(double t, bool upper, std::size_t lo, std::size_t hi,
+                                       std::size_t guess) const {
+  // Points before the bound: time < t (lower) or time <= t (upper).
+  auto before = [&](std::size_t i) {
+    const double v = *Column(0, i);
+    return upper ? !(t < v) : v < t;
+  };
+  const std::size_t p = std::min(hi, lo + guess);
+  if (p == lo) return BoundTime(t, upper, lo, hi);
+  if (!before(p - 1)) return BoundTime(t, upper, lo, p - 1);
+  // Gallop on from the guess: evenly spaced points end it at the first probe.
+  std::size_t a = p, q = p, step = 1;
+  while (q < hi && before(q)) {
+    a = q + 1;
+    q = std::min(hi, q + step);
+    step *= 2;
+  }
+  return BoundTime(t, upper, a, q);
+}
+
 std::size_t SeriesStore::LowerBoundTime(double t) const { return BoundTime(t, false, 0, Count()); }
 std::size_t SeriesStore::UpperBoundTime(double t) const { return BoundTime(t, true, 0, Count()); }
 
@@ -238,11 +268,13 @@ std::vector<EnvelopeColumn> SeriesStore::Envelope(Series s, double t0, double t1
   const std::size_t count = Count();
   const int col = 1 + static_cast<int>(s);
   std::size_t begin = BoundTime(t0, false, 0, count);
+  std::size_t width = 0;  // points in the column before: the next one's likely width
   for (int c = 0; c < columns; ++c) {
     const bool lastCol = c + 1 == columns;
     const double edge = t0 + (t1 - t0) * (c + 1) / columns;
-    const std::size_t end = lastCol ? BoundTime(t1, true, begin, count)
-                                    : BoundTime(edge, false, begin, count);
+    const std::size_t end = lastCol ? BoundTimeNear(t1, true, begin, count, width)
+                                    : BoundTimeNear(edge, false, begin, count, width);
+    width = end - begin;
     EnvelopeColumn& e = out[static_cast<std::size_t>(c)];
     e.firstIndex = begin;
     e.count = end - begin;

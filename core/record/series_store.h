@@ -101,6 +101,8 @@ class SeriesStore final : public PointSource {
   const double* Column(int col, std::size_t index) const;  // col 0 = time, 1..6 = series
   void Summarise(std::size_t oldCount, std::size_t newCount);
   std::size_t BoundTime(double t, bool upper, std::size_t lo, std::size_t hi) const;
+  // The same bound, searched first around lo + guess (a column as wide as the one before).
+  std::size_t BoundTimeNear(double t, bool upper, std::size_t lo, std::size_t hi, std::size_t guess) const;
 
   std::array<std::unique_ptr<std::unique_ptr<Chunk>[]>, kTopSize> dir_;
   std::size_t chunks_ = 0;        // writer-side

@@ -1,6 +1,8 @@
 // Curve pages: chart set-up, min/max envelope drawing, the readout strip, and the recording
 // controller's tabs (close rules, page limit), colour changes and PNG snapshots.
 #include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -349,6 +351,170 @@ class CurvePageTest : public QObject {
     const std::vector<std::string> want{"图片已保存在下面位置\r\n", file.toStdString() + "\r\n"};
     QCOMPARE(std::vector<std::string>(log_.lines.end() - 2, log_.lines.end()), want);
     QVERIFY(QFile::remove(file));
+  }
+
+  // Markers stand at their times as one-pixel lines of their kind's colour, follow the time
+  // axis, leave out a hidden kind, and are in the PNG snapshot.
+  void markersFollowTheTimeAxisAndTheirKinds() {
+    CurvePageBook book;
+    voltarc::CurvePage* m = book.CreatePage();
+    Fill(*m->store, 60'000, {});
+    ui::CurvePageView page(*m, ui::ChartStyle{});
+    Show(page, QSize(900, 500));
+    m->axes.time = {0, 60'000 * kMs, false};
+    m->axes.voltage = {0, 6, false};
+    page.applyAxes();
+    const struct {
+      double seconds;
+      ui::MarkerKind kind;
+      int row;
+    } table[] = {{10, ui::MarkerKind::Request, 4}, {20, ui::MarkerKind::PsRdy, 7}, {40, ui::MarkerKind::HardReset, 9}};
+    std::vector<ui::ChartMarker> markers;
+    for (const auto& e : table)
+      markers.push_back({e.seconds / 86400, e.kind, QStringLiteral("m%1").arg(e.row), QStringLiteral("row %1").arg(e.row),
+                         e.row});
+    page.setMarkers(markers);
+    QCustomPlot* p = page.plot();
+    // Below the label rows, above the curves at 1 V.
+    const int y = int(p->yAxis->coordToPixel(3.0));
+    auto colourAt = [&](const QImage& img, double seconds) {
+      return QColor(img.pixel(int(std::lround(p->xAxis->coordToPixel(seconds / 86400))), y));
+    };
+    auto shows = [&](const QImage& img, double seconds, ui::MarkerKind k) {
+      return colourAt(img, seconds) == QColor::fromRgb(ui::SpecOf(k).colour);
+    };
+
+    QImage img = p->toPixmap().toImage();
+    for (const auto& e : table) QVERIFY2(shows(img, e.seconds, e.kind), qPrintable(QString::number(e.seconds)));
+    QVERIFY(!shows(img, 30, ui::MarkerKind::PsRdy));
+    QCOMPARE(page.markers()->LabelsDrawn(), 3);
+
+    // Zoomed to 15..45 s: the lines move with the axis.
+    m->axes.time = {15'000 * kMs, 45'000 * kMs, false};
+    page.applyAxes();
+    img = p->toPixmap().toImage();
+    QVERIFY(shows(img, 20, ui::MarkerKind::PsRdy));
+    QVERIFY(shows(img, 40, ui::MarkerKind::HardReset));
+    QCOMPARE(page.markers()->LabelsDrawn(), 2);
+
+    page.setMarkerKindShown(ui::MarkerKind::PsRdy, false);
+    img = p->toPixmap().toImage();
+    QVERIFY(!shows(img, 20, ui::MarkerKind::PsRdy));
+    QVERIFY(shows(img, 40, ui::MarkerKind::HardReset));
+    QCOMPARE(page.markers()->MarkerAt({p->xAxis->coordToPixel(20.0 / 86400), double(y)}), -1);
+
+    // The kind menu switches the kind back on.
+    std::unique_ptr<QMenu> menu(page.makeMarkerMenu(nullptr));
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("PS_RDY")) {
+        QVERIFY(!a->isChecked());
+        a->trigger();
+      }
+    QVERIFY(page.markers()->KindShown(ui::MarkerKind::PsRdy));
+
+    // The snapshot draws them too (its own layout: 3 pixels in, at its own size).
+    const QImage shot = page.renderImage(QSize(1280, 720));
+    int found = 0;
+    for (int x = 0; x < shot.width(); ++x)
+      if (QColor(shot.pixel(x, shot.height() / 2)) == QColor::fromRgb(ui::SpecOf(ui::MarkerKind::HardReset).colour)) ++found;
+    QCOMPARE(found, 1);
+  }
+
+  // Dense markers: one label per place, the rest left out; the lines all drawn.
+  void denseMarkersDrawOnlyTheLabelsThatFit() {
+    CurvePageBook book;
+    voltarc::CurvePage* m = book.CreatePage();
+    Fill(*m->store, 100'000, {});
+    ui::CurvePageView page(*m, ui::ChartStyle{});
+    Show(page, QSize(800, 500));
+    m->axes.time = {0, 100'000 * kMs, false};
+    page.applyAxes();
+    std::vector<ui::ChartMarker> markers;
+    for (int i = 999; i >= 0; --i)  // out of order: sorted by time on the way in
+      markers.push_back({(i + 0.5) * 100 * kMs, ui::MarkerKind::Request, QStringLiteral("Req 9V"), {}, i});
+    page.setMarkers(markers);
+    page.plot()->toPixmap();
+    const int labels = page.markers()->LabelsDrawn();
+    QVERIFY2(labels > 10 && labels < 100, qPrintable(QString::number(labels)));
+    QCOMPARE(page.markers()->Markers().front().pdRow, 0);
+    QCOMPARE(page.markers()->MarkerOfRow(500), 500);
+  }
+
+  // A click on a marker line says its PD row; a click beside it says nothing; revealing a
+  // row outside the time range scrolls to it and keeps the range's width.
+  void clickingAMarkerSaysItsRowAndRevealingARowScrollsToIt() {
+    CurvePageBook book;
+    voltarc::CurvePage* m = book.CreatePage();
+    Fill(*m->store, 600'000, {});
+    ui::CurvePageView page(*m, ui::ChartStyle{});
+    Show(page, QSize(900, 500));
+    m->axes.time = {0, 60'000 * kMs, false};
+    page.applyAxes();
+    page.setMarkers({{30.0 / 86400, ui::MarkerKind::Accept, QStringLiteral("Accept"), QStringLiteral("Accept, id 3"), 12},
+                     {300.0 / 86400, ui::MarkerKind::PsRdy, QStringLiteral("PS_RDY"), {}, 13}});
+    QCustomPlot* p = page.plot();
+    p->replot();
+    QSignalSpy clicked(&page, &ui::CurvePageView::markerClicked);
+    const int y = p->axisRect()->center().y();
+    const int x = int(std::lround(p->xAxis->coordToPixel(30.0 / 86400)));
+    QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(x + 8, y));
+    QCOMPARE(clicked.count(), 0);
+    QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(x + 2, y));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toInt(), 12);
+    QCOMPARE(page.markers()->Selected(), 0);
+    QCOMPARE(p->xAxis->range(), QCPRange(0, 60'000 * kMs));  // a click does not pan
+
+    QVERIFY(page.revealRow(13));
+    const QCPRange r = p->xAxis->range();
+    QVERIFY(r.contains(300.0 / 86400));
+    QVERIFY(std::fabs(r.size() - 60'000 * kMs) < 1e-12);
+    QCOMPARE(m->axes.time.min, r.lower);  // the page's model follows
+    QCOMPARE(page.markers()->Selected(), 1);
+    QVERIFY(!page.revealRow(14));
+  }
+
+  // The title, legend and readout strip are drawn from pictures made again only when what
+  // they show changes; a changed text or colour is never drawn stale.
+  void decorationsAreRedrawnOnlyWhenTheyChange() {
+    CurvePageBook book;
+    voltarc::CurvePage* m = book.CreatePage();
+    Fill(*m->store, 10'000, {});
+    ui::CurvePageView page(*m, ui::ChartStyle{});
+    Show(page, QSize(800, 500));
+    QCustomPlot* p = page.plot();
+    p->replot();
+    const int decor = page.decorations()->Renders(), bar = page.readoutBar()->Renders();
+    QVERIFY(decor >= 2 && bar >= 1);
+    m->axes.time = {0, 5'000 * kMs, false};
+    page.applyAxes();
+    p->replot();
+    p->replot();
+    QCOMPARE(page.decorations()->Renders(), decor);
+    QCOMPARE(page.readoutBar()->Renders(), bar);
+
+    auto titleImage = [&] {
+      return p->toPixmap().toImage().copy(p->plotLayout()->element(0, 0)->outerRect());
+    };
+    const QImage before = titleImage();
+    page.setTitleText(QStringLiteral("Charger 65 W"));
+    QVERIFY(titleImage() != before);
+
+    const QRect barRect = page.readoutBar()->BarRect();
+    const QImage barBefore = p->toPixmap().toImage().copy(barRect);
+    page.readoutBar()->SetSlot(0, QStringLiteral("最大值:5.000V"));
+    QVERIFY(p->toPixmap().toImage().copy(barRect) != barBefore);
+
+    // A new label colour reaches the legend text.
+    page.applyAxesColor(ColorRole::Label, QColor(255, 0, 0));
+    const QImage legend = p->toPixmap().toImage().copy(p->legend->outerRect());
+    bool red = false;
+    for (int yy = 0; yy < legend.height() && !red; ++yy)
+      for (int xx = 0; xx < legend.width() && !red; ++xx) {
+        const QColor c(legend.pixel(xx, yy));
+        red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+      }
+    QVERIFY(red);
   }
 
   void snapshotIntoConfiguredFolder() {

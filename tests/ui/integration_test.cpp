@@ -257,6 +257,12 @@ class IntegrationTest : public QObject {
     QVERIFY(p.files().lastTimeline());
     QCOMPARE(p.files().lastTimeline()->captureOffsetSeconds, 0.25);
     QCOMPARE(p.files().lastTimeline()->events.front().label, std::string("PS_RDY"));
+    // The event stands on the imported page as a marker at its time, with its row.
+    const auto& markers = announcedPage->markers()->Markers();
+    QCOMPARE(markers.size(), std::size_t(1));
+    QCOMPARE(markers.front().time, 0.01 / 86400);
+    QCOMPARE(markers.front().kind, ui::MarkerKind::PsRdy);
+    QCOMPARE(markers.front().pdRow, 3);
 
     { std::ofstream(pd::TimelineFilePath(file), std::ios::trunc) << "{\"format\":"; }
     QVERIFY(p.files().startImport());

@@ -29,6 +29,7 @@
 #include "core/maint/update_settings.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/meter_chooser.h"
+#include "ui/app/pd_marker_feed.h"
 #include "ui/maint/meter_settings_dialog.h"
 #include "ui/maint/calibration_dialog.h"
 #include "ui/maint/firmware_update_dialog.h"
@@ -185,12 +186,22 @@ void MainWindow::SetUpRecording() {
   files_ = std::make_unique<RecordingFiles>(*recording_, settings_, logSink_, this);
   connect(recording_.get(), &RecordingController::exportRequested, files_.get(), &RecordingFiles::startExport);
   connect(recording_.get(), &RecordingController::importRequested, files_.get(), &RecordingFiles::startImport);
+  // An imported recording's PD events (from its timeline file) stand on its page as markers.
+  connect(files_.get(), &RecordingFiles::timelineImported, this,
+          [](CurvePageView* page, std::shared_ptr<const pd::TimelineFile> timeline) {
+            if (!page || !timeline) return;
+            std::vector<ChartMarker> markers;
+            markers.reserve(timeline->events.size());
+            for (const pd::TimelineEvent& e : timeline->events) markers.push_back(MarkerOf(e));
+            page->setMarkers(std::move(markers));
+          });
   offline_ = std::make_unique<OfflineReadoutController>(*recording_, session(), connection_->sender(), router(),
                                                         logSink_, clock_);
   files_->setOfflineReadout(&offline_->readout());
 }
 
 void MainWindow::TearDownRecording() {
+  markerFeed_.reset();  // reads the recording's pages and the analyser
   if (files_) files_->waitForWorker();  // a running export still reads a page
   files_.reset();
   offline_.reset();
@@ -410,6 +421,9 @@ void MainWindow::OpenPdAnalyser() {
     pdAnalyser_ = new PdAnalyserWindow(connection_->sender(), std::move(hooks), this,
                                 std::make_unique<QueuedSender>(connection_->device()));
     pdAnalyser_->ConnectTo(router(), session());
+    // The analyser's rows go on the recording's page as markers while both run.
+    if (recording_)
+      markerFeed_ = std::make_unique<PdMarkerFeed>(*recording_, *pdAnalyser_);
   }
   pdAnalyser_->ShowAnalyser(session().meterIdentified() != 0);
 }

@@ -39,6 +39,7 @@ class PdAnalyserWindow;
 class StartupUpdateCheck;
 class SettingsDialog;
 class OfflineReadoutController;
+class PdMarkerFeed;
 class RecordingController;
 class RecordingFiles;
 class SleepWatcher;
@@ -143,6 +144,8 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   // --- PD analyser: modeless, made at the first press and kept ---
   void OpenPdAnalyser();
   PdAnalyserWindow* pdAnalyser() const { return pdAnalyser_; }
+  // Puts the analyser's rows on the recording's page; null until the analyser is opened.
+  PdMarkerFeed* markerFeed() const { return markerFeed_.get(); }
   // The settings dialog's restart: closes this window (the link shuts down), then quits.
   void EndProgram();
 
@@ -217,6 +220,7 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
   std::unique_ptr<RecordingController> recording_;
   std::unique_ptr<RecordingFiles> files_;
   std::unique_ptr<OfflineReadoutController> offline_;  // fills pages of recording_
+  std::unique_ptr<PdMarkerFeed> markerFeed_;          // links recording_ and pdAnalyser_
 };
 
 }  // namespace voltarc::ui

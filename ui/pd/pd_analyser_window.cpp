@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -221,6 +222,10 @@ void PdAnalyserWindow::BuildLayout() {
   connect(list_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) pd_->analyser().DecodeRow(std::size_t(i.row()));
   });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now, const QModelIndex&) {
+            if (!selecting_ && now.isValid()) emit rowSelected(now.row());
+          });
 
   auto* bottom = new QSplitter(Qt::Horizontal, split);
   tree_ = new QTreeWidget(bottom);
@@ -404,6 +409,28 @@ void PdAnalyserWindow::RepaintNow() {
   if (!dirty_) return;
   dirty_ = false;
   if (model_->Refresh() && model_->rowCount() > 16) list_->scrollToBottom();
+}
+
+bool PdAnalyserWindow::selectRow(int row) {
+  if (row < 0) return false;
+  if (row >= model_->rowCount()) {
+    dirty_ = true;
+    RepaintNow();
+  }
+  if (row >= model_->rowCount()) return false;
+  selecting_ = true;
+  const QModelIndex index = model_->index(row, 0);
+  list_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  selecting_ = false;
+  pd_->analyser().DecodeRow(std::size_t(row));
+  return true;
+}
+
+int PdAnalyserWindow::selectedRow() const {
+  const QModelIndex i = list_->selectionModel()->currentIndex();
+  return i.isValid() ? i.row() : -1;
 }
 
 void PdAnalyserWindow::CheckModeRadio(pd::PdMode mode) {

@@ -87,6 +87,14 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   void RepaintNow();
   // The state the analyser last asked for a control.
   std::optional<bool> requestedState(pd::PdControl c) const;
+  // Selects list row `row` (published first when it is new), scrolls to it and shows its
+  // decode, as a click on it would; emits no rowSelected. False when there is no such row.
+  bool selectRow(int row);
+  int selectedRow() const;
+
+ signals:
+  // The user selected a row of the message list (click or keys).
+  void rowSelected(int row);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -133,6 +141,7 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   std::vector<QRadioButton*> radios_;
   QTimer repaint_;
   bool dirty_ = false;
+  bool selecting_ = false;  // selectRow at work: not the user's selection
 };
 
 }  // namespace voltarc::ui

@@ -3,7 +3,10 @@
 
 #include "ui/app/core_text.h"
 
+#include <QContextMenuEvent>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -38,7 +41,99 @@ void ColourAxis(QCPAxis* a, const QColor& line, const QColor& text) {
   a->setLabelColor(text);
 }
 
+// Draws a layerable the way its layer would: clipped, with its antialiasing hint.
+struct LayerableAccess : QCPLayerable {
+  static void Draw(QCPLayerable* l, QCPPainter* painter) {
+    painter->save();
+    painter->setClipRect((l->*(&LayerableAccess::clipRect))().translated(0, -1));
+    (l->*(&LayerableAccess::applyDefaultAntialiasingHint))(painter);
+    (l->*(&LayerableAccess::draw))(painter);
+    painter->restore();
+  }
+};
+
+QString PenKey(const QPen& pen) {
+  return pen.color().name(QColor::HexArgb) + QLatin1Char(',') + QString::number(pen.widthF()) +
+         QLatin1Char(',') + QString::number(int(pen.style()));
+}
+
+QString RectKey(const QRect& r) {
+  return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- PixmapCache
+
+void PixmapCache::Draw(QCPPainter* painter, const QRect& rect, const QString& key,
+                       const std::function<void(QCPPainter*)>& paint) {
+  if (rect.isEmpty()) return;
+  if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
+      painter->transform().type() > QTransform::TxTranslate) {
+    paint(painter);
+    return;
+  }
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const QString fullKey = key + QLatin1Char('|') + RectKey(rect) + QLatin1Char('|') + QString::number(ratio) +
+                          (painter->antialiasing() ? QLatin1String("|a") : QLatin1String("|n"));
+  if (fullKey != key_ || pixmap_.isNull()) {
+    pixmap_ = QPixmap(rect.size() * ratio);
+    pixmap_.setDevicePixelRatio(ratio);
+    pixmap_.fill(Qt::transparent);
+    QCPPainter p(&pixmap_);
+    p.setRenderHints(painter->renderHints());
+    p.setAntialiasing(painter->antialiasing());
+    p.translate(-rect.topLeft());
+    paint(&p);
+    p.end();
+    key_ = fullKey;
+    ++renders_;
+  }
+  painter->drawPixmap(rect.topLeft(), pixmap_);
+}
+
+// ---------------------------------------------------------------- ChartDecorations
+
+ChartDecorations::ChartDecorations(QCustomPlot* plot, QCPTextElement* title)
+    : QCPLayerable(plot), titleElement_(title) {
+  // The title and the legend (whose items QCustomPlot puts on the "legend" layer) go on a
+  // layer that is laid out but not drawn; the pictures are drawn in their place.
+  QCPLayer* source = plot->layer(QStringLiteral("legend"));
+  plot->addLayer(QStringLiteral("decorations"), source, QCustomPlot::limAbove);
+  source->setVisible(false);
+  title->setLayer(source);
+  plot->legend->setLayer(source);
+  setLayer(QStringLiteral("decorations"));
+}
+
+void ChartDecorations::applyDefaultAntialiasingHint(QCPPainter* painter) const {
+  applyAntialiasingHint(painter, true, QCP::aeOther);
+}
+
+void ChartDecorations::draw(QCPPainter* painter) {
+  QCPTextElement* t = titleElement_;
+  if (t->visible() && !t->text().isEmpty()) {
+    const QString key = t->text() + QLatin1Char('|') + t->font().toString() + QLatin1Char('|') +
+                        t->textColor().name(QColor::HexArgb);
+    title_.Draw(painter, t->outerRect(), key, [t](QCPPainter* p) { LayerableAccess::Draw(t, p); });
+  }
+  QCPLegend* lg = mParentPlot->legend;
+  if (lg && lg->visible() && lg->itemCount() > 0) {
+    QString key = PenKey(lg->borderPen()) + QLatin1Char('|') + lg->brush().color().name(QColor::HexArgb) +
+                  QLatin1Char('|') + lg->font().toString() + QLatin1Char('|') + lg->textColor().name(QColor::HexArgb);
+    for (int i = 0; i < lg->itemCount(); ++i) {
+      QCPAbstractLegendItem* item = lg->item(i);
+      key += QLatin1Char('|') + RectKey(item->rect()) + (item->visible() ? QLatin1Char('v') : QLatin1Char('h'));
+      if (auto* pi = qobject_cast<QCPPlottableLegendItem*>(item))
+        key += pi->plottable()->name() + QLatin1Char(',') + PenKey(pi->plottable()->pen());
+    }
+    legend_.Draw(painter, lg->outerRect(), key, [lg](QCPPainter* p) {
+      LayerableAccess::Draw(lg, p);
+      for (int i = 0; i < lg->itemCount(); ++i)
+        if (lg->item(i)->visible()) LayerableAccess::Draw(lg->item(i), p);
+    });
+  }
+}
 
 // ---------------------------------------------------------------- ElapsedTimeTicker
 
@@ -107,27 +202,40 @@ void EnvelopeGraph::RefreshEnvelope(int pixelColumns) {
   ++rebuilds_;
 
   QVector<QCPGraphData> pts;
+  columnsData_.clear();
+  dense_ = false;
+  hasBefore_ = false;
   if (count > 0) {
     const std::size_t lo = store_->LowerBoundTime(r.lower);
     const std::size_t hi = store_->UpperBoundTime(r.upper);
     pts.reserve(pixelColumns * 4 + 2);
     // One point on each side of the range, so the line runs to the edges.
-    if (lo > 0) pts.append({store_->TimeAt(lo - 1), store_->ValueAt(series_, lo - 1)});
+    if (lo > 0) {
+      pts.append({store_->TimeAt(lo - 1), store_->ValueAt(series_, lo - 1)});
+      before_ = store_->ValueAt(series_, lo - 1);
+      hasBefore_ = true;
+    }
     if (hi > lo) {
-      const auto env = store_->Envelope(series_, r.lower, r.upper, pixelColumns);
-      for (const EnvelopeColumn& c : env) {
-        if (c.count == 0) continue;
-        pts.append({c.firstTime, c.first});
-        if (c.count > 2) {
+      columnsData_ = store_->Envelope(series_, r.lower, r.upper, pixelColumns);
+      int first = -1, last = -1, filled = 0;
+      for (int c = 0; c < int(columnsData_.size()); ++c) {
+        const EnvelopeColumn& e = columnsData_[std::size_t(c)];
+        if (e.count == 0) continue;
+        if (first < 0) first = c;
+        last = c;
+        ++filled;
+        pts.append({e.firstTime, e.first});
+        if (e.count > 2) {
           // The vertical stroke min..max covers every point of the column; go first to
           // the extreme nearer the first point so the stroke is not drawn twice.
-          const double mid = (c.firstTime + c.lastTime) / 2;
-          const bool minFirst = std::fabs(c.first - c.min) <= std::fabs(c.first - c.max);
-          pts.append({mid, minFirst ? c.min : c.max});
-          pts.append({mid, minFirst ? c.max : c.min});
+          const double mid = (e.firstTime + e.lastTime) / 2;
+          const bool minFirst = std::fabs(e.first - e.min) <= std::fabs(e.first - e.max);
+          pts.append({mid, minFirst ? e.min : e.max});
+          pts.append({mid, minFirst ? e.max : e.min});
         }
-        if (c.count > 1) pts.append({c.lastTime, c.last});
+        if (e.count > 1) pts.append({e.lastTime, e.last});
       }
+      dense_ = filled > 0 && filled == last - first + 1;
     }
     if (hi < count) pts.append({store_->TimeAt(hi), store_->ValueAt(series_, hi)});
   }
@@ -136,7 +244,49 @@ void EnvelopeGraph::RefreshEnvelope(int pixelColumns) {
 
 void EnvelopeGraph::draw(QCPPainter* painter) {
   if (QCPAxis* key = keyAxis()) RefreshEnvelope(std::max(1, key->axisRect()->width()));
-  QCPGraph::draw(painter);
+  const bool bars = dense_ && pen().style() == Qt::SolidLine && lineStyle() == lsLine &&
+                    scatterStyle().isNone() && brush().style() == Qt::NoBrush && keyAxis() &&
+                    keyAxis()->orientation() == Qt::Horizontal && !keyAxis()->rangeReversed() &&
+                    !painter->modes().testFlag(QCPPainter::pmVectorized);
+  if (bars)
+    DrawBars(painter);
+  else
+    QCPGraph::draw(painter);
+}
+
+void EnvelopeGraph::DrawBars(QCPPainter* painter) {
+  QCPAxis* key = keyAxis();
+  QCPAxis* value = valueAxis();
+  const int left = key->axisRect()->left();
+  const int w = std::max(1, pen().width());
+  const int shift = (w - 1) / 2;
+  auto y = [value](double v) {
+    // Far off-screen values are clipped; keep them within int.
+    return int(std::lround(std::clamp(value->coordToPixel(v), -1e6, 1e6)));
+  };
+  bars_.resize(0);
+  bool has = hasBefore_;
+  int prev = has ? y(before_) : 0;
+  for (std::size_t c = 0; c < columnsData_.size(); ++c) {
+    const EnvelopeColumn& e = columnsData_[c];
+    if (e.count == 0) continue;
+    int a = y(e.min), b = y(e.max);
+    if (a > b) std::swap(a, b);
+    // Joined to the column before: the line from its last point to this column's first.
+    const int first = y(e.first);
+    if (has) {
+      a = std::min(a, std::min(prev, first));
+      b = std::max(b, std::max(prev, first));
+    }
+    bars_.append(QRect(left + int(c) - shift, a - shift, w, b - a + w));
+    prev = y(e.last);
+    has = true;
+  }
+  // Whole pixels: no antialiasing (which also moves QCPPainter half a pixel).
+  painter->setAntialiasing(false);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(pen().color());
+  painter->drawRects(bars_);
 }
 
 // ---------------------------------------------------------------- ReadoutBar
@@ -206,6 +356,12 @@ std::array<QRect, ReadoutBar::kSlots> ReadoutBar::SlotRects(QFont* font) const {
 
 void ReadoutBar::draw(QCPPainter* painter) {
   const QRect r = BarRect();
+  QString key = font_.toString() + QLatin1Char('|') + color_.name(QColor::HexArgb);
+  for (const QString& s : slots_) key += QLatin1Char('|') + s;
+  cache_.Draw(painter, r, key, [this, r](QCPPainter* p) { Paint(p, r); });
+}
+
+void ReadoutBar::Paint(QCPPainter* painter, const QRect& r) const {
   painter->save();
   painter->fillRect(r, QColor(63, 63, 63));
   painter->setClipRect(r);
@@ -235,6 +391,27 @@ CurvePageView::CurvePageView(voltarc::CurvePage& model, const ChartStyle& style,
   connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           &CurvePageView::onTimeRangeChanged);
   connect(plot_, &QCustomPlot::beforeReplot, this, &CurvePageView::autoRangeValueAxes);
+  // Markers: the summary on hover, the PD row on a click (a press and release in place, so a
+  // drag still pans), the kinds on the context menu.
+  plot_->setMouseTracking(true);
+  connect(plot_, &QCustomPlot::mouseMove, this, &CurvePageView::onMouseMove);
+  connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+    pressed_ = e->button() == Qt::LeftButton;
+    pressAt_ = e->position();
+  });
+  connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) {
+    if (!pressed_ || e->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    if ((e->position() - pressAt_).manhattanLength() <= MarkerLayer::kHitPixels) clickAt(e->position());
+  });
+  if (model_.store) {
+    plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(plot_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+      QMenu* menu = makeMarkerMenu(this);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(plot_->mapToGlobal(at));
+    });
+  }
 }
 
 CurvePageView::~CurvePageView() = default;
@@ -302,6 +479,8 @@ void CurvePageView::setUpChart() {
   bar_ = new ReadoutBar(p);
   bar_->SetTextColor(style_.label);
   bar_->SetTexts(model_.readouts);
+  decor_ = new ChartDecorations(p, title_);
+  markers_ = new MarkerLayer(p->axisRect());
 
   // Zoom and pan along time only; the value axes follow the ranging rules.
   p->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -491,6 +670,78 @@ bool CurvePageView::saveSnapshot(const QString& file, QSize size) {
 }
 
 void CurvePageView::redraw() { plot_->replot(QCustomPlot::rpQueuedReplot); }
+
+void CurvePageView::setMarkers(std::vector<ChartMarker> markers) {
+  markers_->SetMarkers(std::move(markers));
+  hovered_ = -1;
+  redraw();
+}
+
+void CurvePageView::appendMarkers(std::span<const ChartMarker> markers) {
+  if (markers.empty()) return;
+  markers_->Append(markers);
+  hovered_ = -1;
+  redraw();
+}
+
+void CurvePageView::setMarkerKindShown(MarkerKind kind, bool shown) {
+  markers_->SetKindShown(kind, shown);
+  redraw();
+}
+
+bool CurvePageView::revealRow(int row) {
+  const int m = markers_->MarkerOfRow(row);
+  if (m < 0) return false;
+  markers_->SetSelected(m);
+  revealTime(markers_->Markers()[std::size_t(m)].time);
+  redraw();
+  return true;
+}
+
+void CurvePageView::revealTime(double days) {
+  const QCPRange r = plot_->xAxis->range();
+  if (days >= r.lower && days <= r.upper) return;
+  const double lower = days - r.size() / 2;
+  syncing_ = true;
+  plot_->xAxis->setRange(lower, lower + r.size());
+  syncing_ = false;
+  model_.axes.time = {lower, lower + r.size(), false};
+  syncScrollBar();
+  redraw();
+}
+
+QMenu* CurvePageView::makeMarkerMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->addSection(tr("PD标记"));
+  for (const MarkerKindSpec& k : kMarkerKinds) {
+    QAction* a = menu->addAction(QString::fromLatin1(k.name));
+    a->setCheckable(true);
+    a->setChecked(markers_->KindShown(k.kind));
+    connect(a, &QAction::toggled, this, [this, kind = k.kind](bool on) { setMarkerKindShown(kind, on); });
+  }
+  return menu;
+}
+
+bool CurvePageView::clickAt(QPointF pos) {
+  const int m = markers_->MarkerAt(pos);
+  if (m < 0) return false;
+  markers_->SetSelected(m);
+  redraw();
+  const ChartMarker& marker = markers_->Markers()[std::size_t(m)];
+  emit markerClicked(marker.pdRow, marker.time);
+  return true;
+}
+
+void CurvePageView::onMouseMove(QMouseEvent* event) {
+  if (event->buttons() != Qt::NoButton) return;  // a drag pans
+  const int m = markers_->MarkerAt(event->position());
+  if (m == hovered_) return;
+  hovered_ = m;
+  if (m < 0)
+    QToolTip::hideText();
+  else
+    QToolTip::showText(event->globalPosition().toPoint(), markers_->Markers()[std::size_t(m)].summary, plot_);
+}
 
 void CurvePageView::syncScrollBar() {
   const QCPRange r = plot_->xAxis->range();
