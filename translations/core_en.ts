@@ -1143,5 +1143,35 @@ Size: %2 KB</translation>
         <source>电流超限</source>
         <translation>Over current</translation>
     </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>计算合约</source>
+        <translation>Work out</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>导出CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>导出JSON...</source>
+        <translation>Export JSON...</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>需要同时进行的记录和PD抓包</source>
+        <translation>Needs a recording and a PD capture running together</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>%1个合约</source>
+        <translation>%1 contracts</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>报文解析</source>
+        <translation>Decode</translation>
+    </message>
 </context>
 </TS>

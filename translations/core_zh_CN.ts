@@ -1145,5 +1145,35 @@ A recording is running. Changing the language restarts the program, which ends t
         <source>电流超限</source>
         <translation>电流超限</translation>
     </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>计算合约</source>
+        <translation>计算合约</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>导出CSV...</source>
+        <translation>导出CSV...</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>导出JSON...</source>
+        <translation>导出JSON...</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>需要同时进行的记录和PD抓包</source>
+        <translation>需要同时进行的记录和PD抓包</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>%1个合约</source>
+        <translation>%1个合约</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>报文解析</source>
+        <translation>报文解析</translation>
+    </message>
 </context>
 </TS>

@@ -81,6 +81,13 @@ std::vector<Contract> WorkOutContracts(const PdCaptureStore& store, double offse
 // The "Contracts" table as a window shows it: its title, its columns and each cell's text
 // ('.' decimals; empty where a figure is unknown).
 inline constexpr TextSource kContractsTitle = VOLTARC_TEXT("Contracts", "PD合约");
+inline constexpr TextSource kContractsWorkOut = VOLTARC_TEXT("Contracts", "计算合约");
+inline constexpr TextSource kContractsExportCsv = VOLTARC_TEXT("Contracts", "导出CSV...");
+inline constexpr TextSource kContractsExportJson = VOLTARC_TEXT("Contracts", "导出JSON...");
+inline constexpr TextSource kContractsNeedRecording = VOLTARC_TEXT("Contracts", "需要同时进行的记录和PD抓包");
+inline constexpr TextSource kContractsCount = VOLTARC_TEXT("Contracts", "%1个合约");
+// The analyser's tab of the decode tree, beside the contracts.
+inline constexpr TextSource kDecodeTab = VOLTARC_TEXT("Contracts", "报文解析");
 enum class ContractColumn { Index, Pdo, Start, Duration, AcceptToPsRdy, Settle, Vbus, Ibus, Energy, Charge, VbusCheck, CurrentCheck };
 inline constexpr int kContractColumnCount = 12;
 inline constexpr std::array<TextSource, kContractColumnCount> kContractColumnTitles{{

@@ -2,8 +2,9 @@
 // while a recording runs and the analyser captures, each requested contract puts its
 // Request, Accept and PS_RDY on the page as markers at the VBUS step; clicking the PS_RDY
 // marker selects its row in the analyser, and selecting a row there brings its time into
-// view. With VOLTARC_MARKERS_SCREENSHOT=FILE the page is also saved as a PNG (docs/pd-markers.png
+// view; the analyser's contracts tab lists the contracts the requests made. With VOLTARC_MARKERS_SCREENSHOT=FILE the page is also saved as a PNG (docs/pd-markers.png
 // comes from here).
+#include <QFile>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableView>
@@ -13,9 +14,11 @@
 #include <memory>
 
 #include "core/config/settings.h"
+#include "core/pd/contracts.h"
 #include "ui/app/languages.h"
 #include "ui/app/main_window.h"
 #include "ui/app/pd_marker_feed.h"
+#include "ui/pd/contracts_table.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/pd/pd_message_model.h"
 #include "ui/record/recording_control_panel.h"
@@ -134,6 +137,23 @@ class PdMarkersTest : public QObject {
 
     rig.window->recording()->controlPage()->endButton()->click();
     CurvePageView& page = *rig.page;
+
+    // The contracts tab: one row per contract the requests made, at the voltage asked for,
+    // and the same rows in the CSV it exports.
+    ContractsTable& contracts = *rig.pd->contracts();
+    contracts.Refresh();
+    std::vector<double> contractVolts;
+    for (const pd::Contract& c : contracts.contracts()) contractVolts.push_back(c.volts);
+    const std::vector<double> tail(contractVolts.end() - std::min<std::ptrdiff_t>(3, std::ssize(contractVolts)),
+                                   contractVolts.end());
+    QCOMPARE(tail, (std::vector<double>{9.0, 12.0, 5.0}));
+    QTemporaryDir out;
+    const QString csvPath = out.filePath(QStringLiteral("contracts.csv"));
+    QVERIFY(contracts.ExportCsv(csvPath));
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count('\n'), qsizetype(contractVolts.size() + 1));
+
     const ChartMarker psRdy = markers[std::size_t(lastPsRdy)];
     QCustomPlot* p = page.plot();
     // Zoomed to the last change: its markers apart by more than a few pixels.

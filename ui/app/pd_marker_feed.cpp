@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/app/core_text.h"
+#include "ui/pd/contracts_table.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/record/recording_controller.h"
 #include "ui/view/curve_page_view.h"
@@ -50,6 +51,15 @@ PdMarkerFeed::PdMarkerFeed(RecordingController& recording, PdAnalyserWindow& ana
   connect(&timer_, &QTimer::timeout, this, &PdMarkerFeed::Poll);
   timer_.start();
   connect(&analyser_, &PdAnalyserWindow::rowSelected, this, &PdMarkerFeed::OnRowSelected);
+  analyser_.contracts()->SetSource([this] { return Contracts(); });
+}
+
+PdMarkerFeed::~PdMarkerFeed() { analyser_.contracts()->SetSource({}); }
+
+std::optional<std::vector<pd::Contract>> PdMarkerFeed::Contracts() const {
+  const std::optional<double> offset = offsetSeconds();
+  if (!page_ || !offset) return std::nullopt;
+  return pd::WorkOutContracts(analyser_.analyser().store(), *offset, pd::SamplesOf(*page_->model().store));
 }
 
 std::optional<double> PdMarkerFeed::offsetSeconds() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/pd/contracts.h"
 #include "core/pd/pd_store.h"
 #include "core/pd/timeline.h"
 #include "ui/view/chart_markers.h"
@@ -35,6 +36,7 @@ class PdMarkerFeed : public QObject {
   static constexpr int kPollPeriodMs = 40;
 
   PdMarkerFeed(RecordingController& recording, PdAnalyserWindow& analyser, QObject* parent = nullptr);
+  ~PdMarkerFeed() override;
 
   // Places the rows captured since the last call on the recording's page (the timer calls it).
   void Poll();
@@ -42,6 +44,8 @@ class PdMarkerFeed : public QObject {
   CurvePageView* page() const { return page_; }
   // Seconds to add to a row's own seconds, once both clocks are known.
   std::optional<double> offsetSeconds() const;
+  // The contracts of the capture on the page's recording; nothing before both are there.
+  std::optional<std::vector<pd::Contract>> Contracts() const;
 
  private:
   void Attach(CurvePageView* page);

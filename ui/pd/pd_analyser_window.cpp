@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QSlider>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,11 +28,13 @@
 #include <ctime>
 
 #include "core/link/session.h"
+#include "core/pd/contracts.h"
 #include "core/pd/pd_data_file.h"
 #include "core/record/recording_file.h"
 #include "ui/app/core_text.h"
 #include "ui/app/log_box.h"
 #include "ui/app/qt_timers.h"
+#include "ui/pd/contracts_table.h"
 #include "ui/pd/pd_message_model.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/app/notices.h"
@@ -228,11 +231,21 @@ void PdAnalyserWindow::BuildLayout() {
           });
 
   auto* bottom = new QSplitter(Qt::Horizontal, split);
-  tree_ = new QTreeWidget(bottom);
+  // The decode tree, and beside it on a second tab the contracts the capture made.
+  auto* tabs = new QTabWidget(bottom);
+  tabs->setObjectName(QStringLiteral("decodeTabs"));
+  tree_ = new QTreeWidget(tabs);
   tree_->setHeaderHidden(true);
   tree_->setObjectName(QStringLiteral("decodeTree"));
+  contracts_ = new ContractsTable(tabs);
+  contracts_->setObjectName(QStringLiteral("contracts"));
+  tabs->addTab(tree_, Rendered(pd::kDecodeTab));
+  tabs->addTab(contracts_, Rendered(pd::kContractsTitle));
+  connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+    if (tabs->widget(index) == contracts_) contracts_->Refresh();
+  });
   logBox_->setParent(bottom);
-  bottom->addWidget(tree_);
+  bottom->addWidget(tabs);
   bottom->addWidget(logBox_);
   logBox_->setObjectName(QStringLiteral("log"));
   split->addWidget(list_);

@@ -37,6 +37,10 @@ class QSlider;
 class QTableView;
 class QTreeWidget;
 
+namespace voltarc::ui {
+class ContractsTable;
+}
+
 namespace voltarc {
 class MeterSession;
 }
@@ -82,6 +86,8 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   QWidget* control(pd::PdControl c) const;
   QTableView* list() const { return list_; }
   QTreeWidget* tree() const { return tree_; }
+  // The contracts of the recording the capture runs beside (the main window gives it its source).
+  ContractsTable* contracts() const { return contracts_; }
   PdMessageModel* model() const { return model_; }
   // Publishes store changes to the list now (the repaint timer does it otherwise).
   void RepaintNow();
@@ -130,6 +136,7 @@ class PdAnalyserWindow : public QDialog, private pd::PdAnalyserView, private pd:
   PdMessageModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QTreeWidget* tree_ = nullptr;
+  ContractsTable* contracts_ = nullptr;
   QListWidget* pdoList_ = nullptr;
   QSlider* ppsSlider_ = nullptr;
   QScrollBar* ppsScroll_ = nullptr;
