@@ -31,6 +31,7 @@
 #include "core/config/settings.h"
 #include "core/sim/scenario.h"
 #include "tests/support/has_cjk.h"
+#include "tests/ui/window_fit.h"
 #include "ui/app/languages.h"
 #include "ui/app/main_window.h"
 #include "ui/app/notices.h"
@@ -52,7 +53,6 @@ namespace {
 
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
 constexpr int kEnglish = 3;
-constexpr int kTenSps = 1;
 
 // The language list names each language in its own script, in every interface.
 const QStringList kLanguageNames = {QStringLiteral("简体中文"), QStringLiteral("繁体中文"),
@@ -180,15 +180,7 @@ class EnglishWindowsTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
 
       // A recording on a curve page: readout strip, series, axes, log lines.
-      auto* panel = window.recording()->controlPage();
-      panel->rateCombo()->setCurrentIndex(kTenSps);
-      panel->runPauseButton()->click();
-      CurvePageView* page = window.recording()->newestPage();
-      QVERIFY(page);
-      QVERIFY(QTest::qWaitFor([&] { return page->model().store->Count() >= 3; }, kWaitMs));
-      QVERIFY(QTest::qWaitFor([&] { return !page->readoutBar()->Slot(2).isEmpty(); }, kWaitMs));
-      panel->runPauseButton()->click();  // paused
-      window.recording()->endRecording();
+      QVERIFY(voltarc::testing::RecordAFewPoints(window, kWaitMs));
 
       window.SetSettingsDialogRunner([&](SettingsDialog& dlg) { finder.Walk(&dlg); });
       window.OpenSettingsDialog();

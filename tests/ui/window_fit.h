@@ -15,7 +15,13 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
+#include <QtTest>
 #include <algorithm>
+
+#include "ui/app/main_window.h"
+#include "ui/record/recording_control_panel.h"
+#include "ui/record/recording_controller.h"
+#include "ui/view/curve_page_view.h"
 
 namespace voltarc::testing {
 
@@ -157,6 +163,22 @@ inline QStringList FitProblems(QWidget* root, const QString& where) {
   QStringList all = ClippedTexts(root) + OutsideParents(root) + NarrowColumns(root);
   for (QString& line : all) line.prepend(where + QStringLiteral(": "));
   return all;
+}
+
+// A short recording at 10 SPS on a new curve page, paused and ended once it has points
+// and readouts, so the page shows what a user sees after one: false if it did not come.
+[[nodiscard]] inline bool RecordAFewPoints(ui::MainWindow& window, int waitMs) {
+  constexpr int kTenSps = 1;
+  auto* panel = window.recording()->controlPage();
+  panel->rateCombo()->setCurrentIndex(kTenSps);
+  panel->runPauseButton()->click();
+  ui::CurvePageView* page = window.recording()->newestPage();
+  if (!page || !QTest::qWaitFor([&] { return page->model().store->Count() >= 3; }, waitMs) ||
+      !QTest::qWaitFor([&] { return !page->readoutBar()->Slot(2).isEmpty(); }, waitMs))
+    return false;
+  panel->runPauseButton()->click();  // paused
+  window.recording()->endRecording();
+  return true;
 }
 
 }  // namespace voltarc::testing

@@ -50,7 +50,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
-constexpr int kTenSps = 1;
 constexpr int kEnglish = 3;
 // A 3840x2160 screen at twice the scale holds this much of the windows' own size.
 constexpr QSize kLargestWindow{1920, 1080};
@@ -156,15 +155,7 @@ class WindowFitTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return window.session().mode() == LinkMode::Online; }, kWaitMs));
 
       // A live recording on a curve page, with the control page beside it.
-      auto* panel = window.recording()->controlPage();
-      panel->rateCombo()->setCurrentIndex(kTenSps);
-      panel->runPauseButton()->click();
-      CurvePageView* page = window.recording()->newestPage();
-      QVERIFY(page);
-      QVERIFY(QTest::qWaitFor([&] { return page->model().store->Count() >= 3; }, kWaitMs));
-      QVERIFY(QTest::qWaitFor([&] { return !page->readoutBar()->Slot(2).isEmpty(); }, kWaitMs));
-      panel->runPauseButton()->click();  // paused
-      window.recording()->endRecording();
+      QVERIFY(voltarc::testing::RecordAFewPoints(window, kWaitMs));
       window.pageTabs()->setCurrentIndex(MainWindow::kControlPageIndex);
       walk.Check(&window, QStringLiteral("main-window"));
 
