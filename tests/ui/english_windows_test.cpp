@@ -187,19 +187,12 @@ class EnglishWindowsTest : public QObject {
 
       // The meter settings once the meter's settings and groups are read, then a group read
       // into an offline page.
-      window.SetMeterSettingsDialogRunner([&](MeterSettingsDialog& dlg) {
-        dlg.show();
-        QVERIFY(QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, kWaitMs));
-        QVERIFY(!dlg.findChild<QLabel*>(QStringLiteral("maxRecordLabel"))->text().isEmpty());
+      bool maxRecordShown = false;
+      QVERIFY(voltarc::testing::ReadAGroupIntoAnOfflinePage(window, kWaitMs, [&](MeterSettingsDialog& dlg) {
+        maxRecordShown = !dlg.findChild<QLabel*>(QStringLiteral("maxRecordLabel"))->text().isEmpty();
         finder.Walk(&dlg);
-        auto* groups = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
-        emit groups->itemDoubleClicked(groups->item(0));
-        dlg.hide();
-      });
-      const int pagesBefore = window.chartTabs()->count();
-      window.OpenMeterSettingsDialog();
-      QVERIFY(QTest::qWaitFor([&] { return window.chartTabs()->count() > pagesBefore; }, kWaitMs));
-      QVERIFY(QTest::qWaitFor([&] { return !window.offlineReadout()->active(); }, kWaitMs));
+      }));
+      QVERIFY(maxRecordShown);
 
       ReadModal(finder, [&] { window.OpenCalibrationDialog(); });
       window.SetUpdateDialogRunner([&](FirmwareUpdateDialog& dlg) {

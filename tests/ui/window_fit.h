@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
@@ -17,8 +18,11 @@
 #include <QWidget>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 
 #include "ui/app/main_window.h"
+#include "ui/maint/meter_settings_dialog.h"
+#include "ui/record/offline_readout_controller.h"
 #include "ui/record/recording_control_panel.h"
 #include "ui/record/recording_controller.h"
 #include "ui/view/curve_page_view.h"
@@ -179,6 +183,27 @@ inline QStringList FitProblems(QWidget* root, const QString& where) {
   panel->runPauseButton()->click();  // paused
   window.recording()->endRecording();
   return true;
+}
+
+// Opens the meter settings; once the meter's settings and groups are read, `look` sees the
+// dialog, and group 1 is read into a new offline page. False if any of it did not come.
+[[nodiscard]] inline bool ReadAGroupIntoAnOfflinePage(ui::MainWindow& window, int waitMs,
+                                                       const std::function<void(ui::MeterSettingsDialog&)>& look) {
+  bool read = false;
+  window.SetMeterSettingsDialogRunner([&](ui::MeterSettingsDialog& dlg) {
+    dlg.show();
+    read = QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, waitMs);
+    if (read) {
+      look(dlg);
+      auto* groups = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
+      emit groups->itemDoubleClicked(groups->item(0));
+    }
+    dlg.hide();
+  });
+  const int pagesBefore = window.chartTabs()->count();
+  window.OpenMeterSettingsDialog();
+  return read && QTest::qWaitFor([&] { return window.chartTabs()->count() > pagesBefore; }, waitMs) &&
+         QTest::qWaitFor([&] { return !window.offlineReadout()->active(); }, waitMs);
 }
 
 }  // namespace voltarc::testing

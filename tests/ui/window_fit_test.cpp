@@ -180,18 +180,8 @@ class WindowFitTest : public QObject {
 
       // The meter settings once the meter's settings and groups are read; then a group read
       // into an offline page.
-      window.SetMeterSettingsDialogRunner([&](MeterSettingsDialog& dlg) {
-        dlg.show();
-        QVERIFY(QTest::qWaitFor([&] { return dlg.logic().groupsRead(); }, kWaitMs));
-        walk.Check(&dlg, QStringLiteral("meter-settings-dialog"));
-        auto* groups = dlg.findChild<QListWidget*>(QStringLiteral("groupList"));
-        emit groups->itemDoubleClicked(groups->item(0));
-        dlg.hide();
-      });
-      const int pagesBefore = window.chartTabs()->count();
-      window.OpenMeterSettingsDialog();
-      QVERIFY(QTest::qWaitFor([&] { return window.chartTabs()->count() > pagesBefore; }, kWaitMs));
-      QVERIFY(QTest::qWaitFor([&] { return !window.offlineReadout()->active(); }, kWaitMs));
+      QVERIFY(voltarc::testing::ReadAGroupIntoAnOfflinePage(
+          window, kWaitMs, [&](MeterSettingsDialog& dlg) { walk.Check(&dlg, QStringLiteral("meter-settings-dialog")); }));
       window.chartTabs()->setCurrentIndex(window.chartTabs()->count() - 1);
       walk.Check(&window, QStringLiteral("offline-page"));
 
