@@ -230,7 +230,10 @@ void BM_RecordLink1000Sps(benchmark::State& state) {
   sim::Scenario scenario;
   scenario.voltage = 5;
   scenario.current = 2;
-  MeterTransport made = MakeMeterTransport(true, scenario);
+  TransportOptions choice;
+  choice.simulate = true;
+  choice.scenario = scenario;
+  MeterTransport made = MakeMeterTransport(choice);
   LatencyBook latency;
   auto counting = std::make_unique<CountingTransport>(std::move(made.transport), latency);
   CountingTransport& wire = *counting;

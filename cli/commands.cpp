@@ -22,7 +22,6 @@ namespace voltarc::cli {
 
 namespace {
 
-constexpr int kIdentifyTimeoutMs = 3000;
 constexpr int kDefaultSendWaitMs = 500;
 
 std::string Hex4(unsigned v) {
@@ -265,33 +264,20 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     return 2;
   }
   Runtime rt(g);
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  if (const int status = rt.ChooseMeter(err)) return status;
-  if (!rt.link().FindDevice()) {
-    ReportNoMeter(err);
-    return kExitFailure;
-  }
-  if (LinkStatus opened = rt.link().Open(); !opened) {
-    err << opened.error().Message() << "\n";
-    return kExitFailure;
-  }
   std::mutex m;
   std::vector<proto::InReport> replies;
   rt.link().SetReportSink([&](const proto::InReport& r, int) {
     std::lock_guard lk(m);
     replies.push_back(r);
   });
-  rt.link().StartThreads();
+  if (const int status = rt.Open(MeterReady::Link, err)) return status;
   if (auto sent = rt.link().SendCommand(f.cmd, f.addr, f.payload); !sent) {
     err << "the meter did not take the frame: " << sent.error().Message() << "\n";
-    rt.link().StopThreads();
+    rt.Stop();
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-  rt.link().StopThreads();
+  rt.Stop();
   std::lock_guard lk(m);
   for (const auto& r : replies) out << HexBytes(r.data(), int(r.size())) << "\n";
   return FinishTrace(rt, err);
@@ -299,14 +285,10 @@ int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::o
 
 int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   Runtime rt(g);
-  if (const int status = rt.Open(MeterReady::Connected, err)) return status;
+  if (const int status = rt.Open(MeterReady::Described, err)) return status;
   if (rt.session().bootloaderMode()) {
     out << "Firmware mode: BOOT\n";
     return 0;
-  }
-  if (!rt.RunUntil([&] { return !rt.session().deviceInfo().empty(); }, kIdentifyTimeoutMs)) {
-    err << "the meter did not answer the identification\n";
-    return 1;
   }
   out << rt.session().deviceInfo() << "\n" << "Firmware mode: APP\n";
   return FinishTrace(rt, err);
@@ -322,21 +304,10 @@ int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::o
     return 2;
   }
   Runtime rt(g);
-  if (!rt.OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
-    return 1;
-  }
-  if (const int status = rt.ChooseMeter(err)) return status;
   LivePrinter printer(out, o.Has("--json"), o.Has("--count") ? long(count) : -1);
   auto printing = rt.session().OnLiveData(
       "live printer", [&](const LiveMeasurement& m, const ReplyView& r) { printer.Print(m, r); });
-  rt.Start();
-  // The simulated meter may be plugged in later; a meter that refused to open will not be.
-  const auto& openError = rt.session().openError();
-  if (!rt.link().connected() && (!g.simulate || (openError && openError->kind != LinkErrorKind::NotFound))) {
-    ReportNoMeter(err, rt);
-    return kExitFailure;
-  }
+  if (const int status = rt.Open(MeterReady::Following, err)) return status;
   // A meter in its bootloader sends no readings: say so rather than wait for them.
   auto inBootloader = [&] { return rt.link().connected() && rt.session().bootloaderMode(); };
   rt.RunUntil([&] { return printer.done() || inBootloader(); }, -1);

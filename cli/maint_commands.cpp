@@ -32,7 +32,6 @@ thread_local std::string gPrefix = "voltarc-cli: ";
 const std::string& Prefix() { return gPrefix; }
 // The core's texts as the command line prints them: in English.
 std::string English(const Text& text) { return Render(text, TextLanguage::English); }
-constexpr int kReadTries = 3;
 constexpr int kReadSequenceWaitMs = 4000;
 constexpr int kLiveWaitMs = 2000;
 
@@ -150,16 +149,13 @@ struct CalSession {
         cal(&session.calibration()) {
     session.Attach(link.router());
   }
+  // The session asks again when a read brings nothing or the other area.
   bool Read() {
-    cal->Open();
-    for (int k = 0; k < kReadTries; ++k) {
-      link.RunUntil([this] { return view.area.has_value(); }, kReplyWaitMs);
-      if (view.area == cal->readArea()) return true;
-      // No answer, or a block of the other area (the identification reads area 0): again.
-      view.area.reset();
-      cal->Read();
-    }
-    return false;
+    using State = m::CalibrationSession::ReadState;
+    session.OpenAndRead();
+    link.RunUntil([this] { return session.readState() != State::Reading; },
+                  m::CalibrationSession::kReadTries * m::CalibrationSession::kReadReplyMs + kReplyWaitMs);
+    return session.readState() == State::Read;
   }
   bool AwaitWrite() { return link.RunUntil([this] { return view.written; }, kReplyWaitMs); }
   // Stores the area and waits for the meter's word; 0 when saved.
@@ -680,15 +676,8 @@ namespace {
 class RuntimeMaintLink final : public MaintLink {
  public:
   explicit RuntimeMaintLink(const GlobalOptions& g) : rt_(g) {}
-  int Connect(std::ostream& err) override {
-    if (const int status = rt_.Open(MeterReady::Identified, err)) return status;
-    // Identified up to the device information the maintenance blocks follow.
-    if (!rt_.RunUntil([this] { return !rt_.session().deviceInfo().empty(); }, kIdentifyWaitMs)) {
-      err << Prefix() << "the meter did not identify itself\n";
-      return kExitFailure;
-    }
-    return 0;
-  }
+  // Identified up to the device information the maintenance blocks follow.
+  int Connect(std::ostream& err) override { return rt_.Open(MeterReady::Identified, err); }
   MeterSender& sender() override { return rt_.connection().sender(); }
   ReplyRouter& router() override { return rt_.router(); }
   std::unique_ptr<TimerService> MakeTimers(std::function<void(int)> fire) override {
@@ -701,7 +690,6 @@ class RuntimeMaintLink final : public MaintLink {
   const WallClock& clock() override { return rt_.clock(); }
 
  private:
-  static constexpr int kIdentifyWaitMs = 3000;
   Runtime rt_;
 };
 

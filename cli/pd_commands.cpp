@@ -10,10 +10,9 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
-#include "core/link/queued_sender.h"
+#include "cli/headless_pd.h"
 #include "core/pd/pd_analyser.h"
 #include "core/pd/pd_commands.h"
-#include "core/pd/pd_session.h"
 #include "core/pd/pd_data_file.h"
 #include "core/pd/pd_decode.h"
 #include "core/pd/pd_request_job.h"
@@ -120,92 +119,35 @@ int Rows(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return 0;
 }
 
-constexpr int kIdentifyTimeoutMs = 3000;
-constexpr int kSendRetryMs = 20;
 constexpr int kModeReportTimeoutMs = 2000;
 constexpr double kDefaultCaptureSeconds = 10;
-
-// The analyser's window, headless: it remembers the mode report and prints message boxes.
-class CliPdView final : public pd::PdAnalyserView {
- public:
-  explicit CliPdView(std::ostream& err) : err_(err) {}
-  void CheckModeRadio(pd::PdMode m) override { reported = m; }
-  void EnableControl(pd::PdControl, bool) override {}
-  void RowsChanged() override {}
-  void ShowDecode(const pd::DecodedRecord&) override {}
-  void ShowMessage(const Text&, const Text& text) override {
-    err_ << "voltarc-cli pd: " << Render(text, TextLanguage::English) << "\n";
-  }
-  std::optional<pd::PdMode> reported;
-
- private:
-  std::ostream& err_;
-};
-
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct NoControls final : pd::PdCommandsView {
-  void ShowCommandControls(const pd::PdCommandControls&) override {}
-};
 
 // A connected analyser and its commands over the CLI runtime.
 struct Session {
   Runtime rt;
-  CliPdView view;
-  NoControls controls;
-  // A script cannot click again: its messages wait behind the live poll instead of being refused.
-  std::optional<QueuedSender> queued;
-  std::optional<pd::PdSession> pd;
+  HeadlessPd& pd;
 
-  Session(const GlobalOptions& g, std::ostream& err) : rt(g), view(err) {}
+  Session(const GlobalOptions& g, std::ostream& err) : rt(g), pd(rt.EnablePd(err, "voltarc-cli pd: ")) {}
 
-  pd::PdAnalyser& analyser() { return pd->analyser(); }
-  pd::PdCommands& commands() { return pd->commands(); }
+  pd::PdAnalyser& analyser() { return pd.analyser(); }
+  pd::PdCommands& commands() { return pd.commands(); }
 
-  // Opens the meter and waits for its identification; false with a message on failure.
-  bool Open(std::ostream& err) {
-    // The session hears the identification from its start.
-    queued.emplace(rt.link());
-    pd.emplace(pd::PdSession::Ports{rt.connection().sender(), *queued, rt.TimerFactory(), view, controls, rt.log(),
-                                    rt.clock(), SteadySeconds});
-    pd->Attach(rt.router(), rt.session());
-    if (rt.Open(MeterReady::Connected, err) != 0) return false;
-    if (rt.session().bootloaderMode()) {
-      err << "voltarc-cli pd: the meter is in its bootloader\n";
-      return false;
-    }
-    if (!rt.RunUntil([&] { return analyser().captureEnabled(); }, kIdentifyTimeoutMs)) {
-      err << "voltarc-cli pd: the meter did not answer the identification\n";
-      return false;
-    }
-    return true;
-  }
+  // Opens the meter and waits until the analyser can capture; false with a message on failure.
+  bool Open(std::ostream& err) { return rt.Open(MeterNeeds{MeterReady::Analyser, {}, kMeterWaitMs, "pd"}, err) == 0; }
 
   // Sends until the link takes it (a poll may hold the one write slot for a moment).
   bool SendUntilTaken(const std::function<LinkResult<int>()>& send, std::ostream& err) {
-    std::optional<LinkError> last;
-    const bool taken = rt.RunUntil(
-        [&] {
-          LinkResult<int> r = send();
-          if (r.ok()) return true;
-          last = r.error();
-          if (last->kind != LinkErrorKind::Busy) return true;
-          rt.RunUntil([] { return false; }, kSendRetryMs);
-          return false;
-        },
-        kModeReportTimeoutMs);
-    if (!taken || (last && last->kind != LinkErrorKind::Busy && !rt.link().connected())) {
-      err << "voltarc-cli pd: " << (last ? last->Message() : std::string("the meter did not take the request")) << "\n";
+    const HeadlessPd::Sent sent = pd.SendUntilTaken(send);
+    if (!sent.taken) {
+      err << "voltarc-cli pd: "
+          << (sent.refused ? sent.refused->Message() : std::string("the meter did not take the request")) << "\n";
       return false;
     }
     return true;
   }
 
   bool SetMode(pd::PdMode mode, std::ostream& err) {
-    return SendUntilTaken([&] { return pd->ChooseMode(mode); }, err);
+    return SendUntilTaken([&] { return pd.session().ChooseMode(mode); }, err);
   }
 };
 
@@ -278,14 +220,14 @@ int Mode(const std::vector<std::string>& args, const GlobalOptions& g, std::ostr
   if (!mode) return Usage(err, "unknown mode " + args[0] + " (idle, sniffer, monitor, emarker)");
   Session s(g, err);
   if (!s.Open(err) || !s.SetMode(*mode, err)) return 1;
-  s.view.reported.reset();
+  s.pd.ForgetReportedMode();
   if (!s.SendUntilTaken([&] { return s.analyser().QueryMode(); }, err)) return 1;
-  if (!s.rt.RunUntil([&] { return s.view.reported.has_value(); }, kModeReportTimeoutMs)) {
+  if (!s.rt.RunUntil([&] { return s.pd.reportedMode().has_value(); }, kModeReportTimeoutMs)) {
     err << "voltarc-cli pd: the meter did not report its mode\n";
     return 1;
   }
-  out << "mode: " << pd::PdModeName(*s.view.reported) << "\n";
-  return *s.view.reported == *mode ? 0 : 1;
+  out << "mode: " << pd::PdModeName(*s.pd.reportedMode()) << "\n";
+  return *s.pd.reportedMode() == *mode ? 0 : 1;
 }
 
 int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {

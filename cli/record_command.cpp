@@ -12,13 +12,12 @@
 
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "cli/headless_pd.h"
 #include "cli/stop_signals.h"
 #include "core/base/number_format.h"
-#include "core/link/queued_sender.h"
 #include "core/link/reply.h"
 #include "core/pd/contracts.h"
 #include "core/pd/pd_data_file.h"
-#include "core/pd/pd_session.h"
 #include "core/pd/pd_structured.h"
 #include "core/pd/timeline.h"
 #include "core/pd/timeline_file.h"
@@ -33,8 +32,6 @@ namespace {
 // Longest recording per rate index: the panel's limits at 1000, 100 and 50 SPS, and the end
 // time's own maximum below.
 constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
-// How long the PD mode write may wait for the link before the recording goes on without it.
-constexpr int kPdModeTimeoutMs = 2000;
 
 std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 
@@ -91,26 +88,6 @@ class PointStream {
   bool broken_ = false;
   std::vector<RecordingPoint> chunk_;
 };
-
-// The PD analyser's window, headless: its message boxes go to stderr.
-class RecordPdView final : public pd::PdAnalyserView {
- public:
-  explicit RecordPdView(std::ostream& err) : err_(err) {}
-  void CheckModeRadio(pd::PdMode) override {}
-  void EnableControl(pd::PdControl, bool) override {}
-  void RowsChanged() override {}
-  void ShowDecode(const pd::DecodedRecord&) override {}
-  void ShowMessage(const Text&, const Text& text) override { err_ << "voltarc-cli record: " << English(text) << "\n"; }
-
- private:
-  std::ostream& err_;
-};
-
-struct NoPdControls final : pd::PdCommandsView {
-  void ShowCommandControls(const pd::PdCommandControls&) override {}
-};
-
-double SteadySeconds() { return double(SteadyMicrosNow()) / 1e6; }
 
 // Seconds to add to a captured record's own seconds to place it on the recording's axis;
 // nothing until both have begun.
@@ -274,19 +251,11 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   Runtime rt(g);
   StopSignals signals;
   // The analyser hears the identification from its start.
-  RecordPdView pdView(err);
-  NoPdControls pdControls;
-  std::optional<QueuedSender> pdQueue;
-  std::optional<pd::PdSession> pdSession;
-  if (withPd) {
-    pdQueue.emplace(rt.link());
-    pdSession.emplace(pd::PdSession::Ports{rt.connection().sender(), *pdQueue, rt.TimerFactory(), pdView, pdControls,
-                                           rt.log(), rt.clock(), SteadySeconds});
-    pdSession->Attach(rt.router(), rt.session());
-  }
+  HeadlessPd* pdSession = withPd ? &rt.EnablePd(err, "voltarc-cli record: ") : nullptr;
   const pd::PdCaptureStore* pdStore = withPd ? &pdSession->analyser().store() : nullptr;
   // Identified, and a first live reading in (temperature comes only with live data).
-  if (const int status = rt.Open(MeterReady::Online, err, [&] { return signals.stopped(); })) return status;
+  if (const int status = rt.Open(MeterNeeds{MeterReady::Online, [&] { return signals.stopped(); }, kMeterWaitMs, {}}, err))
+    return status;
   if (signals.stopped()) {
     err << "stopped by signal\n";
     return 0;
@@ -312,16 +281,9 @@ int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, cons
   TimelineStream* timeline = timelineSlot.get();
   // The capture starts once the recording runs, so its first messages fall on the curve.
   if (withPd) {
-    std::optional<LinkError> refused;
-    rt.RunUntil(
-        [&] {
-          const LinkResult<int> r = pdSession->ChooseMode(pdMode);
-          if (r.ok()) return true;
-          refused = r.error();
-          return refused->kind != LinkErrorKind::Busy || signals.stopped();
-        },
-        kPdModeTimeoutMs);
-    if (refused && refused->kind != LinkErrorKind::Busy) err << "voltarc-cli record: PD mode: " << refused->Message() << "\n";
+    const HeadlessPd::Sent sent = pdSession->ChooseMode(pdMode, [&] { return signals.stopped(); });
+    if (sent.refused && sent.refused->kind != LinkErrorKind::Busy)
+      err << "voltarc-cli record: PD mode: " << sent.refused->Message() << "\n";
   }
   rt.RunUntil([&] {
     return recorder.State() == RecorderState::Idle || signals.stopped() || (stream && stream->broken()) ||

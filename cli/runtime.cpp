@@ -4,6 +4,7 @@
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/headless_pd.h"
 #include "core/link/device_choice.h"
 #include "core/text/catalogue.h"
 #include "platform/meter_transport.h"
@@ -106,20 +107,21 @@ bool ReplayLog::any() const {
 }
 
 Runtime::Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport) : options_(options) {
-  if (!transport && options_.replayTrace) {
-    auto replay = std::make_unique<ReplayTransport>(options_.replayTrace, options_.replayTiming);
-    replay->SetMismatchSink([this, log = options_.replayLog](const ReplayMismatch& m) {
+  if (!transport) {
+    TransportOptions choice;
+    choice.simulate = options_.simulate;
+    choice.scenario = options_.scenario;
+    choice.replay = options_.replayTrace;
+    choice.replayTiming = options_.replayTiming;
+    choice.replayMismatch = [this, log = options_.replayLog](const ReplayMismatch& m) {
       if (log) log->Add(m);
       {
         std::lock_guard lk(wakeMutex_);
         wake_ = true;
       }
       wakeCv_.notify_one();  // a strict replay ends the wait at once
-    });
-    transport = std::move(replay);
-  }
-  if (!transport) {
-    MeterTransport t = MakeMeterTransport(options_.simulate, options_.scenario);
+    };
+    MeterTransport t = MakeMeterTransport(choice);
     transport = std::move(t.transport);
     sim_ = t.sim;
   }
@@ -156,7 +158,11 @@ int Runtime::ChooseMeter(std::ostream& err) {
   return kExitFailure;
 }
 
-Runtime::~Runtime() { Stop(); }
+Runtime::~Runtime() {
+  // The analyser goes first: the meter's shutdown is nothing it must hear.
+  pd_.reset();
+  Stop();
+}
 
 bool Runtime::OpenTrace(std::string& error) {
   if (options_.traceWire.empty()) return true;
@@ -177,30 +183,70 @@ void Runtime::Start() {
   started_ = true;
 }
 
-int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped, int waitMs) {
+HeadlessPd& Runtime::EnablePd(std::ostream& err, const std::string& prefix) {
+  if (!pd_) pd_ = std::make_unique<HeadlessPd>(*this, err, prefix);
+  return *pd_;
+}
+
+int Runtime::Open(const MeterNeeds& needs, std::ostream& err) {
+  const MeterReady ready = needs.ready;
+  const std::string prefix = needs.command.empty() ? "voltarc-cli: " : "voltarc-cli " + needs.command + ": ";
   std::string error;
   if (!OpenTrace(error)) {
     err << "voltarc-cli: " << error << "\n";
     return kExitFailure;
   }
   if (const int status = ChooseMeter(err)) return status;
+  if (ready == MeterReady::Link) {
+    // The command's own frames only: no identification, no poll.
+    if (!link().FindDevice()) {
+      ReportNoMeter(err);
+      return kExitFailure;
+    }
+    if (LinkStatus opened = link().Open(); !opened) {
+      err << opened.error().Message() << "\n";
+      return kExitFailure;
+    }
+    link().StartThreads();
+    linkOnly_ = true;
+    return 0;
+  }
   Start();
+  if (ready == MeterReady::Following) {
+    // The simulated meter may be plugged in later; a meter that refused to open will not be.
+    const auto& openError = session().openError();
+    if (!link().connected() && (!options_.simulate || (openError && openError->kind != LinkErrorKind::NotFound))) {
+      ReportNoMeter(err, *this);
+      return kExitFailure;
+    }
+    return 0;
+  }
   if (!link().connected()) {
     ReportNoMeter(err, *this);
     return kExitFailure;
   }
   if (ready == MeterReady::Connected) return 0;
   if (session().bootloaderMode()) {
-    err << "voltarc-cli: " << kBootloaderAdvice << "\n";
+    if (ready == MeterReady::Described) return 0;
+    err << prefix << kBootloaderAdvice << "\n";
     return kExitFailure;
   }
   auto isReady = [&] {
-    if (stopped && stopped()) return true;
-    if (ready == MeterReady::Identified) return session().meterIdentified() != 0;
-    return session().mode() == LinkMode::Online && liveStore().Snapshot().liveSerial > 0;
+    if (needs.stopped && needs.stopped()) return true;
+    const bool identified = session().meterIdentified() != 0 && !session().deviceInfo().empty();
+    switch (ready) {
+      case MeterReady::Described:
+        return identified || session().bootloaderMode();
+      case MeterReady::Analyser:
+        return identified && pd_ && pd_->analyser().captureEnabled();
+      case MeterReady::Online:
+        return session().mode() == LinkMode::Online && liveStore().Snapshot().liveSerial > 0;
+      default:
+        return identified;
+    }
   };
-  if (!RunUntil(isReady, waitMs)) {
-    err << "the meter did not answer the identification\n";
+  if (!RunUntil(isReady, needs.waitMs)) {
+    err << (needs.command.empty() ? "" : prefix) << "the meter did not answer the identification\n";
     return kExitFailure;
   }
   return 0;
@@ -224,6 +270,10 @@ bool Runtime::RunUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void Runtime::Stop() {
+  if (linkOnly_) {
+    linkOnly_ = false;
+    link().StopThreads();
+  }
   if (!started_) return;
   started_ = false;
   connection_->Stop();

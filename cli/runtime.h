@@ -114,10 +114,27 @@ inline constexpr const char* kBootloaderAdvice =
 
 // How far the meter must be before a command goes on.
 enum class MeterReady {
+  Link,        // the link open and its threads running, no lifecycle: the command alone talks to the meter
+  Following,   // the lifecycle started on the meter found, or (simulated) on one that may be plugged in later
   Connected,   // open, in its application or in its bootloader
-  Identified,  // identified in application mode
+  Described,   // its device line known: identified in application mode, or in its bootloader
+  Identified,  // identified in application mode: device line and firmware known
+  Analyser,    // identified, and the PD analyser (EnablePd) ready to capture
   Online,      // identified, and a first live reading in
 };
+
+// What a command needs of the meter before it goes on.
+struct MeterNeeds {
+  MeterReady ready = MeterReady::Connected;
+  // Ends the wait early (a signal): Open then returns 0 and the caller looks at what stopped it.
+  std::function<bool()> stopped;
+  // Bounds the wait for the identification and the first reading.
+  int waitMs = kMeterWaitMs;
+  // The command its messages name ("pd": "voltarc-cli pd: ..."), or none.
+  std::string command;
+};
+
+class HeadlessPd;
 
 class Runtime {
  public:
@@ -142,14 +159,17 @@ class Runtime {
   int ChooseMeter(std::ostream& err);
   // Starts threads and the lifecycle (find, open, identify).
   void Start();
-  // The opening every meter command shares: the wire trace, the lifecycle started, and a
-  // wait until the meter is as `ready` asks. Returns 0 when it is; otherwise says why in
-  // one line on `err` (the no-meter advice, a trace that cannot be written, a meter in its
-  // bootloader, no answer) and returns the exit status. `stopped` ends the wait early (a
-  // signal): Open then returns 0 and the caller looks at what stopped it. `waitMs` bounds the
-  // wait for the identification and the first reading.
-  int Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped = {},
-           int waitMs = kMeterWaitMs);
+  // The one way to the meter for every command: the wire trace, the meter chosen and opened,
+  // the lifecycle started (but for MeterReady::Link), and a wait until the meter is as
+  // `needs` asks. Returns 0 when it is; otherwise says why in one line on `err` (the no-meter
+  // advice, a trace that cannot be written, a meter in its bootloader, no answer) and returns
+  // the exit status.
+  int Open(const MeterNeeds& needs, std::ostream& err);
+  int Open(MeterReady ready, std::ostream& err) { return Open(MeterNeeds{ready, {}, kMeterWaitMs, {}}, err); }
+  // The PD analyser without a window, for `pd` and `record --pd`; made before Open, so it
+  // hears the identification. Its message boxes go to `err` after `prefix`.
+  HeadlessPd& EnablePd(std::ostream& err, const std::string& prefix);
+  HeadlessPd* pd() { return pd_.get(); }
   // Timers of a command's own (the recorder's refresh, a feature's state machine).
   std::unique_ptr<SteadyTimers> MakeTimers(SteadyTimers::Handler handler) { return loop_.Make(std::move(handler)); }
   // The same, for the core's feature sessions.
@@ -178,7 +198,9 @@ class Runtime {
   std::condition_variable wakeCv_;
   bool wake_ = false;
   std::unique_ptr<MeterConnection> connection_;
+  std::unique_ptr<HeadlessPd> pd_;
   bool started_ = false;
+  bool linkOnly_ = false;  // opened for MeterReady::Link: threads, no lifecycle
 };
 
 }  // namespace voltarc::cli

@@ -83,7 +83,7 @@ int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std
 
   Runtime rt(g);
   // Identified and measuring: the bus voltage is known before anything changes it.
-  if (const int status = rt.Open(MeterReady::Online, err, {}, kReadyTimeoutMs)) return status;
+  if (const int status = rt.Open(MeterNeeds{MeterReady::Online, {}, kReadyTimeoutMs, {}}, err)) return status;
 
   // A script cannot click again: its writes wait behind the live poll instead of being refused.
   QueuedSender sender(rt.link());

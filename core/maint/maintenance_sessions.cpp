@@ -2,9 +2,13 @@
 
 namespace voltarc::maint {
 
-CalibrationSession::CalibrationSession(Ports ports) {
-  timers_ = ports.timers([this](int id) { logic_->OnTimer(id); });
-  logic_ = std::make_unique<Calibration>(Calibration::Deps{ports.sender, *timers_, ports.view, std::move(ports.live)},
+CalibrationSession::CalibrationSession(Ports ports)
+    : view_(ports.view, [this](CalArea area) { OnBlockRead(area); }) {
+  timers_ = ports.timers([this](int id) {
+    if (id == kReadRetryTimer) RetryRead();
+    else logic_->OnTimer(id);
+  });
+  logic_ = std::make_unique<Calibration>(Calibration::Deps{ports.sender, *timers_, view_, std::move(ports.live)},
                                          ports.backupOption);
 }
 
@@ -26,6 +30,39 @@ void CalibrationSession::Follow(MeterSession& session) {
 
 void CalibrationSession::Stop() {
   for (int id : {kCalTimerRead, kCalTimerWrite, kCalTimerStore}) timers_->Stop(id);
+  timers_->Stop(kReadRetryTimer);
+  if (readState_ == ReadState::Reading) readState_ = ReadState::Idle;
+}
+
+void CalibrationSession::OpenAndRead() {
+  readState_ = ReadState::Reading;
+  readTriesLeft_ = kReadTries;
+  timers_->Start(kReadRetryTimer, kReadReplyMs);
+  logic_->Open();
+}
+
+void CalibrationSession::OnBlockRead(CalArea area) {
+  if (readState_ != ReadState::Reading) return;
+  if (area == logic_->readArea()) {
+    timers_->Stop(kReadRetryTimer);
+    readState_ = ReadState::Read;
+    return;
+  }
+  RetryRead();
+}
+
+void CalibrationSession::RetryRead() {
+  if (readState_ != ReadState::Reading) {
+    timers_->Stop(kReadRetryTimer);
+    return;
+  }
+  if (--readTriesLeft_ <= 0) {
+    timers_->Stop(kReadRetryTimer);
+    readState_ = ReadState::Failed;
+    return;
+  }
+  timers_->Start(kReadRetryTimer, kReadReplyMs);
+  logic_->Read();
 }
 
 MeterSettingsSession::MeterSettingsSession(Ports ports) {

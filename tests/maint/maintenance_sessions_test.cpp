@@ -51,5 +51,46 @@ TEST(MaintenanceSessions, StoppingTheCalibrationLeavesTheSettingsReadRunning) {
   EXPECT_FALSE(rig.services[0]->IsRunning(kCalTimerRead)) << "nothing restarted the calibration's read";
 }
 
+// A caller that cannot click again (the CLI) has the session ask again: a read that brings
+// nothing, or the other area's block (the identification reads area 0), costs one of its tries.
+TEST(MaintenanceSessions, TheCalibrationReadIsAskedAgainUntilItsAreaComes) {
+  using State = CalibrationSession::ReadState;
+  constexpr int kTry = CalibrationSession::kReadReplyMs;
+  struct Case {
+    const char* what;
+    bool backup;                                 // the backup option: the backup area is read
+    std::vector<std::pair<int, int>> blocks;     // (ms after the start, area index) delivered
+    int lastMs;                                  // how long the clock runs
+    State expected;
+  };
+  const Case cases[] = {
+      {"no answer: three tries, then it gives up", false, {}, 3 * kTry, State::Failed},
+      {"no answer yet: still trying", false, {}, 3 * kTry - 1, State::Reading},
+      {"its area at once", false, {{10, 0}}, 3 * kTry, State::Read},
+      {"the other area, then its own", true, {{10, 0}, {kTry + 20, 1}}, 3 * kTry, State::Read},
+      {"its area after a silent try", true, {{kTry + 20, 1}}, 3 * kTry, State::Read},
+      {"only the other area, three times", true, {{10, 0}, {20, 0}, {30, 0}}, 40, State::Failed},
+      {"its area after the last try is too late", false, {{3 * kTry + 5, 0}}, 3 * kTry + 10, State::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    FakeCalView view;
+    CalibrationSession session({rig.sender, rig.Factory(), view, [] { return LiveValues{}; }, c.backup});
+    ReplyRouter router;
+    session.Attach(router);
+    EXPECT_EQ(session.readState(), State::Idle);
+    session.OpenAndRead();
+    std::size_t next = 0;
+    for (int ms = 0; ms < c.lastMs; ++ms) {
+      for (; next < c.blocks.size() && c.blocks[next].first == ms; ++next)
+        router.Route(test::View(test::MakeReply(proto::Cmd::BlockRead, proto::kAddrConfig,
+                                                std::uint8_t(c.blocks[next].second))));
+      rig.Advance(1);
+    }
+    EXPECT_EQ(session.readState(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace voltarc::maint

@@ -89,18 +89,16 @@ QLabel* MakeLink(const QString& text, const QString& url, QWidget* parent) {
 
 MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidget* parent)
     : QMainWindow(parent), settings_(settings), options_(options) {
-  MeterTransport meter;
-  if (options_.replayTrace) {
-    auto replay = std::make_unique<ReplayTransport>(options_.replayTrace);
-    // Called on the link's write thread: stderr only, and a strict replay ends the program.
-    replay->SetMismatchSink([this, strict = options_.replayStrict](const ReplayMismatch& m) {
-      std::fprintf(stderr, "voltarc: %s\n", m.Message().c_str());
-      if (strict) QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    });
-    meter.transport = std::move(replay);
-  } else {
-    meter = MakeMeterTransport(options_.simulate, options_.scenario);
-  }
+  TransportOptions choice;
+  choice.simulate = options_.simulate;
+  choice.scenario = options_.scenario;
+  choice.replay = options_.replayTrace;
+  // Called on the link's write thread: stderr only, and a strict replay ends the program.
+  choice.replayMismatch = [this, strict = options_.replayStrict](const ReplayMismatch& m) {
+    std::fprintf(stderr, "voltarc: %s\n", m.Message().c_str());
+    if (strict) QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  };
+  MeterTransport meter = MakeMeterTransport(choice);
   sim_ = meter.sim;
 
   BuildUi();
