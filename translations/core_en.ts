@@ -1173,5 +1173,35 @@ Size: %2 KB</translation>
         <source>报文解析</source>
         <translation>Decode</translation>
     </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>过渡 VBUS 最小/最大(V)</source>
+        <translation>Transition VBUS min/max (V)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>固定 %1</source>
+        <translation>fixed %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电池 %1</source>
+        <translation>battery %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>可变 %1</source>
+        <translation>variable %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PPS %1</source>
+        <translation>pps %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>AVS %1</source>
+        <translation>avs %1</translation>
+    </message>
 </context>
 </TS>

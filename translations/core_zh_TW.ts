@@ -1175,5 +1175,35 @@ A recording is running. Changing the language restarts the program, which ends t
         <source>报文解析</source>
         <translation>報文解析</translation>
     </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>过渡 VBUS 最小/最大(V)</source>
+        <translation>過渡 VBUS 最小/最大(V)</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>固定 %1</source>
+        <translation>固定 %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>电池 %1</source>
+        <translation>電池 %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>可变 %1</source>
+        <translation>可變 %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>PPS %1</source>
+        <translation>PPS %1</translation>
+    </message>
+    <message>
+        <location filename="../core/pd/contracts.h"/>
+        <source>AVS %1</source>
+        <translation>AVS %1</translation>
+    </message>
 </context>
 </TS>

@@ -71,7 +71,7 @@
     </message>
     <message>
         <source>设备连接状态:</source>
-        <translation>设备连接状态:</translation>
+        <translation>設備連接狀態:</translation>
     </message>
     <message>
         <source>博客 blog</source>

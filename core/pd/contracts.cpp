@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/base/number_format.h"
 #include "core/pd/timeline.h"
@@ -109,33 +110,56 @@ Asked WhatWasAsked(const PdCaptureRecord& request, const RequestContext& context
 
 bool Programmable(SupplyKind k) { return k == SupplyKind::Pps || k == SupplyKind::Avs; }
 
-// Figures of `c` over [c.start, c.start + c.duration] of `s`.
-void Measure(Contract& c, std::span<const ContractSample> s) {
-  const double end = c.start + c.duration;
-  const std::vector<ContractSample> w = Window(s, c.start, end);
-  c.samples = std::size_t(std::count_if(s.begin(), s.end(), [&](const ContractSample& x) {
-    return x.seconds >= c.start && x.seconds <= end;
-  }));
-  if (w.empty()) return;
-  c.vMin = c.vMax = w.front().volts;
-  c.iMin = c.iMax = w.front().amps;
+struct Extremes {
+  double vMin = 0, vMax = 0, iMin = 0, iMax = 0;
+  double vMean = 0, iMean = 0;
+  double energyWs = 0, chargeAs = 0;
+};
+
+// Trapezoid figures of `s` over [from, to] (values at both ends interpolated); nothing
+// when no sample lies there.
+std::optional<Extremes> Figures(std::span<const ContractSample> s, double from, double to) {
+  const std::vector<ContractSample> w = Window(s, from, to);
+  if (w.empty()) return std::nullopt;
+  Extremes e;
+  // Extremes of the samples themselves, as the tolerance check sees them; the values
+  // interpolated at the ends only when no sample lies inside.
+  const auto begin = std::lower_bound(s.begin(), s.end(), from, [](const ContractSample& a, double t) { return a.seconds < t; });
+  const auto stop = std::upper_bound(begin, s.end(), to, [](double t, const ContractSample& a) { return t < a.seconds; });
+  const std::span<const ContractSample> inside = begin < stop ? std::span(begin, stop) : std::span(w);
+  e.vMin = e.vMax = inside.front().volts;
+  e.iMin = e.iMax = inside.front().amps;
+  for (const ContractSample& x : inside) {
+    e.vMin = std::min(e.vMin, x.volts);
+    e.vMax = std::max(e.vMax, x.volts);
+    e.iMin = std::min(e.iMin, x.amps);
+    e.iMax = std::max(e.iMax, x.amps);
+  }
   double v = 0, i = 0, p = 0;
-  for (std::size_t k = 0; k < w.size(); ++k) {
-    c.vMin = std::min(c.vMin, w[k].volts);
-    c.vMax = std::max(c.vMax, w[k].volts);
-    c.iMin = std::min(c.iMin, w[k].amps);
-    c.iMax = std::max(c.iMax, w[k].amps);
-    if (k == 0) continue;
+  for (std::size_t k = 1; k < w.size(); ++k) {
     const double dt = w[k].seconds - w[k - 1].seconds;
     v += dt * (w[k].volts + w[k - 1].volts) / 2;
     i += dt * (w[k].amps + w[k - 1].amps) / 2;
     p += dt * (w[k].volts * w[k].amps + w[k - 1].volts * w[k - 1].amps) / 2;
   }
   const double span = w.back().seconds - w.front().seconds;
-  c.vMean = span > 0 ? v / span : w.front().volts;
-  c.iMean = span > 0 ? i / span : w.front().amps;
-  c.energyWh = p / 3600;
-  c.chargeAh = i / 3600;
+  e.vMean = span > 0 ? v / span : w.front().volts;
+  e.iMean = span > 0 ? i / span : w.front().amps;
+  e.energyWs = p;
+  e.chargeAs = i;
+  return e;
+}
+
+// Figures of `c` over [c.start, c.start + c.duration] of `s`.
+void Measure(Contract& c, std::span<const ContractSample> s) {
+  const double end = c.start + c.duration;
+  c.samples = std::size_t(std::count_if(s.begin(), s.end(), [&](const ContractSample& x) {
+    return x.seconds >= c.start && x.seconds <= end;
+  }));
+  const std::optional<Extremes> whole = Figures(s, c.start, end);
+  if (!whole) return;
+  c.energyWh = whole->energyWs / 3600;
+  c.chargeAh = whole->chargeAs / 3600;
 
   c.toleranceVolts = c.volts * (Programmable(c.supply) ? kProgrammableTolerance : kFixedTolerance);
   c.toleranceRule = Programmable(c.supply) ? "requested +-5%" : "fixed +-5%";
@@ -153,11 +177,29 @@ void Measure(Contract& c, std::span<const ContractSample> s) {
     it = run;  // the run broke at `run`: go on after it
   }
   const double settledAt = c.settle ? c.start + *c.settle : end;
-  const double checkedUntil = c.nextAccept ? std::min(end, *c.nextAccept) : end;
+  const double checkedUntil = c.nextAccept ? std::max(settledAt, std::min(end, *c.nextAccept)) : end;
   c.vbusOutside = !c.settle;
   for (auto it = first; it != s.end() && it->seconds <= end; ++it) {
     if (it->seconds >= settledAt && it->seconds <= checkedUntil && !inside(*it)) c.vbusOutside = true;
     if (c.maxAmps > 0 && std::fabs(it->amps) > c.maxAmps + 1e-9) c.overCurrent = true;
+  }
+
+  // The figures of the span the check looked at; a contract whose VBUS never settled has
+  // no such span, so its figures are those of the whole contract.
+  const std::optional<Extremes> checked = c.settle ? Figures(s, settledAt, checkedUntil) : whole;
+  const Extremes& f = checked ? *checked : *whole;
+  c.vMean = f.vMean, c.vMin = f.vMin, c.vMax = f.vMax;
+  c.iMean = f.iMean, c.iMin = f.iMin, c.iMax = f.iMax;
+  if (c.settle) {
+    const auto widen = [&](double from, double to) {
+      if (!(to > from)) return;
+      const std::optional<Extremes> t = Figures(s, from, to);
+      if (!t) return;
+      c.transitionVMin = c.transitionVMin ? std::min(*c.transitionVMin, t->vMin) : t->vMin;
+      c.transitionVMax = c.transitionVMax ? std::max(*c.transitionVMax, t->vMax) : t->vMax;
+    };
+    widen(c.start, settledAt);
+    widen(checkedUntil, end);
   }
 }
 
@@ -316,6 +358,8 @@ const CsvColumn kCsvColumns[] = {
     {"over_current", [](const Contract& c) { return std::string(c.overCurrent ? "yes" : "no"); }},
     {"samples", [](const Contract& c) { return std::to_string(c.samples); }},
     {"end", [](const Contract& c) { return std::string(ContractEndName(c.end)); }},
+    {"transition_vbus_min_v", [](const Contract& c) { return Opt(c.transitionVMin, 6); }},
+    {"transition_vbus_max_v", [](const Contract& c) { return Opt(c.transitionVMax, 6); }},
 };
 
 }  // namespace
@@ -330,14 +374,26 @@ std::string ContractCellText(const Contract& c, ContractColumn column) {
     case ContractColumn::Duration: return Num(c.duration, 3);
     case ContractColumn::AcceptToPsRdy: return ms(c.acceptToPsRdy);
     case ContractColumn::Settle: return ms(c.settle);
+    case ContractColumn::Transition:
+      return c.transitionVMin && c.transitionVMax
+                 ? FormatFixed(*c.transitionVMin, 3) + " / " + FormatFixed(*c.transitionVMax, 3)
+                 : std::string();
     case ContractColumn::Vbus: return FormatFixed(c.vMean, 3) + " / " + FormatFixed(c.vMin, 3) + " / " + FormatFixed(c.vMax, 3);
     case ContractColumn::Ibus: return FormatFixed(c.iMean, 3) + " / " + FormatFixed(c.iMin, 3) + " / " + FormatFixed(c.iMax, 3);
     case ContractColumn::Energy: return FormatFixed(c.energyWh, 6);
     case ContractColumn::Charge: return FormatFixed(c.chargeAh, 6);
-    case ContractColumn::VbusCheck: return c.vbusOutside ? "×" : "";
-    case ContractColumn::CurrentCheck: return c.overCurrent ? "×" : "";
+    case ContractColumn::VbusCheck: return c.vbusOutside ? "×" : "✓";
+    case ContractColumn::CurrentCheck: return c.overCurrent ? "×" : "✓";
   }
   return {};
+}
+
+Text ContractPdoCell(const Contract& c) {
+  // The core's PDO text starts with the kind's name; the window translates that word.
+  const std::string text = ContractCellText(c, ContractColumn::Pdo);
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos || text.substr(0, space) != SupplyKindName(c.supply)) return Text::Verbatim(text);
+  return Text(kSupplyKindTexts[std::size_t(c.supply)]).Arg(text.substr(space + 1));
 }
 
 std::string ContractsCsv(const std::vector<Contract>& contracts) {
@@ -357,23 +413,29 @@ std::string ContractsCsv(const std::vector<Contract>& contracts) {
 }
 
 Json ContractJson(const Contract& c) {
-  auto opt = [](const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); };
+  // The same decimals as the CSV: the figures carry no digits the samples do not have.
+  const auto n = [](double v, int decimals) { return Json(RoundTo(v, decimals) + 0.0); };
+  const auto opt = [&](const std::optional<double>& v, int decimals) { return v ? n(*v, decimals) : Json(nullptr); };
+  Json transition = c.transitionVMin && c.transitionVMax
+                        ? Json::MakeObject().Set("min", n(*c.transitionVMin, 6)).Set("max", n(*c.transitionVMax, 6))
+                        : Json(nullptr);
   return Json::MakeObject()
       .Set("index", c.index)
       .Set("supply", SupplyKindName(c.supply))
       .Set("pdo", c.pdo)
-      .Set("volts", c.volts)
-      .Set("max_amps", c.maxAmps)
-      .Set("start_s", c.start)
-      .Set("duration_s", c.duration)
-      .Set("accept_to_ps_rdy_s", opt(c.acceptToPsRdy))
-      .Set("ps_rdy_to_settled_s", opt(c.settle))
-      .Set("vbus_v", Json::MakeObject().Set("mean", c.vMean).Set("min", c.vMin).Set("max", c.vMax))
-      .Set("ibus_a", Json::MakeObject().Set("mean", c.iMean).Set("min", c.iMin).Set("max", c.iMax))
-      .Set("energy_wh", c.energyWh)
-      .Set("charge_ah", c.chargeAh)
+      .Set("volts", n(c.volts, 4))
+      .Set("max_amps", n(c.maxAmps, 4))
+      .Set("start_s", n(c.start, 6))
+      .Set("duration_s", n(c.duration, 6))
+      .Set("accept_to_ps_rdy_s", opt(c.acceptToPsRdy, 6))
+      .Set("ps_rdy_to_settled_s", opt(c.settle, 6))
+      .Set("vbus_v", Json::MakeObject().Set("mean", n(c.vMean, 6)).Set("min", n(c.vMin, 6)).Set("max", n(c.vMax, 6)))
+      .Set("ibus_a", Json::MakeObject().Set("mean", n(c.iMean, 6)).Set("min", n(c.iMin, 6)).Set("max", n(c.iMax, 6)))
+      .Set("transition_vbus_v", std::move(transition))
+      .Set("energy_wh", n(c.energyWh, 9))
+      .Set("charge_ah", n(c.chargeAh, 9))
       .Set("tolerance", c.toleranceRule)
-      .Set("tolerance_v", c.toleranceVolts)
+      .Set("tolerance_v", n(c.toleranceVolts, 4))
       .Set("vbus_outside_tolerance", c.vbusOutside)
       .Set("over_current", c.overCurrent)
       .Set("samples", c.samples)
@@ -432,6 +494,11 @@ std::optional<Contract> ContractFromJson(const Json& j) {
   const auto iMean = num(*ib, "mean"), iMin = num(*ib, "min"), iMax = num(*ib, "max");
   if (!vMean || !vMin || !vMax || !iMean || !iMin || !iMax) return std::nullopt;
   if (!optNum("accept_to_ps_rdy_s", c.acceptToPsRdy) || !optNum("ps_rdy_to_settled_s", c.settle)) return std::nullopt;
+  // Written since the transitions got their own figures; older files lack it.
+  if (const Json* t = j.Find("transition_vbus_v"); t && t->isObject()) {
+    c.transitionVMin = num(*t, "min");
+    c.transitionVMax = num(*t, "max");
+  }
   bool supplyKnown = false;
   for (SupplyKind k : {SupplyKind::Fixed, SupplyKind::Battery, SupplyKind::Variable, SupplyKind::Pps, SupplyKind::Avs})
     if (*supply == SupplyKindName(k)) c.supply = k, supplyKnown = true;

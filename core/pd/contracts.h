@@ -11,7 +11,10 @@
 // the first sample from the contract's start on after which it stays inside the tolerance
 // for kSettleHoldSeconds (or until the contract ends); the tolerance check looks at the
 // samples from then on, up to the Accept of the next contract (the supply may start moving
-// to the next voltage from there, before that contract's PS_RDY).
+// to the next voltage from there, before that contract's PS_RDY). The VBUS and IBUS figures
+// cover the same span as the check; the transitions outside it (settling after the PS_RDY,
+// the ramp towards the next contract) have their own VBUS extremes. Energy and charge cover
+// the whole contract.
 #pragma once
 #include <cstddef>
 #include <array>
@@ -59,8 +62,11 @@ struct Contract {
   std::optional<double> acceptToPsRdy;  // s
   std::optional<double> settle;         // s from PS_RDY; nothing if VBUS never settled
   std::size_t samples = 0;  // recorded samples inside the span
-  double vMean = 0, vMin = 0, vMax = 0;
+  double vMean = 0, vMin = 0, vMax = 0;  // over the checked span (the whole one if VBUS never settled)
   double iMean = 0, iMin = 0, iMax = 0;
+  // VBUS outside the checked span: settling after the PS_RDY and the ramp after the next
+  // Accept; nothing when the contract has no such time.
+  std::optional<double> transitionVMin, transitionVMax;
   double energyWh = 0, chargeAh = 0;
   double toleranceVolts = 0;  // half width of the band around `volts`
   std::string toleranceRule;  // "fixed +-5%" or "requested +-5%"
@@ -88,8 +94,10 @@ inline constexpr TextSource kContractsNeedRecording = VOLTARC_TEXT("Contracts", 
 inline constexpr TextSource kContractsCount = VOLTARC_TEXT("Contracts", "%1个合约");
 // The analyser's tab of the decode tree, beside the contracts.
 inline constexpr TextSource kDecodeTab = VOLTARC_TEXT("Contracts", "报文解析");
-enum class ContractColumn { Index, Pdo, Start, Duration, AcceptToPsRdy, Settle, Vbus, Ibus, Energy, Charge, VbusCheck, CurrentCheck };
-inline constexpr int kContractColumnCount = 12;
+enum class ContractColumn {
+  Index, Pdo, Start, Duration, AcceptToPsRdy, Settle, Transition, Vbus, Ibus, Energy, Charge, VbusCheck, CurrentCheck
+};
+inline constexpr int kContractColumnCount = 13;
 inline constexpr std::array<TextSource, kContractColumnCount> kContractColumnTitles{{
     VOLTARC_TEXT("Contracts", "序号"),
     VOLTARC_TEXT("Contracts", "PDO"),
@@ -97,6 +105,7 @@ inline constexpr std::array<TextSource, kContractColumnCount> kContractColumnTit
     VOLTARC_TEXT("Contracts", "时长(s)"),
     VOLTARC_TEXT("Contracts", "Accept→PS_RDY(ms)"),
     VOLTARC_TEXT("Contracts", "稳定用时(ms)"),
+    VOLTARC_TEXT("Contracts", "过渡 VBUS 最小/最大(V)"),
     VOLTARC_TEXT("Contracts", "VBUS 均值/最小/最大(V)"),
     VOLTARC_TEXT("Contracts", "IBUS 均值/最小/最大(A)"),
     VOLTARC_TEXT("Contracts", "能量(Wh)"),
@@ -105,12 +114,21 @@ inline constexpr std::array<TextSource, kContractColumnCount> kContractColumnTit
     VOLTARC_TEXT("Contracts", "电流超限"),
 }};
 // The PDO cell reads "fixed 9V 3A" or "pps 3.3-21V 3A @ 6.5V"; a failed check "×", a
-// passed one nothing.
+// passed one "✓".
 std::string ContractCellText(const Contract& contract, ContractColumn column);
+// The PDO cell in the user's language: the supply's kind translated, its figures as they are.
+inline constexpr std::array<TextSource, 5> kSupplyKindTexts{{
+    VOLTARC_TEXT("Contracts", "固定 %1"),
+    VOLTARC_TEXT("Contracts", "电池 %1"),
+    VOLTARC_TEXT("Contracts", "可变 %1"),
+    VOLTARC_TEXT("Contracts", "PPS %1"),
+    VOLTARC_TEXT("Contracts", "AVS %1"),
+}};
+Text ContractPdoCell(const Contract& contract);
 
 // CSV: a header line, then one line per contract; '.' decimals whatever the locale, CR LF.
 std::string ContractsCsv(const std::vector<Contract>& contracts);
-// JSON: {"tolerance": {...}, "contracts": [{...}, ...]}.
+// JSON: {"tolerance": {...}, "contracts": [{...}, ...]}; numbers rounded as the CSV writes them.
 Json ContractsJson(const std::vector<Contract>& contracts);
 Json ContractJson(const Contract& contract);
 // Reads back what ContractJson wrote; nothing when a field is missing or of the wrong kind.

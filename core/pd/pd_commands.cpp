@@ -57,9 +57,10 @@ std::uint32_t PdSendBuffer::object(int i) const {
 }
 
 std::vector<std::uint8_t> DataMessagePayload(const PdSendBuffer& b) {
-  std::vector<std::uint8_t> p{proto::kRegWrite};
-  p.insert(p.end(), b.bytes().begin(), b.bytes().end());
-  p.push_back(0);
+  // The register-write marker, the staged bytes and a closing zero.
+  std::vector<std::uint8_t> p(b.bytes().size() + 2, 0);
+  p.front() = proto::kRegWrite;
+  std::copy(b.bytes().begin(), b.bytes().end(), p.begin() + 1);
   return p;
 }
 

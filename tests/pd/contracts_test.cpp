@@ -101,6 +101,7 @@ TEST(Contracts, EachAcceptedRequestsPsRdyStartsAContractWithExactFigures) {
   EXPECT_NEAR(c[0].energyWh, 5.0 * 1.0 * 2.0 / 3600, 1e-12);
   EXPECT_NEAR(c[0].chargeAh, 2.0 / 3600, 1e-12);
   EXPECT_NEAR(c[0].vMean, 5, 1e-9);
+  EXPECT_DOUBLE_EQ(*c[0].transitionVMax, 5);  // from the next Accept (2.505 s) to its PS_RDY
   EXPECT_FALSE(c[0].vbusOutside);
   EXPECT_FALSE(c[0].overCurrent);
 
@@ -114,10 +115,15 @@ TEST(Contracts, EachAcceptedRequestsPsRdyStartsAContractWithExactFigures) {
   EXPECT_NEAR(*c[1].settle, 0.06, 1e-9);  // 8.55 V (9 V - 5 %) first reached by the 2.60 sample
   EXPECT_NEAR(c[1].energyWh, 43.6625 / 3600, 1e-12);
   EXPECT_NEAR(c[1].chargeAh, 4.8925 / 3600, 1e-12);
-  EXPECT_DOUBLE_EQ(c[1].vMin, 5);
+  // VBUS and IBUS over the span the check looks at (settled from 2.60 s on); the ramp from
+  // 5 V is the transition's.
+  EXPECT_DOUBLE_EQ(c[1].vMin, 9);
   EXPECT_DOUBLE_EQ(c[1].vMax, 9);
-  EXPECT_DOUBLE_EQ(c[1].iMin, 1);
+  EXPECT_NEAR(c[1].vMean, 9, 1e-9);
+  EXPECT_DOUBLE_EQ(c[1].iMin, 2.5);
   EXPECT_DOUBLE_EQ(c[1].iMax, 2.5);
+  EXPECT_DOUBLE_EQ(*c[1].transitionVMin, 5);
+  EXPECT_DOUBLE_EQ(*c[1].transitionVMax, 9);
   EXPECT_FALSE(c[1].vbusOutside);
   EXPECT_TRUE(c[1].overCurrent);
 
@@ -157,6 +163,20 @@ TEST(Contracts, ToleranceCheckFollowsTheSupplysBand) {
   }
 }
 
+// The supply moving towards the next contract after its Accept is the transition's, not the
+// contract's: neither its statistics nor its check see it.
+TEST(Contracts, TheRampIntoTheNextContractIsATransitionNotTheContractsMaximum) {
+  auto samples = Samples();
+  samples[251].volts = 6.1956;  // 2.51 s: after the 9 V Accept (2.505 s), before its PS_RDY (2.54 s)
+  const auto c = WorkOutContracts(Store(), kOffset, samples);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_DOUBLE_EQ(c[0].vMax, 5);
+  EXPECT_FALSE(c[0].vbusOutside);
+  EXPECT_DOUBLE_EQ(*c[0].transitionVMax, 6.1956);
+  EXPECT_EQ(ContractCellText(c[0], ContractColumn::Transition), "5.000 / 6.196");
+  EXPECT_EQ(ContractCellText(c[0], ContractColumn::VbusCheck), "\xE2\x9C\x93");
+}
+
 TEST(Contracts, VbusGoneEndsTheContractAsADetach) {
   auto samples = Samples();
   for (std::size_t k = 100; k < samples.size() && k < 254; ++k) samples[k].volts = 0.1;
@@ -173,7 +193,7 @@ TEST(Contracts, CsvAndJsonCarryEveryContractAndJsonReadsBack) {
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "index,supply,pdo,volts,max_amps,start_s,duration_s,accept_to_ps_rdy_s,ps_rdy_to_settled_s,vbus_mean_v,"
             "vbus_min_v,vbus_max_v,ibus_mean_a,ibus_min_a,ibus_max_a,energy_wh,charge_ah,tolerance,tolerance_v,"
-            "vbus_outside_tolerance,over_current,samples,end");
+            "vbus_outside_tolerance,over_current,samples,end,transition_vbus_min_v,transition_vbus_max_v");
   EXPECT_NE(csv.find("\r\n2,fixed,fixed 9V 3A,9,2,2.54,1.96,0.035,0.06,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",requested +-5%,0.325,no,yes,"), std::string::npos) << csv;
 
@@ -189,6 +209,10 @@ TEST(Contracts, CsvAndJsonCarryEveryContractAndJsonReadsBack) {
     EXPECT_EQ(ContractJson(*back).Dump(), ContractJson(c[k]).Dump());
   }
   EXPECT_NE(parsed->Find("tolerance"), nullptr);
+  // Numbers carry the CSV's decimals, not the binary noise of the sums.
+  const std::string dumped = json.Dump();
+  EXPECT_EQ(dumped.find("99999"), std::string::npos) << dumped;
+  EXPECT_EQ(dumped.find("00000"), std::string::npos) << dumped;
 }
 
 TEST(Contracts, TableCellsReadAsTheWindowShowsThem) {
@@ -206,10 +230,12 @@ TEST(Contracts, TableCellsReadAsTheWindowShowsThem) {
       {1, ContractColumn::Start, "2.54"},
       {1, ContractColumn::AcceptToPsRdy, "35"},
       {1, ContractColumn::Settle, "60"},
-      {1, ContractColumn::Vbus, "8.918 / 5.000 / 9.000"},  // (0.1 + 0.28 + 17.1) V s over 1.96 s
-      {0, ContractColumn::VbusCheck, ""},
+      {1, ContractColumn::Vbus, "9.000 / 9.000 / 9.000"},  // settled from 2.60 s on
+      {1, ContractColumn::Transition, "5.000 / 9.000"},     // the ramp from 5 V
+      {2, ContractColumn::Transition, ""},                  // settled at its PS_RDY, nothing after
+      {0, ContractColumn::VbusCheck, "\xE2\x9C\x93"},
       {1, ContractColumn::CurrentCheck, "\xC3\x97"},
-      {0, ContractColumn::CurrentCheck, ""},
+      {0, ContractColumn::CurrentCheck, "\xE2\x9C\x93"},
   };
   for (const Cell& k : cells)
     EXPECT_EQ(ContractCellText(c[k.contract], k.column), k.text) << k.contract << " " << int(k.column);

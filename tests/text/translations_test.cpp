@@ -14,6 +14,7 @@
 #include "core/text/catalogue.h"
 #include "core/text/text.h"
 #include "tests/support/has_cjk.h"
+#include "tests/support/simplified_only.h"
 
 namespace voltarc {
 namespace {
@@ -82,6 +83,21 @@ TEST(Translations, EveryMessageIsFinishedInEnglishAndTraditionalChinese) {
 TEST(Translations, EnglishHoldsNoChinese) {
   for (const auto& file : TsFiles("en"))
     for (const auto& m : Messages(file)) EXPECT_FALSE(HasCjk(m.translation)) << m.file << " " << m.context << ": " << m.source;
+}
+
+// The Traditional catalogue is Traditional throughout, also where the window's own texts were
+// only ever given in Simplified characters (OpenCC's table is the reference).
+TEST(Translations, TraditionalHoldsNoSimplifiedOnlyCharacter) {
+  ASSERT_TRUE(voltarc::testing::SimplifiedOnlyCharacters().has_value())
+      << "OpenCC's character table is missing: install the opencc package (scripts/setup)";
+  std::size_t read = 0;
+  for (const auto& file : TsFiles("zh_TW"))
+    for (const auto& m : Messages(file)) {
+      ++read;
+      EXPECT_TRUE(voltarc::testing::SimplifiedOnlyIn(m.translation).empty())
+          << m.file << " " << m.context << ": " << m.translation;
+    }
+  EXPECT_GT(read, 100u);
 }
 
 TEST(Translations, EveryLanguageHasTheSameMessages) {

@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "core/config/settings.h"
+#include "tests/support/simplified_only.h"
 #include "tests/ui/window_fit.h"
 #include "ui/app/languages.h"
 #include "ui/app/notices.h"
@@ -52,16 +53,8 @@ bool HasCjk(const QString& s) {
   return false;
 }
 
-// Simplified characters of the texts the program shows whose Traditional form differs.
-bool HasSimplifiedOnly(const QString& s) {
-  static const QString kSimplified = QStringLiteral("设连断讯时态统从恢复读败线图电压为温据数档储开导汇录仪软韩设览体网这边样宽辨储创");
-  for (QChar c : s)
-    if (kSimplified.contains(c)) return true;
-  return false;
-}
-
-// Texts whose Traditional Chinese form the main window's resource gives in simplified characters.
-const QStringList kTraditionalAsSpecified = {QStringLiteral("设备连接状态:")};
+// Characters OpenCC's table gives only as Simplified.
+bool HasSimplifiedOnly(const QString& s) { return !voltarc::testing::SimplifiedOnlyIn(s.toStdString()).empty(); }
 
 struct Seen {
   QString where;
@@ -182,11 +175,12 @@ class LanguageTest : public QObject {
   }
 
   void traditionalShowsNoSimplifiedOnlyText() {
+    QVERIFY2(voltarc::testing::SimplifiedOnlyCharacters().has_value(), "install the opencc package (scripts/setup)");
     Program p(2);
     QVERIFY(p.ConnectAndRecord());
     QStringList simplified;
     for (const Seen& s : p.AllTexts())
-      if (HasSimplifiedOnly(s.text) && !kTraditionalAsSpecified.contains(s.text)) simplified << s.where + ": " + s.text;
+      if (HasSimplifiedOnly(s.text)) simplified << s.where + ": " + s.text;
     QVERIFY2(simplified.isEmpty(), qPrintable(simplified.join(QLatin1Char('\n'))));
   }
 

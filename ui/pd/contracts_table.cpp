@@ -65,8 +65,11 @@ void ContractsTable::Show(const std::vector<pd::Contract>& contracts) {
   table_->setRowCount(int(contracts_.size()));
   for (int row = 0; row < int(contracts_.size()); ++row)
     for (int column = 0; column < pd::kContractColumnCount; ++column) {
-      const QString text =
-          QString::fromStdString(pd::ContractCellText(contracts_[std::size_t(row)], pd::ContractColumn(column)));
+      const pd::Contract& contract = contracts_[std::size_t(row)];
+      const auto which = pd::ContractColumn(column);
+      const QString text = which == pd::ContractColumn::Pdo
+                               ? Rendered(pd::ContractPdoCell(contract))
+                               : QString::fromStdString(pd::ContractCellText(contract, which));
       auto* item = new QTableWidgetItem(text);
       item->setToolTip(text);  // the whole text, however narrow the column
       table_->setItem(row, column, item);

@@ -1,9 +1,11 @@
-// Under the English interface no window shows a Chinese character: the main window with a
-// recording, an offline page and the trigger panel, and every dialog and window it opens on the
-// simulated meter (settings, meter settings, calibration, firmware update, PD analyser with a
-// decoded message, about). Labels, buttons, list and combo items, group titles, tabs, table
-// headers and cells, tree lines, log boxes, chart texts, tool tips, window titles and the
-// notices they raise are all read; an offender is named by its object name and its text.
+// Every window speaks its language throughout: under English no window shows a Chinese
+// character, and under Traditional Chinese no text holds a Simplified-only character (OpenCC's
+// table decides). The main window with a recording, an
+// offline page and the trigger panel, and every dialog and window it opens on the simulated
+// meter (settings, meter settings, calibration, firmware update, PD analyser with a decoded
+// message and its contracts, about) are read: labels, buttons, list and combo items, group
+// titles, tabs, table headers and cells, tree lines, chart texts, tool tips, window titles and
+// the notices they raise; an offender is named by its object name and its text.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include "core/config/settings.h"
 #include "core/sim/scenario.h"
 #include "tests/support/has_cjk.h"
+#include "tests/support/simplified_only.h"
 #include "tests/ui/window_fit.h"
 #include "ui/app/languages.h"
 #include "ui/app/main_window.h"
@@ -52,18 +55,31 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWaitMs = 15000;  // generous: the machine is shared
+constexpr int kTraditional = 2;
 constexpr int kEnglish = 3;
 
 // The language list names each language in its own script, in every interface.
 const QStringList kLanguageNames = {QStringLiteral("简体中文"), QStringLiteral("繁体中文"),
                                     QStringLiteral("繁體中文")};
 
-// "where: text" of every text under the windows read so far that holds Chinese.
-class ChineseFinder {
+// What a window of `language` must not show.
+QString Offence(int language, const QString& text) {
+  if (language == kEnglish) return voltarc::testing::HasCjk(text.toStdString()) ? QStringLiteral("Chinese") : QString();
+  if (language == kTraditional) {
+    const std::u32string simplified = voltarc::testing::SimplifiedOnlyIn(text.toStdString());
+    if (!simplified.empty()) return QStringLiteral("Simplified-only ") + QString::fromStdU32String(simplified);
+  }
+  return {};
+}
+
+// "where: text" of every text under the windows read so far that its language should not show.
+class TextFinder {
  public:
+  explicit TextFinder(int language = kEnglish) : language_(language) {}
   void Check(const QString& where, const QString& text) {
     if (text.isEmpty() || kLanguageNames.contains(text)) return;
-    if (voltarc::testing::HasCjk(text.toStdString())) found_ << where + ": " + text;
+    const QString offence = Offence(language_, text);
+    if (!offence.isEmpty()) found_ << where + ": " + text + "  [" + offence + "]";
   }
 
   void Walk(QWidget* root) {
@@ -131,10 +147,11 @@ class ChineseFinder {
   }
 
   QStringList found_;
+  int language_ = kEnglish;
 };
 
 // Reads the modal dialog that `open` runs once it shows, then closes it.
-void ReadModal(ChineseFinder& finder, const std::function<void()>& open) {
+void ReadModal(TextFinder& finder, const std::function<void()>& open) {
   bool read = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -152,18 +169,26 @@ void ReadModal(ChineseFinder& finder, const std::function<void()>& open) {
 
 }  // namespace
 
-class EnglishWindowsTest : public QObject {
+class WindowsTextTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { InstallFontSubstitutes(); }
 
-  void noWindowShowsChinese() {
+  void everyWindowSpeaksItsLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("english") << kEnglish;
+    QTest::newRow("traditional") << kTraditional;
+  }
+  void everyWindowSpeaksItsLanguage() {
+    QFETCH(int, language);
+    if (language == kTraditional && !voltarc::testing::SimplifiedOnlyCharacters())
+      QFAIL("OpenCC's character table is missing: install the opencc package (scripts/setup)");
     QTemporaryDir dir;
     const fs::path root = dir.path().toStdString();
     AppSettings settings(root / "config.ini", root / "data");
-    settings.SetLanguage(kEnglish);
-    const QList<QTranslator*> translators = InstallTranslators(*qApp, LanguageSuffix(kEnglish));
-    ChineseFinder finder;
+    settings.SetLanguage(language);
+    const QList<QTranslator*> translators = InstallTranslators(*qApp, LanguageSuffix(language));
+    TextFinder finder(language);
     // Every notice a window raises, answered at once.
     ScopedNoticeHook notices([&finder](QWidget*, const Notice& n) {
       finder.Check(QStringLiteral("notice/caption"), n.caption);
@@ -220,9 +245,10 @@ class EnglishWindowsTest : public QObject {
       qApp->removeTranslator(t);
       delete t;
     }
-    QVERIFY2(finder.found().isEmpty(), qPrintable(finder.found().join(QLatin1Char('\n'))));
+    for (const QString& f : finder.found()) qInfo("%s", qPrintable(f));  // each in full, however many
+    QVERIFY2(finder.found().isEmpty(), qPrintable(QString::number(finder.found().size()) + " texts, listed above"));
   }
 };
 
-QTEST_MAIN(EnglishWindowsTest)
-#include "english_windows_test.moc"
+QTEST_MAIN(WindowsTextTest)
+#include "windows_text_test.moc"
