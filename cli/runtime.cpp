@@ -84,10 +84,8 @@ void TimerLoop::FireDue() {
 }
 
 void StderrLog::Append(const Text& text) {
-  // Log lines end in "\r\n" for the log box; a terminal wants "\n". The CLI speaks English.
-  std::string line = Render(text, TextLanguage::English);
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.replace(line.size() - 2, 2, "\n");
-  std::cerr << line << std::flush;
+  // One line; the CLI speaks English.
+  std::cerr << Render(text, TextLanguage::English) << "\n" << std::flush;
 }
 
 void ReplayLog::Add(const ReplayMismatch& m) {
@@ -158,13 +156,9 @@ int Runtime::ChooseMeter(std::ostream& err) {
 
 Runtime::~Runtime() { Stop(); }
 
-bool Runtime::OpenTrace(std::string& error) {
-  if (options_.traceWire.empty()) return true;
-  if (auto opened = connection_->OpenTrace(options_.traceWire); !opened) {
-    error = "cannot open trace file " + opened.error().Message();
-    return false;
-  }
-  return true;
+Status<FileError> Runtime::OpenTrace() {
+  if (options_.traceWire.empty()) return {};
+  return connection_->OpenTrace(options_.traceWire);
 }
 
 std::string Runtime::TraceFailure() const {
@@ -178,9 +172,8 @@ void Runtime::Start() {
 }
 
 int Runtime::Open(MeterReady ready, std::ostream& err, const std::function<bool()>& stopped, int waitMs) {
-  std::string error;
-  if (!OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
+  if (const auto trace = OpenTrace(); !trace) {
+    err << "voltarc-cli: cannot open trace file " << trace.error().Message() << "\n";
     return kExitFailure;
   }
   if (const int status = ChooseMeter(err)) return status;

@@ -125,7 +125,7 @@ class Runtime {
   explicit Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport = nullptr);
   ~Runtime();
   // Opens the wire trace of --trace-wire, if any.
-  bool OpenTrace(std::string& error);
+  Status<FileError> OpenTrace();
 
   MeterConnection& connection() { return *connection_; }
   Transport& transport() { return connection_->transport(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/number_format.h"
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
 
@@ -292,7 +293,7 @@ TEST(RecordNumberFormatTest, Fixed4EqualsPrintf) {
         std::snprintf(ref, sizeof ref, "%0.4f", v);
         ASSERT_EQ(FormatFixed4(v), ref) << "value bits " << std::hexfloat << v;
         std::snprintf(ref, sizeof ref, "%0.3f", v);
-        ASSERT_EQ(FormatFixed3(v), ref) << "value bits " << std::hexfloat << v;
+        ASSERT_EQ(FormatFixed(v, 3), ref) << "value bits " << std::hexfloat << v;
     }
 }
 
