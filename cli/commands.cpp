@@ -102,9 +102,9 @@ void ReportNoMeter(std::ostream& err, Runtime& rt) {
 }
 
 int FinishTrace(Runtime& rt, std::ostream& err) {
-  const std::string failure = rt.TraceFailure();
-  if (failure.empty()) return 0;
-  err << "voltarc-cli: " << failure << "\n";
+  const Status<FileError> trace = rt.TraceStatus();
+  if (trace) return 0;
+  err << "voltarc-cli: the wire trace could not be written: " << trace.error().Message() << "\n";
   return 1;
 }
 

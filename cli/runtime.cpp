@@ -161,9 +161,9 @@ Status<FileError> Runtime::OpenTrace() {
   return connection_->OpenTrace(options_.traceWire);
 }
 
-std::string Runtime::TraceFailure() const {
-  const std::optional<FileError> e = connection_->trace().failure();
-  return e ? "the wire trace could not be written: " + e->Message() : std::string();
+Status<FileError> Runtime::TraceStatus() const {
+  if (const std::optional<FileError> e = connection_->trace().failure()) return *e;
+  return {};
 }
 
 void Runtime::Start() {

@@ -164,8 +164,8 @@ class Runtime {
   // Runs the control loop until `done` returns true or `timeoutMs` passes; false on time-out.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs);
   void Stop();
-  // A failure of the wire trace itself (the trace is incomplete), or empty.
-  std::string TraceFailure() const;
+  // Done, or the failure of the wire trace itself (the trace is incomplete).
+  Status<FileError> TraceStatus() const;
 
  private:
   GlobalOptions options_;
