@@ -67,9 +67,10 @@ class LivePrinter {
     if (!L) return;
     const std::span<const std::uint8_t> r(reply.raw().data(), reply.raw().size());
     if (json_) {
-      out_ << "{\"voltage\":" << FormatShortest(v.voltage) << ",\"current\":" << FormatShortest(v.current) << ",\"power\":" << FormatShortest(v.power)
-           << ",\"temperature\":" << FormatShortest(v.temperature) << ",\"dplus\":" << FormatShortest(v.dPlus)
-           << ",\"dminus\":" << FormatShortest(v.dMinus) << ",\"rate_index\":" << layout::Raw(r, L->rateIndex)
+      out_ << "{\"voltage\":" << FormatShortest(v.voltage) << ",\"current\":" << FormatShortest(v.current)
+           << ",\"power\":" << FormatShortest(v.power) << ",\"temperature\":" << FormatShortest(v.temperature)
+           << ",\"dplus\":" << FormatShortest(v.dPlus) << ",\"dminus\":" << FormatShortest(v.dMinus)
+           << ",\"rate_index\":" << layout::Raw(r, L->rateIndex)
            << ",\"recording\":" << ((layout::Raw(r, L->status) & 1) ? "true" : "false")
            << ",\"pd_present\":" << ((layout::Raw(r, L->pdPresent) & 1) ? "true" : "false")
            << ",\"pd_revision\":" << (layout::Raw(r, L->pdRevision) & 3) << "}\n";

@@ -26,7 +26,6 @@ namespace voltarc::cli {
 
 namespace {
 
-
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kWriteDrainMs = 1000;
@@ -92,7 +91,9 @@ int Usage(std::ostream& err, const std::string& what) {
 
 int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  if (const auto parsed = o.Parse(args, {"--device", "--title", "--version", "--key", "--config", "-o"}, {"--utf8"}); !parsed) return Usage(err, parsed.error().what);
+  if (const auto parsed = o.Parse(args, {"--device", "--title", "--version", "--key", "--config", "-o"}, {"--utf8"});
+      !parsed)
+    return Usage(err, parsed.error().what);
   if (o.positional().size() != 1 || !o.Has("-o") || !o.Has("--device") || !o.Has("--title") || !o.Has("--version"))
     return Usage(err, "pack needs IMAGE, --device, --title, --version and -o FILE");
   const std::string device = o.Get("--device"), title = o.Get("--title");
@@ -199,7 +200,8 @@ bool IdentifyMeter(const GlobalOptions& g, MeterArgs& m) {
 
 int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  if (const auto parsed = o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json", "--no-meter"});
+  if (const auto parsed =
+          o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json", "--no-meter"});
       !parsed)
     return Usage(err, parsed.error().what);
   auto meterArgs = ParseMeterArgs(o);
@@ -251,7 +253,8 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
 
 int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  if (const auto parsed = o.Parse(args, {"--server", "--config", "--model", "--key", "-o"}, {}); !parsed) return Usage(err, parsed.error().what);
+  if (const auto parsed = o.Parse(args, {"--server", "--config", "--model", "--key", "-o"}, {}); !parsed)
+    return Usage(err, parsed.error().what);
   if (!o.Has("--model") || !o.Has("-o")) return Usage(err, "download needs --model M and -o FILE.bin");
   auto http = MakeCurlHttpClient();
   const UpdateFolders folders = ResolveUpdateFolders(PathEnvironment::System());
@@ -399,7 +402,8 @@ constexpr auto kStallLimit = std::chrono::seconds(15);
 
 int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  if (const auto parsed = o.Parse(args, {"--key", "--config"}, {"--yes"}); !parsed) return Usage(err, parsed.error().what);
+  if (const auto parsed = o.Parse(args, {"--key", "--config"}, {"--yes"}); !parsed)
+    return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "flash needs one FILE.bin");
   const std::filesystem::path file = o.positional()[0];
   Runtime rt(g);

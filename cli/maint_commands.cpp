@@ -182,9 +182,11 @@ void PrintCalibration(const m::Calibration& cal, bool json, std::ostream& out) {
   const bool backup = cal.readArea() == m::CalArea::Backup;
   if (json) {
     out << "{\"area\":\"" << (backup ? "backup" : "main") << "\",\"voltage_gain\":" << FormatShortest(c.voltageGain)
-        << ",\"current_gain\":" << FormatShortest(c.currentGain) << ",\"current_zero\":" << FormatShortest(c.currentZero);
+        << ",\"current_gain\":" << FormatShortest(c.currentGain)
+        << ",\"current_zero\":" << FormatShortest(c.currentZero);
     if (backup)
-      out << ",\"temperature_offset\":" << FormatShortest(c.tempOffset) << ",\"temperature_reference\":" << FormatShortest(c.tempReference)
+      out << ",\"temperature_offset\":" << FormatShortest(c.tempOffset)
+          << ",\"temperature_reference\":" << FormatShortest(c.tempReference)
           << ",\"temperature_drift\":" << FormatShortest(c.tempDrift);
     out << "}\n";
     return;
@@ -640,8 +642,9 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
         << ",\"current\":" << Shown(current) << ",\"groups\":[";
     for (int g = 0; g < m::kGroupCount; ++g) {
       const m::GroupEntry& e = groups[std::size_t(g)];
-      out << (g ? "," : "") << "{\"group\":" << Shown(g) << ",\"records\":" << e.records << ",\"capacity_mah\":" << FormatShortest(e.capacity())
-          << ",\"energy_mwh\":" << FormatShortest(e.energy()) << ",\"duration_s\":" << FormatShortest(e.duration / 10.0) << "}";
+      out << (g ? "," : "") << "{\"group\":" << Shown(g) << ",\"records\":" << e.records
+          << ",\"capacity_mah\":" << FormatShortest(e.capacity()) << ",\"energy_mwh\":" << FormatShortest(e.energy())
+          << ",\"duration_s\":" << FormatShortest(e.duration / 10.0) << "}";
     }
     out << "]}\n";
     return 0;

@@ -36,7 +36,6 @@ constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
 // How long the PD mode write may wait for the link before the recording goes on without it.
 constexpr int kPdModeTimeoutMs = 2000;
 
-
 // What the recorder shows, printed on stderr.
 class HeadlessRecorderView final : public RecorderView {
  public:

@@ -60,7 +60,8 @@ Result<trigger::TriggerRequest, UsageError> ParseTriggerArgs(const std::vector<s
         return UsageError{"bad --interval value: " + r.interval + " (above 0.05 and at most 10 seconds)"};
     }
     if (o.Has("--steps")) {
-      if (!ParseNumber(o.Get("--steps"), 1000000, n) || n == 0) return UsageError{"bad --steps value: " + o.Get("--steps")};
+      if (!ParseNumber(o.Get("--steps"), 1000000, n) || n == 0)
+        return UsageError{"bad --steps value: " + o.Get("--steps")};
       r.steps = int(n);
     }
   } else if (what == "exit") {
@@ -79,8 +80,10 @@ Result<trigger::TriggerRequest, UsageError> ParseTriggerArgs(const std::vector<s
 
 int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   trigger::TriggerRequest request;
-  if (auto parsed = ParseTriggerArgs(args); parsed) request = std::move(parsed).value();
-  else return Usage(err, parsed.error().what);
+  if (auto parsed = ParseTriggerArgs(args); parsed)
+    request = std::move(parsed).value();
+  else
+    return Usage(err, parsed.error().what);
 
   Runtime rt(g);
   // Identified and measuring: the bus voltage is known before anything changes it.

@@ -7,8 +7,10 @@ namespace voltarc {
 
 char* WriteFixed(char* out, double value, int decimals) {
   const char* special = nullptr;
-  if (std::isnan(value)) special = std::signbit(value) ? "-nan" : "nan";
-  else if (std::isinf(value)) special = value < 0 ? "-inf" : "inf";
+  if (std::isnan(value))
+    special = std::signbit(value) ? "-nan" : "nan";
+  else if (std::isinf(value))
+    special = value < 0 ? "-inf" : "inf";
   if (special) {
     while (*special) *out++ = *special++;
     return out;

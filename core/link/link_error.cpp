@@ -10,8 +10,9 @@ namespace {
 // A meter that is there but may not be opened (hidraw rights): %1 its device path, %2 the
 // installed udev rule.
 constexpr TextSource kMsgOpenDeniedRuleInstalled =
-    VOLTARC_TEXT("MeterLink", "无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 "
-                              "'sudo udevadm trigger')");
+    VOLTARC_TEXT("MeterLink",
+                 "无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 "
+                 "'sudo udevadm trigger')");
 constexpr TextSource kMsgOpenDenied =
     VOLTARC_TEXT("MeterLink", "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)");
 
@@ -40,8 +41,7 @@ Text LinkError::Describe() const {
     case LinkErrorKind::NotFound:
       return Text::Verbatim("no meter found");
     case LinkErrorKind::PermissionDenied:
-      if (const auto rule = InstalledUdevRule())
-        return Text(kMsgOpenDeniedRuleInstalled).Arg(path).Arg(rule->string());
+      if (const auto rule = InstalledUdevRule()) return Text(kMsgOpenDeniedRuleInstalled).Arg(path).Arg(rule->string());
       return Text(kMsgOpenDenied).Arg(path);
     case LinkErrorKind::Busy:
       return Text::Verbatim("the meter is busy with another write");

@@ -152,9 +152,12 @@ std::optional<double> OneKeyResult(OneKey kind, const CalibrationConstants& c, d
 
 Text OneKeyErrorText(OneKey kind) {
   switch (kind) {
-    case OneKey::Voltage: return VOLTARC_TEXT("CalibrationDialog", "电压一键校准错误!\n您是否在无电压时点击了校准按钮。");
-    case OneKey::Current: return VOLTARC_TEXT("CalibrationDialog", "电流一键校准错误!\n您是否在无电流时点击了校准按钮。");
-    case OneKey::Zero: return VOLTARC_TEXT("CalibrationDialog", "电流置零错误!\n您是否在有大电流时点击了电流置零按钮。");
+    case OneKey::Voltage:
+      return VOLTARC_TEXT("CalibrationDialog", "电压一键校准错误!\n您是否在无电压时点击了校准按钮。");
+    case OneKey::Current:
+      return VOLTARC_TEXT("CalibrationDialog", "电流一键校准错误!\n您是否在无电流时点击了校准按钮。");
+    case OneKey::Zero:
+      return VOLTARC_TEXT("CalibrationDialog", "电流置零错误!\n您是否在有大电流时点击了电流置零按钮。");
   }
   return {};
 }

@@ -84,12 +84,13 @@ Asked WhatWasAsked(const PdCaptureRecord& request, const RequestContext& context
       if (ApdoKind(kApdoKind.Of(p)) == ApdoKind::SprPps) {
         a.supply = SupplyKind::Pps;
         a.volts = rdo::kPpsVoltage.Value(r);
-        a.pdo = "pps " + FormatTrimmed(pps_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(pps_apdo::kMaxVoltage.Value(p)) +
-                " " + AmpsText(pps_apdo::kCurrent.Value(p));
+        a.pdo = "pps " + FormatTrimmed(pps_apdo::kMinVoltage.Value(p), 2) + "-" +
+                VoltsText(pps_apdo::kMaxVoltage.Value(p)) + " " + AmpsText(pps_apdo::kCurrent.Value(p));
       } else {
         a.supply = SupplyKind::Avs;
         a.volts = rdo::kAvsVoltage.Value(r);
-        a.pdo = "avs " + FormatTrimmed(avs_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(avs_apdo::kMaxVoltage.Value(p));
+        a.pdo =
+            "avs " + FormatTrimmed(avs_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(avs_apdo::kMaxVoltage.Value(p));
       }
       a.maxAmps = rdo::kPpsCurrent.Value(r);
       break;
@@ -316,8 +317,10 @@ std::string ContractCellText(const Contract& c, ContractColumn column) {
     case ContractColumn::Index: return std::to_string(c.index);
     case ContractColumn::Pdo:
       return c.supply == SupplyKind::Pps || c.supply == SupplyKind::Avs ? c.pdo + " @ " + VoltsText(c.volts) : c.pdo;
-    case ContractColumn::Start: return FormatTrimmed(c.start, 3);
-    case ContractColumn::Duration: return FormatTrimmed(c.duration, 3);
+    case ContractColumn::Start:
+      return FormatTrimmed(c.start, 3);
+    case ContractColumn::Duration:
+      return FormatTrimmed(c.duration, 3);
     case ContractColumn::AcceptToPsRdy: return ms(c.acceptToPsRdy);
     case ContractColumn::Settle: return ms(c.settle);
     case ContractColumn::Vbus: return FormatFixed(c.vMean, 3) + " / " + FormatFixed(c.vMin, 3) + " / " + FormatFixed(c.vMax, 3);

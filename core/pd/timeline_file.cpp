@@ -41,14 +41,16 @@ Result<TimelineFile, ParseError> ParseTimelineFile(const std::string& text) {
   const Json* format = doc->Find("format");
   const Json* version = doc->Find("version");
   if (!format || !format->isString() || format->string() != kTimelineFormat) return ParseError{"not a timeline file"};
-  if (!version || !version->isNumber() || version->number() != kTimelineFileVersion) return ParseError{"unknown version"};
+  if (!version || !version->isNumber() || version->number() != kTimelineFileVersion)
+    return ParseError{"unknown version"};
   TimelineFile f;
   const Json* offset = doc->Find("capture_offset_s");
   const Json* data = doc->Find("data_file");
   const Json* events = doc->Find("events");
   const Json* contracts = doc->Find("contracts");
   if (!offset || !offset->isNumber() || !std::isfinite(offset->number()) || !data || !data->isString() || !events ||
-      !events->isArray() || !contracts || !contracts->isArray()) return ParseError{"a field is missing or of the wrong kind"};
+      !events->isArray() || !contracts || !contracts->isArray())
+    return ParseError{"a field is missing or of the wrong kind"};
   f.captureOffsetSeconds = offset->number();
   f.dataFile = data->string();
   for (const Json& e : events->array()) {
@@ -60,7 +62,8 @@ Result<TimelineFile, ParseError> ParseTimelineFile(const std::string& text) {
     std::optional<TimelineKind> k;
     if (kind && kind->isString()) k = ParseTimelineKind(kind->string());
     if (!t || !t->isNumber() || !k || !label || !label->isString() || !summary || !summary->isString() || !row ||
-        !row->isNumber() || row->number() < 0) return ParseError{"a damaged event"};
+        !row->isNumber() || row->number() < 0)
+      return ParseError{"a damaged event"};
     f.events.push_back({t->number(), *k, label->string(), Text::Verbatim(summary->string()), std::size_t(row->number())});
   }
   for (const Json& c : contracts->array()) {
@@ -88,8 +91,10 @@ TimelineFileRead ReadTimelineFile(const std::filesystem::path& recording) {
     return out;
   }
   auto parsed = ParseTimelineFile(std::string(bytes.bytes.begin(), bytes.bytes.end()));
-  if (parsed) out.file = std::move(parsed).value();
-  else out.warning = Text(kMsgTimelineDamaged).Arg(ParseError{parsed.error().what, path.string()}.Message());
+  if (parsed)
+    out.file = std::move(parsed).value();
+  else
+    out.warning = Text(kMsgTimelineDamaged).Arg(ParseError{parsed.error().what, path.string()}.Message());
   return out;
 }
 
