@@ -209,10 +209,11 @@ Result<std::string, ParseError> UpdateManPage(std::string_view page) {
     else if (part == "commands")
       out += CommandsSection();
     else
-      return ParseError{"unknown generated part '" + std::string(part) + "'", "line " + std::to_string(i + 1)};
+      return ParseError{"unknown generated part '" + std::string(part) + "' on line " + std::to_string(i + 1)};
     std::size_t end = i + 1;
     while (end < lines.size() && lines[end] != kEndMark) ++end;
-    if (end == lines.size()) return ParseError{"the generated part has no end line", "line " + std::to_string(i + 1)};
+    if (end == lines.size())
+      return ParseError{"the generated part on line " + std::to_string(i + 1) + " has no end line"};
     out += std::string(kEndMark) + "\n";
     i = end;
   }

@@ -34,7 +34,7 @@ bool NamesFile(std::string_view value);
 //   .\" generated: PART
 //   .\" end of generated text
 // replaced by what the tables give now. PART is "global options" or "commands".
-// An unknown part or a part without its end is a ParseError naming the line.
+// An unknown part or a part without its end is a ParseError that names its line.
 Result<std::string, ParseError> UpdateManPage(std::string_view page);
 
 // The bash completion script of voltarc-cli.
