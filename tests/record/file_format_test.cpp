@@ -212,7 +212,7 @@ TEST_F(RecordingFileTest, ImportRefusalsAndOpenFailure) {
     EXPECT_EQ(missing.result.Describe(TextLanguage::English), Utf8FromPath(dir_ / "missing.osc") + ": No such file or directory");
     EXPECT_EQ(MakeFileResult(FileStatus::ReadFailed, 5).message, "读取数据失败的原因是:5 Input/output error");
     EXPECT_EQ(MakeFileResult(FileStatus::WriteFailed, 28, "/d/x.osc").message,
-              "写入失败的原因是:28 No space left on device\r\n/d/x.osc");
+              "写入失败的原因是:28 No space left on device\n/d/x.osc");
     EXPECT_EQ(MakeFileResult(FileStatus::NoPageLeft).message, "创建曲线失败,超过了最大值,请推出软件再重新开始!");
 }
 
@@ -399,7 +399,7 @@ TEST_F(RecordingFileTest, ExportRefusals) {
     blocked.folder = dir_ / "plain" / "data";  // a file where a folder should be
     const ExportResult f = ExportPage(blocked);
     EXPECT_EQ(f.result.status, FileStatus::WriteFailed);
-    EXPECT_EQ(f.result.message, "写入失败的原因是:" + std::to_string(ENOTDIR) + " Not a directory\r\n" +
+    EXPECT_EQ(f.result.message, "写入失败的原因是:" + std::to_string(ENOTDIR) + " Not a directory\n" +
                                     Utf8FromPath(blocked.folder));
 }
 
@@ -415,7 +415,7 @@ TEST_F(RecordingFileTest, ExportWhoseTwoFilesAreOneIsRefusedBeforeWriting) {
     fs::create_symlink(osc.filename(), csv);
     const ExportResult r = ExportPage(req);
     EXPECT_EQ(r.result.status, FileStatus::CannotCreate);
-    EXPECT_EQ(r.result.message, Text(kMsgSameFile).Chinese() + "\r\n" + Utf8FromPath(osc) + "\r\n" + Utf8FromPath(csv));
+    EXPECT_EQ(r.result.message, Text(kMsgSameFile).Chinese() + "\n" + Utf8FromPath(osc) + "\n" + Utf8FromPath(csv));
     EXPECT_EQ(ReadAll(osc), "an earlier recording");
     EXPECT_TRUE(fs::is_symlink(csv));
     EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{csv.filename(), osc.filename()}));
@@ -457,7 +457,7 @@ TEST_F(RecordingFileTest, FailedWriteLeavesEarlierFilesIntact) {
 
     EXPECT_EQ(bad.result.status, FileStatus::WriteFailed);
     EXPECT_EQ(bad.result.errorCode, EFBIG);
-    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG) + " File too large\r\n" +
+    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG) + " File too large\n" +
                                       Utf8FromPath(bad.oscPath));
     EXPECT_EQ(ReadAll(good.oscPath), oldOsc);
     EXPECT_EQ(ReadAll(good.csvPath), oldCsv);
