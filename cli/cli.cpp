@@ -132,9 +132,9 @@ int RunHelp(const CommandCall& c) {
     std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     std::ostringstream page;
     if (!(in && page << in.rdbuf())) return c.Fail(path + ": cannot be read");
-    std::string updated, error;
-    if (!UpdateManPage(page.str(), updated, error)) return c.Fail(path + ": " + error);
-    c.out << updated;
+    const auto updated = UpdateManPage(page.str());
+    if (!updated) return c.Fail(path + ": " + updated.error().Message());
+    c.out << updated.value();
     return kExitOk;
   }
   if (c.options.Has("--commands")) {
@@ -214,8 +214,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
       global.files.configFile = std::filesystem::path(args[++i]);
-      if (const auto problem = ConfigFileProblem(*global.files.configFile)) {
-        err << "voltarc-cli: --config: " << *problem << "\n";
+      if (const auto checked = CheckConfigFile(*global.files.configFile); !checked) {
+        err << "voltarc-cli: --config: " << checked.error().what << "\n";
         return 2;
       }
     } else if (a.rfind("--", 0) == 0) {

@@ -197,8 +197,8 @@ bool NamesFile(std::string_view value) {
   return false;
 }
 
-bool UpdateManPage(std::string_view page, std::string& out, std::string& error) {
-  out.clear();
+Result<std::string, ParseError> UpdateManPage(std::string_view page) {
+  std::string out;
   const std::vector<std::string_view> lines = Lines(page);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += std::string(lines[i]) + "\n";
@@ -208,20 +208,16 @@ bool UpdateManPage(std::string_view page, std::string& out, std::string& error) 
       out += GlobalOptionsSection();
     else if (part == "commands")
       out += CommandsSection();
-    else {
-      error = "unknown generated part '" + std::string(part) + "' on line " + std::to_string(i + 1);
-      return false;
-    }
+    else
+      return ParseError{"unknown generated part '" + std::string(part) + "' on line " + std::to_string(i + 1)};
     std::size_t end = i + 1;
     while (end < lines.size() && lines[end] != kEndMark) ++end;
-    if (end == lines.size()) {
-      error = "the generated part on line " + std::to_string(i + 1) + " has no end line";
-      return false;
-    }
+    if (end == lines.size())
+      return ParseError{"the generated part on line " + std::to_string(i + 1) + " has no end line"};
     out += std::string(kEndMark) + "\n";
     i = end;
   }
-  return true;
+  return out;
 }
 
 std::string BashCompletion() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "core/base/errors.h"
 
 namespace voltarc::cli {
 
@@ -33,8 +34,8 @@ bool NamesFile(std::string_view value);
 //   .\" generated: PART
 //   .\" end of generated text
 // replaced by what the tables give now. PART is "global options" or "commands".
-// False with `error` set for an unknown part or a part without its end.
-bool UpdateManPage(std::string_view page, std::string& out, std::string& error);
+// An unknown part or a part without its end is a ParseError that names its line.
+Result<std::string, ParseError> UpdateManPage(std::string_view page);
 
 // The bash completion script of voltarc-cli.
 std::string BashCompletion();

@@ -92,7 +92,6 @@ int Dispatch(const CommandSpec& spec, const std::vector<std::string>& args, cons
   CommandOptions options;
   std::set<std::string> flags = spec.flags;
   flags.insert({"--help", "-h"});
-  std::string error;
   const CommandCall call{spec, options, args, global, out, err};
   const std::string seeHelp = " (see " + std::string(kProgram) + " help " + std::string(spec.name) + ")";
   if (spec.ownParser) {
@@ -106,7 +105,7 @@ int Dispatch(const CommandSpec& spec, const std::vector<std::string>& args, cons
     }
     return spec.run(call);
   }
-  if (!options.Parse(args, spec.valued, flags, error)) {
+  if (const auto parsed = options.Parse(args, spec.valued, flags); !parsed) {
     // A request for help wins over whatever else is wrong on the line.
     for (const auto& a : args) {
       if (a == "--help" || a == "-h") {
@@ -114,7 +113,7 @@ int Dispatch(const CommandSpec& spec, const std::vector<std::string>& args, cons
         return kExitOk;
       }
     }
-    return call.Usage(error + seeHelp);
+    return call.Usage(parsed.error().what + seeHelp);
   }
   if (options.Has("--help") || options.Has("-h")) {
     PrintCommandHelp(spec, out);

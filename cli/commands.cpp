@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "cli/pd_commands.h"
 #include "cli/maint_commands.h"
+#include "core/base/number_format.h"
 #include "core/link/device_choice.h"
 #include "core/link/frame.h"
 #include "core/pd/pd_json.h"
@@ -30,33 +31,28 @@ std::string Hex4(unsigned v) {
   return b;
 }
 
-// Shortest round-trip text of a double, locale-independent.
-std::string Num(double v) {
-  char b[32];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  return std::string(b, r.ptr);
-}
-
 struct FrameArgs {
   std::uint8_t cmd = 0;
   std::uint16_t addr = 0;
   std::vector<unsigned char> payload;
 };
 
-bool ParseFrameArgs(const CommandOptions& o, FrameArgs& f, std::string& error) {
+Result<FrameArgs, UsageError> ParseFrameArgs(const CommandOptions& o) {
+  FrameArgs f;
   unsigned long v;
-  if (!o.Has("--cmd")) return error = "--cmd is required", false;
-  if (!ParseNumber(o.Get("--cmd"), 0xFF, v)) return error = "bad --cmd value: " + o.Get("--cmd") + " (0 to 0xFF)", false;
+  if (!o.Has("--cmd")) return UsageError{"--cmd is required"};
+  if (!ParseNumber(o.Get("--cmd"), 0xFF, v)) return UsageError{"bad --cmd value: " + o.Get("--cmd") + " (0 to 0xFF)"};
   f.cmd = std::uint8_t(v);
   if (o.Has("--addr")) {
-    if (!ParseNumber(o.Get("--addr"), 0xFFFF, v)) return error = "bad --addr value: " + o.Get("--addr") + " (0 to 0xFFFF)", false;
+    if (!ParseNumber(o.Get("--addr"), 0xFFFF, v))
+      return UsageError{"bad --addr value: " + o.Get("--addr") + " (0 to 0xFFFF)"};
     f.addr = std::uint16_t(v);
   }
   if (o.Has("--payload") && !ParseHexBytes(o.Get("--payload"), f.payload))
-    return error = "bad --payload hex: " + o.Get("--payload"), false;
+    return UsageError{"bad --payload hex: " + o.Get("--payload")};
   const std::size_t max = f.cmd == std::uint8_t(proto::Cmd::Identify) ? 1 : 59;
-  if (f.payload.size() > max) return error = "payload too long: at most " + std::to_string(max) + " bytes", false;
-  return true;
+  if (f.payload.size() > max) return UsageError{"payload too long: at most " + std::to_string(max) + " bytes"};
+  return f;
 }
 
 // Live readings printer: text or JSON lines.
@@ -70,9 +66,10 @@ class LivePrinter {
     if (!L) return;
     const std::span<const std::uint8_t> r(reply.raw().data(), reply.raw().size());
     if (json_) {
-      out_ << "{\"voltage\":" << Num(v.voltage) << ",\"current\":" << Num(v.current) << ",\"power\":" << Num(v.power)
-           << ",\"temperature\":" << Num(v.temperature) << ",\"dplus\":" << Num(v.dPlus)
-           << ",\"dminus\":" << Num(v.dMinus) << ",\"rate_index\":" << layout::Raw(r, L->rateIndex)
+      out_ << "{\"voltage\":" << FormatShortest(v.voltage) << ",\"current\":" << FormatShortest(v.current)
+           << ",\"power\":" << FormatShortest(v.power) << ",\"temperature\":" << FormatShortest(v.temperature)
+           << ",\"dplus\":" << FormatShortest(v.dPlus) << ",\"dminus\":" << FormatShortest(v.dMinus)
+           << ",\"rate_index\":" << layout::Raw(r, L->rateIndex)
            << ",\"recording\":" << ((layout::Raw(r, L->status) & 1) ? "true" : "false")
            << ",\"pd_present\":" << ((layout::Raw(r, L->pdPresent) & 1) ? "true" : "false")
            << ",\"pd_revision\":" << (layout::Raw(r, L->pdRevision) & 3) << "}\n";
@@ -105,9 +102,9 @@ void ReportNoMeter(std::ostream& err, Runtime& rt) {
 }
 
 int FinishTrace(Runtime& rt, std::ostream& err) {
-  const std::string failure = rt.TraceFailure();
-  if (failure.empty()) return 0;
-  err << "voltarc-cli: " << failure << "\n";
+  const Status<FileError> trace = rt.TraceStatus();
+  if (trace) return 0;
+  err << "voltarc-cli: the wire trace could not be written: " << trace.error().Message() << "\n";
   return 1;
 }
 
@@ -123,8 +120,8 @@ std::string UnknownOption(const std::string& name) {
 
 }  // namespace
 
-bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
-                           const std::set<std::string>& flags, std::string& error) {
+Status<UsageError> CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                                         const std::set<std::string>& flags) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
@@ -133,22 +130,22 @@ bool CommandOptions::Parse(const std::vector<std::string>& args, const std::set<
     }
     if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
       const std::string name = a.substr(0, eq);
-      if (!valued.count(name)) return error = UnknownOption(name), false;
+      if (!valued.count(name)) return UsageError{UnknownOption(name)};
       values_[name] = a.substr(eq + 1);
       continue;
     }
     if (valued.count(a)) {
-      if (i + 1 >= args.size()) return error = a + " needs a value", false;
+      if (i + 1 >= args.size()) return UsageError{a + " needs a value"};
       values_[a] = args[++i];
     } else if (flags.count(a)) {
       values_[a] = "";
     } else if (a.rfind("--", 0) == 0) {
-      return error = UnknownOption(a), false;
+      return UsageError{UnknownOption(a)};
     } else {
       positional_.push_back(a);
     }
   }
-  return true;
+  return {};
 }
 
 std::string EscapeDeviceText(const std::string& text) {
@@ -212,9 +209,8 @@ int CmdDevices(const GlobalOptions& g, bool json, std::ostream& out, std::ostrea
 
 int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--cmd", "--addr", "--payload", "--boot"}, {}, error)) {
-    err << "voltarc-cli frame: " << error << "\n";
+  if (const auto parsed = o.Parse(args, {"--cmd", "--addr", "--payload", "--boot"}, {}); !parsed) {
+    err << "voltarc-cli frame: " << parsed.error().what << "\n";
     return 2;
   }
   BuiltFrame frame;
@@ -235,12 +231,12 @@ int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return 2;
     }
   } else {
-    FrameArgs f;
-    if (!ParseFrameArgs(o, f, error)) {
-      err << "voltarc-cli frame: " << error << "\n";
+    const auto f = ParseFrameArgs(o);
+    if (!f) {
+      err << "voltarc-cli frame: " << f.error().what << "\n";
       return 2;
     }
-    BuildAppFrame(f.cmd, f.addr, f.payload, frame);
+    BuildAppFrame(f.value().cmd, f.value().addr, f.value().payload, frame);
   }
   out << HexBytes(frame.report.data(), int(frame.report.size())) << "\n";
   return 0;
@@ -248,14 +244,20 @@ int CmdFrame(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int CmdSend(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  FrameArgs f;
   unsigned long waitMs = kDefaultSendWaitMs;
-  if (!o.Parse(args, {"--cmd", "--addr", "--payload", "--wait-ms"}, {}, error) || !ParseFrameArgs(o, f, error) ||
-      (o.Has("--wait-ms") && !ParseNumber(o.Get("--wait-ms"), 600000, waitMs) && (error = "bad --wait-ms value", true))) {
-    err << "voltarc-cli send: " << error << "\n";
+  const auto parsed = [&]() -> Result<FrameArgs, UsageError> {
+    if (auto options = o.Parse(args, {"--cmd", "--addr", "--payload", "--wait-ms"}, {}); !options)
+      return options.error();
+    auto frame = ParseFrameArgs(o);
+    if (frame && o.Has("--wait-ms") && !ParseNumber(o.Get("--wait-ms"), 600000, waitMs))
+      return UsageError{"bad --wait-ms value"};
+    return frame;
+  }();
+  if (!parsed) {
+    err << "voltarc-cli send: " << parsed.error().what << "\n";
     return 2;
   }
+  const FrameArgs& f = parsed.value();
   // The frame builder's default code 01 restarts the meter into its bootloader: a sent
   // identify names its code.
   if (f.cmd == std::uint8_t(proto::Cmd::Identify) && !o.Has("--payload")) {
@@ -296,11 +298,12 @@ int CmdInfo(const GlobalOptions& g, std::ostream& out, std::ostream& err) {
 
 int CmdLive(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
   unsigned long count = 0;
-  if (!o.Parse(args, {"--count"}, {"--json"}, error) ||
-      (o.Has("--count") && !ParseNumber(o.Get("--count"), 1000000000, count) && (error = "bad --count value", true))) {
-    err << "voltarc-cli live: " << error << "\n";
+  Status<UsageError> parsed = o.Parse(args, {"--count"}, {"--json"});
+  if (parsed && o.Has("--count") && !ParseNumber(o.Get("--count"), 1000000000, count))
+    parsed = UsageError{"bad --count value"};
+  if (!parsed) {
+    err << "voltarc-cli live: " << parsed.error().what << "\n";
     return 2;
   }
   Runtime rt(g);

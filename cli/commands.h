@@ -10,6 +10,7 @@
 #include "cli/cli_settings.h"
 #include "cli/runtime.h"
 
+#include "core/base/errors.h"
 #include "core/record/recording_point.h"
 
 namespace voltarc::cli {
@@ -41,10 +42,10 @@ extern const CommandSpec kHelpCommand;
 // argument is positional.
 class CommandOptions {
  public:
-  // `valued`: options that take a value; `flags`: options without one. False with `error`
-  // set on an unknown option or a missing value.
-  bool Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
-             const std::set<std::string>& flags, std::string& error);
+  // `valued`: options that take a value; `flags`: options without one. An unknown option or
+  // a missing value is a UsageError.
+  Status<UsageError> Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                           const std::set<std::string>& flags);
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   const std::string& Get(const std::string& name) const { return values_.at(name); }
   const std::vector<std::string>& positional() const { return positional_; }

@@ -161,9 +161,9 @@ bool RecordingOutputs::Write(const PointSource& points, std::ostream& err) {
 int CmdRecover(const std::vector<std::string>& args, const FileOptions& files, std::ostream& out, std::ostream& err) {
   const std::string me = "voltarc-cli recover";
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--journal", "--osc", "--csv"}, {"--list"}, error) || !o.positional().empty()) {
-    err << me << ": " << (error.empty() ? "unexpected argument " + o.positional().front() : error) << "\n";
+  const auto parsed = o.Parse(args, {"--journal", "--osc", "--csv"}, {"--list"});
+  if (!parsed || !o.positional().empty()) {
+    err << me << ": " << (parsed ? "unexpected argument " + o.positional().front() : parsed.error().what) << "\n";
     return 2;
   }
   for (const char* name : {"--journal", "--osc", "--csv"})
@@ -272,14 +272,6 @@ std::string EnglishMessage(const FileResult& r) {
   return Render(r.message, TextLanguage::English);
 }
 
-std::string UnixLines(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
-}
-
 int RunConvert(const CommandCall& c) { return CmdConvert(c.options.positional(), c.err); }
 int RunImport(const CommandCall& c) { return CmdImport(c.options.positional(), c.out, c.err); }
 
@@ -361,7 +353,7 @@ int CmdImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (page.result.status == FileStatus::Truncated)
     err << "voltarc-cli import: " << args[0] << ": " << EnglishMessage(page.result) << "\n";
   const std::string strip = Render(FormatReadoutStrip(page.readouts), TextLanguage::English);
-  out << UnixLines(Render(page.logText, TextLanguage::English)) << "\n" << strip;
+  out << English(page.logText) << "\n" << strip;
   if (!strip.empty() && strip.back() != '\n') out << "\n";
   // A timeline file beside it links a PD capture; a damaged one is only a warning.
   const pd::TimelineFileRead timeline = pd::ReadTimelineFile(PathFromUtf8(args[0]));

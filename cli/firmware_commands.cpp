@@ -26,8 +26,6 @@ namespace voltarc::cli {
 
 namespace {
 
-std::string English(const Text& text) { return Render(text, TextLanguage::English); }
-
 constexpr char kPrefix[] = "voltarc-cli firmware: ";
 constexpr int kSwitchWaitMs = 5000;
 constexpr int kWriteDrainMs = 1000;
@@ -93,9 +91,9 @@ int Usage(std::ostream& err, const std::string& what) {
 
 int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--device", "--title", "--version", "--key", "--config", "-o"}, {"--utf8"}, error))
-    return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--device", "--title", "--version", "--key", "--config", "-o"}, {"--utf8"});
+      !parsed)
+    return Usage(err, parsed.error().what);
   if (o.positional().size() != 1 || !o.Has("-o") || !o.Has("--device") || !o.Has("--title") || !o.Has("--version"))
     return Usage(err, "pack needs IMAGE, --device, --title, --version and -o FILE");
   const std::string device = o.Get("--device"), title = o.Get("--title");
@@ -136,8 +134,7 @@ int CmdPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 int CmdFirmwareInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--key", "--config"}, {}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--key", "--config"}, {}); !parsed) return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "info needs one FILE.bin");
   const std::string path = o.positional()[0];
   const FileBytes file = ReadWholeFile(path, kFirmwareMaxFileSize);
@@ -176,17 +173,18 @@ struct MeterArgs {
   MeterFirmware firmware;
 };
 
-bool ParseMeterArgs(const CommandOptions& o, MeterArgs& m, std::string& error) {
-  if (!o.Has("--device") && !o.Has("--fw") && !o.Has("--build")) return true;
+Result<MeterArgs, UsageError> ParseMeterArgs(const CommandOptions& o) {
+  MeterArgs m;
+  if (!o.Has("--device") && !o.Has("--fw") && !o.Has("--build")) return m;
   if (!o.Has("--device") || !o.Has("--fw") || !o.Has("--build"))
-    return error = "--device, --fw and --build go together", false;
+    return UsageError{"--device, --fw and --build go together"};
   unsigned long fw, build;
   if (!ParseNumber(o.Get("--fw"), 0xFFFFFFFF, fw) || !ParseNumber(o.Get("--build"), 0xFFFFFFFF, build))
-    return error = "bad --fw or --build number", false;
+    return UsageError{"bad --fw or --build number"};
   m.given = true;
   m.device = o.Get("--device");
   m.firmware = ClampMeterFirmware(std::uint32_t(fw), std::uint32_t(build));
-  return true;
+  return m;
 }
 
 // The connected meter's identity (application mode only: the bootloader does not identify).
@@ -202,11 +200,13 @@ bool IdentifyMeter(const GlobalOptions& g, MeterArgs& m) {
 
 int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  MeterArgs meter;
-  if (!o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json", "--no-meter"}, error) ||
-      !ParseMeterArgs(o, meter, error))
-    return Usage(err, error);
+  if (const auto parsed =
+          o.Parse(args, {"--server", "--config", "--device", "--fw", "--build"}, {"--json", "--no-meter"});
+      !parsed)
+    return Usage(err, parsed.error().what);
+  auto meterArgs = ParseMeterArgs(o);
+  if (!meterArgs) return Usage(err, meterArgs.error().what);
+  MeterArgs meter = std::move(meterArgs).value();
   if (!meter.given && !o.Has("--no-meter") && !IdentifyMeter(g, meter))
     err << "no identified meter: the list is not compared with its firmware\n";
   auto http = MakeCurlHttpClient();
@@ -253,8 +253,8 @@ int CmdCheck(const std::vector<std::string>& args, const GlobalOptions& g, std::
 
 int CmdDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--server", "--config", "--model", "--key", "-o"}, {}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--server", "--config", "--model", "--key", "-o"}, {}); !parsed)
+    return Usage(err, parsed.error().what);
   if (!o.Has("--model") || !o.Has("-o")) return Usage(err, "download needs --model M and -o FILE.bin");
   auto http = MakeCurlHttpClient();
   const UpdateFolders folders = ResolveUpdateFolders(PathEnvironment::System());
@@ -309,7 +309,7 @@ class TerminalUpdateView final : public FirmwareUpdateView {
       : err_(err), yes_(yes), file_(std::move(file)), tty_(::isatty(2) == 1) {}
   void AppendLog(const Text& line) override {
     const std::string text = English(line);
-    if (!quietLog) Line(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0 ? text.substr(0, text.size() - 2) : text);
+    if (!quietLog) Line(text);
     Touch();
   }
   void ClearLog() override {}
@@ -370,9 +370,7 @@ class TerminalUpdateView final : public FirmwareUpdateView {
   void Line(const std::string& text) {
     if (barShown_) err_ << "\n";
     barShown_ = false;
-    std::string t = text;
-    for (std::size_t at; (at = t.find("\r\n")) != std::string::npos;) t.replace(at, 2, "\n");
-    err_ << t << "\n" << std::flush;
+    err_ << text << "\n" << std::flush;
   }
   void Bar() {
     Touch();
@@ -404,8 +402,8 @@ constexpr auto kStallLimit = std::chrono::seconds(15);
 
 int CmdFlash(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--key", "--config"}, {"--yes"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--key", "--config"}, {"--yes"}); !parsed)
+    return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "flash needs one FILE.bin");
   const std::filesystem::path file = o.positional()[0];
   Runtime rt(g);

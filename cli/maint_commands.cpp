@@ -31,15 +31,8 @@ constexpr int kReplyWaitMs = 1500;
 thread_local std::string gPrefix = "voltarc-cli: ";
 const std::string& Prefix() { return gPrefix; }
 // The core's texts as the command line prints them: in English.
-std::string English(const Text& text) { return Render(text, TextLanguage::English); }
 constexpr int kReadSequenceWaitMs = 4000;
 constexpr int kLiveWaitMs = 2000;
-
-std::string Num(double v) {
-  char b[32];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  return std::string(b, r.ptr);
-}
 
 // A number that is all of `text` (the dialogs' edits take a leading number; the CLI is strict).
 std::optional<double> StrictNumber(const std::string& text) {
@@ -54,7 +47,7 @@ std::optional<double> StrictNumber(const std::string& text) {
 
 std::string RangeText(m::CalField f) {
   const auto& rule = m::RuleOf(f);
-  return Num(rule.editMin) + " to " + Num(rule.editMax);
+  return FormatShortest(rule.editMin) + " to " + FormatShortest(rule.editMax);
 }
 
 // ---- headless views ----
@@ -104,8 +97,9 @@ struct Args {
   std::vector<std::string> words;
 };
 
-bool ParseArgs(const std::vector<std::string>& in, const std::vector<std::string>& valued,
-               const std::vector<std::string>& flags, Args& a, std::string& error) {
+Result<Args, UsageError> ParseArgs(const std::vector<std::string>& in, const std::vector<std::string>& valued,
+                                   const std::vector<std::string>& flags) {
+  Args a;
   auto has = [](const std::vector<std::string>& v, const std::string& s) {
     for (const auto& x : v)
       if (x == s) return true;
@@ -117,10 +111,10 @@ bool ParseArgs(const std::vector<std::string>& in, const std::vector<std::string
       if (has(flags, s)) {
         a.options[s] = "";
       } else if (has(valued, s)) {
-        if (i + 1 >= in.size()) return error = s + " needs a value", false;
+        if (i + 1 >= in.size()) return UsageError{s + " needs a value"};
         a.options[s] = in[++i];
       } else {
-        return error = "unknown option " + s, false;
+        return UsageError{"unknown option " + s};
       }
     } else if (const auto eq = s.find('='); eq != std::string::npos) {
       a.pairs.emplace_back(s.substr(0, eq), s.substr(eq + 1));
@@ -128,7 +122,7 @@ bool ParseArgs(const std::vector<std::string>& in, const std::vector<std::string
       a.words.push_back(s);
     }
   }
-  return true;
+  return a;
 }
 
 // ---- calibrate ----
@@ -183,11 +177,13 @@ void PrintCalibration(const m::Calibration& cal, bool json, std::ostream& out) {
   const m::CalibrationConstants& c = cal.constants();
   const bool backup = cal.readArea() == m::CalArea::Backup;
   if (json) {
-    out << "{\"area\":\"" << (backup ? "backup" : "main") << "\",\"voltage_gain\":" << Num(c.voltageGain)
-        << ",\"current_gain\":" << Num(c.currentGain) << ",\"current_zero\":" << Num(c.currentZero);
+    out << "{\"area\":\"" << (backup ? "backup" : "main") << "\",\"voltage_gain\":" << FormatShortest(c.voltageGain)
+        << ",\"current_gain\":" << FormatShortest(c.currentGain)
+        << ",\"current_zero\":" << FormatShortest(c.currentZero);
     if (backup)
-      out << ",\"temperature_offset\":" << Num(c.tempOffset) << ",\"temperature_reference\":" << Num(c.tempReference)
-          << ",\"temperature_drift\":" << Num(c.tempDrift);
+      out << ",\"temperature_offset\":" << FormatShortest(c.tempOffset)
+          << ",\"temperature_reference\":" << FormatShortest(c.tempReference)
+          << ",\"temperature_drift\":" << FormatShortest(c.tempDrift);
     out << "}\n";
     return;
   }
@@ -196,7 +192,7 @@ void PrintCalibration(const m::Calibration& cal, bool json, std::ostream& out) {
       << "current gain: " << m::FormatCalValue(m::CalField::CurrentGain, c.currentGain) << "\n"
       << "current zero: " << m::FormatCalValue(m::CalField::CurrentZero, c.currentZero) << " A\n";
   if (backup)
-    out << "temperature offset: " << Num(c.tempOffset) << " C\n"
+    out << "temperature offset: " << FormatShortest(c.tempOffset) << " C\n"
         << "temperature reference: " << FormatFixed(c.tempReference, 1) << " C\n"
         << "temperature drift: " << FormatFixed(c.tempDrift, 1) << "\n";
 }
@@ -208,12 +204,12 @@ int Calibrate(const std::vector<std::string>& args, MaintLink& link, std::ostrea
   }
   const std::string sub = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  Args a;
-  std::string error;
-  if (!ParseArgs(rest, {"--ref-voltage", "--ref-current"}, {"--json", "--backup", "--store", "--zero"}, a, error)) {
-    err << Prefix() << error << "\n";
+  auto parsed = ParseArgs(rest, {"--ref-voltage", "--ref-current"}, {"--json", "--backup", "--store", "--zero"});
+  if (!parsed) {
+    err << Prefix() << parsed.error().what << "\n";
     return 2;
   }
+  Args a = std::move(parsed).value();
   const bool backup = a.options.count("--backup") != 0;
 
   // Every value is checked before the meter is touched.
@@ -400,12 +396,12 @@ int Settings(const std::vector<std::string>& args, MaintLink& link, std::ostream
     return 2;
   }
   const std::string sub = args[0];
-  Args a;
-  std::string error;
-  if (!ParseArgs({args.begin() + 1, args.end()}, {}, {"--json", "--store"}, a, error)) {
-    err << Prefix() << error << "\n";
+  auto parsed = ParseArgs({args.begin() + 1, args.end()}, {}, {"--json", "--store"});
+  if (!parsed) {
+    err << Prefix() << parsed.error().what << "\n";
     return 2;
   }
+  Args a = std::move(parsed).value();
   if (sub == "set") {
     if (a.pairs.empty()) {
       err << Prefix() << "settings set needs NAME=VALUE\n";
@@ -582,12 +578,12 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
     return 2;
   }
   const std::string sub = args[0];
-  Args a;
-  std::string error;
-  if (!ParseArgs({args.begin() + 1, args.end()}, {"--csv", "--osc", "--abs-current"}, {"--json"}, a, error)) {
-    err << Prefix() << error << "\n";
+  auto parsed = ParseArgs({args.begin() + 1, args.end()}, {"--csv", "--osc", "--abs-current"}, {"--json"});
+  if (!parsed) {
+    err << Prefix() << parsed.error().what << "\n";
     return 2;
   }
+  Args a = std::move(parsed).value();
   std::optional<int> group;
   bool all = false;
   if (sub == "record" || sub == "delete" || sub == "read") {
@@ -642,8 +638,9 @@ int Groups(const std::vector<std::string>& args, MaintLink& link, std::ostream& 
         << ",\"current\":" << Shown(current) << ",\"groups\":[";
     for (int g = 0; g < m::kGroupCount; ++g) {
       const m::GroupEntry& e = groups[std::size_t(g)];
-      out << (g ? "," : "") << "{\"group\":" << Shown(g) << ",\"records\":" << e.records << ",\"capacity_mah\":" << Num(e.capacity())
-          << ",\"energy_mwh\":" << Num(e.energy()) << ",\"duration_s\":" << Num(e.duration / 10.0) << "}";
+      out << (g ? "," : "") << "{\"group\":" << Shown(g) << ",\"records\":" << e.records
+          << ",\"capacity_mah\":" << FormatShortest(e.capacity()) << ",\"energy_mwh\":" << FormatShortest(e.energy())
+          << ",\"duration_s\":" << FormatShortest(e.duration / 10.0) << "}";
     }
     out << "]}\n";
     return 0;

@@ -63,8 +63,8 @@ bool LoadStore(const std::string& file, bool hide, pd::PdCaptureStore& store, st
 
 int Decode(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--data", "--row", "--pdo"}, {"--json", "--hide-goodcrc"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--data", "--row", "--pdo"}, {"--json", "--hide-goodcrc"}); !parsed)
+    return Usage(err, parsed.error().what);
   const bool json = o.Has("--json");
   if (o.Has("--data")) {
     if (!o.Has("--row")) return Usage(err, "--data needs --row N");
@@ -110,8 +110,7 @@ int Decode(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int Rows(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {}, {"--hide-goodcrc"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {}, {"--hide-goodcrc"}); !parsed) return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "pd rows takes one .data file");
   pd::PdCaptureStore store;
   if (!LoadStore(o.positional()[0], o.Has("--hide-goodcrc"), store, err)) return 1;
@@ -232,9 +231,9 @@ int Mode(const std::vector<std::string>& args, const GlobalOptions& g, std::ostr
 
 int Capture(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--seconds", "--count", "--data", "--mode"}, {"--hide-goodcrc", "--json"}, error))
-    return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--seconds", "--count", "--data", "--mode"}, {"--hide-goodcrc", "--json"});
+      !parsed)
+    return Usage(err, parsed.error().what);
   if (!o.positional().empty()) return Usage(err, "unexpected argument " + o.positional()[0]);
   double seconds = kDefaultCaptureSeconds;
   if (o.Has("--seconds") && !ParseSeconds(o.Get("--seconds"), seconds)) return Usage(err, "bad --seconds: " + o.Get("--seconds"));
@@ -291,8 +290,8 @@ constexpr SendWhat kSendable[] = {
 
 int Send(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--seconds"}, {"--cable", "--hide-goodcrc", "--json"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--seconds"}, {"--cable", "--hide-goodcrc", "--json"}); !parsed)
+    return Usage(err, parsed.error().what);
   const auto& pos = o.positional();
   if (pos.empty()) return Usage(err, "pd send needs a message: get-source-cap, get-sink-cap, soft-reset, hard-reset, discover-identity, vdm HEX");
   const std::string what = pos[0];
@@ -396,8 +395,7 @@ int RunRequest(const pd::PdRequestPlan& plan, bool json, const GlobalOptions& g,
 
 int Request(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--mv"}, {"--json"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--mv"}, {"--json"}); !parsed) return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "pd request takes the PDO's position (from 1)");
   unsigned long position = 0;
   if (!ParseNumber(o.positional()[0], 7ul, position) || position == 0)
@@ -414,8 +412,8 @@ int Request(const std::vector<std::string>& args, const GlobalOptions& g, std::o
 
 int Sweep(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--from", "--to", "--step", "--interval"}, {"--json"}, error)) return Usage(err, error);
+  if (const auto parsed = o.Parse(args, {"--from", "--to", "--step", "--interval"}, {"--json"}); !parsed)
+    return Usage(err, parsed.error().what);
   if (o.positional().size() != 1) return Usage(err, "pd sweep takes the programmable PDO's position (from 1)");
   unsigned long position = 0;
   if (!ParseNumber(o.positional()[0], 7ul, position) || position == 0)

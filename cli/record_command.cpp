@@ -33,8 +33,6 @@ namespace {
 // time's own maximum below.
 constexpr double kMaxHoursByRate[] = {200, 200, 10, 10, 1};
 
-std::string English(const Text& text) { return Render(text, TextLanguage::English); }
-
 // What the recorder shows, printed on stderr.
 class HeadlessRecorderView final : public RecorderView {
  public:
@@ -169,11 +167,12 @@ bool EndsWith(const std::string& s, const std::string& end) {
 int CmdRecord(const std::vector<std::string>& args, const GlobalOptions& g, const FileOptions& files,
               std::ostream& out, std::ostream& err) {
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current", "--abs-current", "--third",
-                      "--osc", "--csv", "--pd-mode", "--data", "--contracts"},
-               {"--pd", "--json"}, error)) {
-    err << "voltarc-cli record: " << error << "\n";
+  if (const auto parsed = o.Parse(args,
+                                  {"--rate", "--seconds", "--end-time", "--end-voltage", "--end-current",
+                                   "--abs-current", "--third", "--osc", "--csv", "--pd-mode", "--data", "--contracts"},
+                                  {"--pd", "--json"});
+      !parsed) {
+    err << "voltarc-cli record: " << parsed.error().what << "\n";
     return 2;
   }
   auto fail = [&](const std::string& m) {

@@ -85,10 +85,8 @@ void TimerLoop::FireDue() {
 }
 
 void StderrLog::Append(const Text& text) {
-  // Log lines end in "\r\n" for the log box; a terminal wants "\n". The CLI speaks English.
-  std::string line = Render(text, TextLanguage::English);
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.replace(line.size() - 2, 2, "\n");
-  std::cerr << line << std::flush;
+  // One line; the CLI speaks English.
+  std::cerr << Render(text, TextLanguage::English) << "\n" << std::flush;
 }
 
 void ReplayLog::Add(const ReplayMismatch& m) {
@@ -164,18 +162,14 @@ Runtime::~Runtime() {
   Stop();
 }
 
-bool Runtime::OpenTrace(std::string& error) {
-  if (options_.traceWire.empty()) return true;
-  if (auto opened = connection_->OpenTrace(options_.traceWire); !opened) {
-    error = "cannot open trace file " + opened.error().Message();
-    return false;
-  }
-  return true;
+Status<FileError> Runtime::OpenTrace() {
+  if (options_.traceWire.empty()) return {};
+  return connection_->OpenTrace(options_.traceWire);
 }
 
-std::string Runtime::TraceFailure() const {
-  const std::optional<FileError> e = connection_->trace().failure();
-  return e ? "the wire trace could not be written: " + e->Message() : std::string();
+Status<FileError> Runtime::TraceStatus() const {
+  if (const std::optional<FileError> e = connection_->trace().failure()) return *e;
+  return {};
 }
 
 void Runtime::Start() {
@@ -191,9 +185,8 @@ HeadlessPd& Runtime::EnablePd(std::ostream& err, const std::string& prefix) {
 int Runtime::Open(const MeterNeeds& needs, std::ostream& err) {
   const MeterReady ready = needs.ready;
   const std::string prefix = needs.command.empty() ? "voltarc-cli: " : "voltarc-cli " + needs.command + ": ";
-  std::string error;
-  if (!OpenTrace(error)) {
-    err << "voltarc-cli: " << error << "\n";
+  if (const auto trace = OpenTrace(); !trace) {
+    err << "voltarc-cli: cannot open trace file " << trace.error().Message() << "\n";
     return kExitFailure;
   }
   if (const int status = ChooseMeter(err)) return status;

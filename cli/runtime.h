@@ -142,7 +142,7 @@ class Runtime {
   explicit Runtime(const GlobalOptions& options, std::unique_ptr<Transport> transport = nullptr);
   ~Runtime();
   // Opens the wire trace of --trace-wire, if any.
-  bool OpenTrace(std::string& error);
+  Status<FileError> OpenTrace();
 
   MeterConnection& connection() { return *connection_; }
   Transport& transport() { return connection_->transport(); }
@@ -184,8 +184,8 @@ class Runtime {
   // Runs the control loop until `done` returns true or `timeoutMs` passes; false on time-out.
   bool RunUntil(const std::function<bool()>& done, int timeoutMs);
   void Stop();
-  // A failure of the wire trace itself (the trace is incomplete), or empty.
-  std::string TraceFailure() const;
+  // Done, or the failure of the wire trace itself (the trace is incomplete).
+  Status<FileError> TraceStatus() const;
 
  private:
   GlobalOptions options_;

@@ -13,73 +13,77 @@ namespace {
 
 constexpr int kReadyTimeoutMs = 5000;
 
-int Usage(std::ostream& err, const std::string& why) {
-  err << "voltarc-cli trigger: " << why << "\n";
+int Usage(std::ostream& err, const std::string& reason) {
+  err << "voltarc-cli trigger: " << reason << "\n";
   return 2;
 }
 
-// Builds the job's request from the command line; an empty string on success.
-std::string ParseTriggerArgs(const std::vector<std::string>& args, trigger::TriggerRequest& r) {
+// The job's request built from the command line.
+Result<trigger::TriggerRequest, UsageError> ParseTriggerArgs(const std::vector<std::string>& args) {
   using trigger::TriggerAction;
+  trigger::TriggerRequest r;
   CommandOptions o;
-  std::string error;
-  if (!o.Parse(args, {"--pattern", "--interval", "--steps"}, {"--sfcp"}, error)) return error;
+  if (auto parsed = o.Parse(args, {"--pattern", "--interval", "--steps"}, {"--sfcp"}); !parsed) return parsed.error();
   const auto& pos = o.positional();
-  if (pos.empty()) return "detect, set, auto or exit expected";
+  if (pos.empty()) return UsageError{"detect, set, auto or exit expected"};
   const std::string& what = pos[0];
-  auto protocol = [&]() -> std::string {
-    if (pos.size() < 2) return "a protocol is expected: qc2, qc3, fcp, scp, afc or sfcp";
+  auto protocol = [&]() -> Status<UsageError> {
+    if (pos.size() < 2) return UsageError{"a protocol is expected: qc2, qc3, fcp, scp, afc or sfcp"};
     const auto p = trigger::ParseProtocolName(pos[1]);
-    if (!p) return "unknown protocol " + pos[1] + " (qc2, qc3, fcp, scp, afc or sfcp)";
+    if (!p) return UsageError{"unknown protocol " + pos[1] + " (qc2, qc3, fcp, scp, afc or sfcp)"};
     r.protocol = *p;
     return {};
   };
   if (what == "detect") {
-    if (pos.size() != 1) return "detect takes no arguments besides --sfcp";
+    if (pos.size() != 1) return UsageError{"detect takes no arguments besides --sfcp"};
     r.action = TriggerAction::Detect;
     r.sfcp = o.Has("--sfcp");
   } else if (what == "set") {
     r.action = TriggerAction::Set;
-    if (auto e = protocol(); !e.empty()) return e;
-    if (pos.size() != 3) return "set takes a protocol and a level";
+    if (auto p = protocol(); !p) return p.error();
+    if (pos.size() != 3) return UsageError{"set takes a protocol and a level"};
     const auto level = trigger::ParseLevel(r.protocol, pos[2]);
-    if (!level) return level.error().Message(TextLanguage::English);
+    if (!level) return UsageError{level.error().Message(TextLanguage::English)};
     r.level = level.value();
   } else if (what == "auto") {
     r.action = TriggerAction::Auto;
-    if (auto e = protocol(); !e.empty()) return e;
-    if (pos.size() != 2) return "auto takes one protocol";
+    if (auto p = protocol(); !p) return p.error();
+    if (pos.size() != 2) return UsageError{"auto takes one protocol"};
     unsigned long n = 0;
-    if (!o.Has("--pattern")) return "--pattern is required (0 to 5)";
+    if (!o.Has("--pattern")) return UsageError{"--pattern is required (0 to 5)"};
     if (!ParseNumber(o.Get("--pattern"), trigger::kPatternItems.size() - 1, n))
-      return "bad --pattern value: " + o.Get("--pattern") + " (0 to 5)";
+      return UsageError{"bad --pattern value: " + o.Get("--pattern") + " (0 to 5)"};
     r.pattern = trigger::TestPattern(n);
     if (o.Has("--interval")) {
       r.interval = o.Get("--interval");
       if (!trigger::CheckInterval(r.interval).accepted)
-        return "bad --interval value: " + r.interval + " (above 0.05 and at most 10 seconds)";
+        return UsageError{"bad --interval value: " + r.interval + " (above 0.05 and at most 10 seconds)"};
     }
     if (o.Has("--steps")) {
-      if (!ParseNumber(o.Get("--steps"), 1000000, n) || n == 0) return "bad --steps value: " + o.Get("--steps");
+      if (!ParseNumber(o.Get("--steps"), 1000000, n) || n == 0)
+        return UsageError{"bad --steps value: " + o.Get("--steps")};
       r.steps = int(n);
     }
   } else if (what == "exit") {
-    if (pos.size() != 1) return "exit takes no arguments";
+    if (pos.size() != 1) return UsageError{"exit takes no arguments"};
     r.action = TriggerAction::Exit;
   } else {
-    return "unknown trigger command " + what + " (detect, set, auto or exit)";
+    return UsageError{"unknown trigger command " + what + " (detect, set, auto or exit)"};
   }
-  if (o.Has("--sfcp") && r.action != TriggerAction::Detect) return "--sfcp belongs to detect";
+  if (o.Has("--sfcp") && r.action != TriggerAction::Detect) return UsageError{"--sfcp belongs to detect"};
   if ((o.Has("--pattern") || o.Has("--interval") || o.Has("--steps")) && r.action != TriggerAction::Auto)
-    return "--pattern, --interval and --steps belong to auto";
-  return {};
+    return UsageError{"--pattern, --interval and --steps belong to auto"};
+  return r;
 }
 
 }  // namespace
 
 int CmdTrigger(const std::vector<std::string>& args, const GlobalOptions& g, std::ostream& out, std::ostream& err) {
   trigger::TriggerRequest request;
-  if (auto why = ParseTriggerArgs(args, request); !why.empty()) return Usage(err, why);
+  if (auto parsed = ParseTriggerArgs(args); parsed)
+    request = std::move(parsed).value();
+  else
+    return Usage(err, parsed.error().what);
 
   Runtime rt(g);
   // Identified and measuring: the bus voltage is known before anything changes it.

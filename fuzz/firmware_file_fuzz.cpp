@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/text.h"
 #include "core/maint/firmware_file.h"
 #include "core/text/text.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const voltarc::FirmwareHeader h = voltarc::ParseFirmwareHeader(bytes);
   (void)h.productMatches();
   (void)voltarc::LastChars(h.deviceName, 6);
-  (void)voltarc::WithCrLf(h.text2);
+  (void)voltarc::WithLfLineEnds(h.text2);
   const auto r = voltarc::DecryptPayload(bytes.subspan(voltarc::kFirmwareHeaderSize), kKey);
   if (r.ok() && r.value().size() > size) __builtin_trap();  // plaintext never outgrows the cipher
   return 0;

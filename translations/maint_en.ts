@@ -80,7 +80,7 @@
         <translation>Screen</translation>
     </message>
     <message>
-        <source>屏幕亮度 &#xd;
+        <source>屏幕亮度 
 Brightness level</source>
         <translation>Brightness level</translation>
     </message>

@@ -80,9 +80,9 @@
         <translation>屏幕 (Screen)</translation>
     </message>
     <message>
-        <source>屏幕亮度 &#xd;
+        <source>屏幕亮度 
 Brightness level</source>
-        <translation>屏幕亮度 &#xd;
+        <translation>屏幕亮度 
 Brightness level</translation>
     </message>
     <message>

@@ -26,14 +26,6 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</source>
-        <translation>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</translation>
-    </message>
-    <message>
-        <source>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</source>
-        <translation>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</translation>
-    </message>
-    <message>
         <source>未找到仪表: 请插上仪表, 插上后会自动连接; 没有仪表时可用 voltarc --simulate 启动模拟仪表</source>
         <translation>未找到仪表: 请插上仪表, 插上后会自动连接; 没有仪表时可用 voltarc --simulate 启动模拟仪表</translation>
     </message>
@@ -141,6 +133,17 @@
     <message>
         <source>设置无法保存到 %1: %2</source>
         <translation>设置无法保存到 %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MeterLink</name>
+    <message>
+        <source>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</source>
+        <translation>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</translation>
+    </message>
+    <message>
+        <source>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</source>
+        <translation>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</translation>
     </message>
 </context>
 </TS>

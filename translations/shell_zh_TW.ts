@@ -26,14 +26,6 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</source>
-        <translation>無法打開 %1 上的儀表: 沒有權限, 雖然已安裝 %2; 請重新插拔儀表 (或執行 &apos;sudo udevadm trigger&apos;)</translation>
-    </message>
-    <message>
-        <source>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</source>
-        <translation>無法打開 %1 上的儀表: 沒有權限; 請安裝 packaging/99-voltarc.rules (見 README)</translation>
-    </message>
-    <message>
         <source>未找到仪表: 请插上仪表, 插上后会自动连接; 没有仪表时可用 voltarc --simulate 启动模拟仪表</source>
         <translation>未找到儀表: 請插上儀表, 插上後會自動連接; 沒有儀表時可用 voltarc --simulate 啟動模擬儀表</translation>
     </message>
@@ -141,6 +133,17 @@
     <message>
         <source>设置无法保存到 %1: %2</source>
         <translation>設定無法儲存到 %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MeterLink</name>
+    <message>
+        <source>无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 &apos;sudo udevadm trigger&apos;)</source>
+        <translation>無法打開 %1 上的儀表: 沒有權限, 雖然已安裝 %2; 請重新插拔儀表 (或執行 &apos;sudo udevadm trigger&apos;)</translation>
+    </message>
+    <message>
+        <source>无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)</source>
+        <translation>無法打開 %1 上的儀表: 沒有權限; 請安裝 packaging/99-voltarc.rules (見 README)</translation>
     </message>
 </context>
 </TS>

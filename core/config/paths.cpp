@@ -57,13 +57,13 @@ fs::path ResolveDataDir(const fs::path& programDir, const PathEnvironment& env) 
   return programDir / kDataDirName;
 }
 
-std::optional<std::string> ConfigFileProblem(const fs::path& file) {
+Status<UsageError> CheckConfigFile(const fs::path& file) {
   std::error_code ec;
-  if (fs::is_directory(file, ec)) return file.string() + " is a folder, not a settings file";
+  if (fs::is_directory(file, ec)) return UsageError{file.string() + " is a folder, not a settings file"};
   const fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec))
-    return "the folder of " + file.string() + " does not exist";
-  return std::nullopt;
+    return UsageError{"the folder of " + file.string() + " does not exist"};
+  return {};
 }
 
 }  // namespace voltarc

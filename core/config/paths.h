@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/errors.h"
+
 namespace voltarc {
 
 // The host facts the rule depends on, injectable so tests are deterministic.
@@ -40,9 +42,9 @@ std::filesystem::path ResolveConfigPath(const std::filesystem::path& programDir,
                                         const PathEnvironment& env);
 
 // What is wrong with `file` as a --config FILE, in English for the usage error: it names a
-// folder, or its folder does not exist. Nothing when it can be used (a missing file is made
+// folder, or its folder does not exist. Done when it can be used (a missing file is made
 // at the first write; one that cannot be written is reported when a write fails).
-std::optional<std::string> ConfigFileProblem(const std::filesystem::path& file);
+Status<UsageError> CheckConfigFile(const std::filesystem::path& file);
 
 // The default data folder (default of STRING/Path):
 // 1. <programDir>/data in portable mode;

@@ -1,8 +1,22 @@
 #include "core/link/link_error.h"
 
 #include "core/link/udev_rule.h"
+#include "core/text/catalogue.h"
 
 namespace voltarc {
+
+namespace {
+
+// A meter that is there but may not be opened (hidraw rights): %1 its device path, %2 the
+// installed udev rule.
+constexpr TextSource kMsgOpenDeniedRuleInstalled =
+    VOLTARC_TEXT("MeterLink",
+                 "无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 "
+                 "'sudo udevadm trigger')");
+constexpr TextSource kMsgOpenDenied =
+    VOLTARC_TEXT("MeterLink", "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)");
+
+}  // namespace
 
 const char* LinkErrorKindName(LinkErrorKind kind) {
   switch (kind) {
@@ -18,22 +32,21 @@ const char* LinkErrorKindName(LinkErrorKind kind) {
   return "?";
 }
 
-std::string LinkError::Message() const { return Message(TextLanguage{}); }
+std::string LinkError::Message() const { return Message(TextLanguage::English); }
 
-std::string LinkError::Message(TextLanguage /*language*/) const {
+std::string LinkError::Message(TextLanguage language) const { return Render(Describe(), language); }
+
+Text LinkError::Describe() const {
   switch (kind) {
     case LinkErrorKind::NotFound:
-      return "no meter found";
+      return Text::Verbatim("no meter found");
     case LinkErrorKind::PermissionDenied:
-      if (const auto rule = InstalledUdevRule())
-        return "the meter at " + path + " cannot be opened: permission denied although " + rule->string() +
-               " is installed; re-plug the meter (or run 'sudo udevadm trigger') from a session at the seat";
-      return "the meter at " + path +
-             " cannot be opened: permission denied; install packaging/99-voltarc.rules (see README)";
+      if (const auto rule = InstalledUdevRule()) return Text(kMsgOpenDeniedRuleInstalled).Arg(path).Arg(rule->string());
+      return Text(kMsgOpenDenied).Arg(path);
     case LinkErrorKind::Busy:
-      return "the meter is busy with another write";
+      return Text::Verbatim("the meter is busy with another write");
     case LinkErrorKind::Closed:
-      return "There is no VOLTHOUND connected to a USB port.";
+      return Text::Verbatim("There is no VOLTHOUND connected to a USB port.");
     default:
       break;
   }
@@ -41,7 +54,7 @@ std::string LinkError::Message(TextLanguage /*language*/) const {
   m += ": ";
   m += LinkErrorKindName(kind);
   if (!detail.empty()) m += " (" + detail + ")";
-  return m;
+  return Text::Verbatim(std::move(m));
 }
 
 }  // namespace voltarc

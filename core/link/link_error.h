@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/result.h"
+#include "core/text/text.h"
 
 namespace voltarc {
 
@@ -29,10 +30,11 @@ struct LinkError {
 
   // One line, e.g. "the meter at /dev/hidraw3 cannot be opened: permission denied;
   // install packaging/99-voltarc.rules (see README)", or with the udev rule installed (see
-  // udev_rule.h) where it is and to re-plug the meter. Link messages are in English in
-  // every language (they name paths and files the user types).
+  // udev_rule.h) where it is and to re-plug the meter. A refused open is translated; the
+  // other kinds name the system's own reason and stay in English.
+  Text Describe() const;
   std::string Message(TextLanguage language) const;
-  std::string Message() const;  // the same line
+  std::string Message() const;  // in English, for the command line and logs
 };
 
 template <class T>

@@ -12,8 +12,7 @@ std::tm SystemWallClock::LocalNow() const {
   return out;
 }
 
-void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp,
-                bool lineEnd) {
+void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp) {
   std::string stampText;
   if (stamp) {
     const std::tm now = clock.LocalNow();
@@ -23,7 +22,7 @@ void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool st
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d ", now.tm_hour, now.tm_min, now.tm_sec);
     stampText = buf;
   }
-  sink.Append(Text::Verbatim("%1%2%3").Arg(std::move(stampText)).Arg(text).Arg(lineEnd ? "\r\n" : ""));
+  sink.Append(Text::Verbatim("%1%2").Arg(std::move(stampText)).Arg(text));
 }
 
 void ManualTimers::Start(int id, int periodMs) { timers_[id] = {periodMs, now_ + periodMs}; }

@@ -12,11 +12,12 @@
 
 namespace voltarc {
 
-// A log box. Lines arrive fully formatted (see LogMessage).
+// A log box. Lines arrive fully formatted (see LogMessage) and without a line end: each
+// front end ends them its own way. A text of several lines separates them with "\n".
 class LogSink {
  public:
   virtual ~LogSink() = default;
-  virtual void Append(const Text& text) = 0;
+  virtual void Append(const Text& line) = 0;
   virtual void Clear() = 0;
 };
 
@@ -31,10 +32,9 @@ class SystemWallClock final : public WallClock {
   std::tm LocalNow() const override;
 };
 
-// Appends `text` to `sink`, prefixed with the local time as "%X " (HH:MM:SS and a
-// blank) when `stamp` is set and followed by "\r\n" when `lineEnd` is set.
-void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp = true,
-                bool lineEnd = true);
+// Appends the line `text` to `sink`, prefixed with the local time as "%X " (HH:MM:SS and
+// a blank) when `stamp` is set.
+void LogMessage(LogSink& sink, const WallClock& clock, const Text& text, bool stamp = true);
 
 // Numbered periodic timers of one owner. The owner is told "timer N fired" and never
 // sleeps, so tests drive it with a ManualTimers clock.

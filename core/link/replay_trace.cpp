@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "core/base/errors.h"
 #include "core/base/read_file.h"
 #include "core/link/frame.h"
 #include "core/link/layouts.h"
@@ -41,24 +42,24 @@ int HexDigit(char c) {
   return -1;
 }
 
-// "HH HH ...": false with `why` on anything else.
-bool ParseHex(std::string_view s, std::vector<std::uint8_t>& out, std::string& why) {
-  out.clear();
+// "HH HH ...": the bytes, or what is wrong.
+Result<std::vector<std::uint8_t>, ParseError> ParseHex(std::string_view s) {
+  std::vector<std::uint8_t> out;
   while (!(s = Trim(s)).empty()) {
     const std::string_view w = Word(s);
     if (w.size() != 2 || HexDigit(w[0]) < 0 || HexDigit(w[1]) < 0)
-      return why = "'" + std::string(w) + "' is not a byte in hex", false;
+      return ParseError{"'" + std::string(w) + "' is not a byte in hex"};
     out.push_back(std::uint8_t(HexDigit(w[0]) << 4 | HexDigit(w[1])));
   }
-  if (out.empty()) return why = "the report has no bytes", false;
-  return true;
+  if (out.empty()) return ParseError{"the report has no bytes"};
+  return out;
 }
 
 // A double-quoted text as QuoteTraceText writes it, taken off the front of `s`.
-bool ParseQuoted(std::string_view& s, std::string& out, std::string& why) {
+Result<std::string, ParseError> ParseQuoted(std::string_view& s) {
   s = Trim(s);
-  out.clear();
-  if (s.empty() || s.front() != '"') return why = "a text in double quotes was expected", false;
+  std::string out;
+  if (s.empty() || s.front() != '"') return ParseError{"a text in double quotes was expected"};
   std::size_t i = 1;
   for (; i < s.size() && s[i] != '"'; ++i) {
     if (s[i] != '\\') {
@@ -68,16 +69,16 @@ bool ParseQuoted(std::string_view& s, std::string& out, std::string& why) {
     if (++i >= s.size()) break;
     if (s[i] == 'x') {
       if (i + 2 >= s.size() || HexDigit(s[i + 1]) < 0 || HexDigit(s[i + 2]) < 0)
-        return why = "bad \\x escape in a quoted text", false;
+        return ParseError{"bad \\x escape in a quoted text"};
       out.push_back(char(HexDigit(s[i + 1]) << 4 | HexDigit(s[i + 2])));
       i += 2;
     } else {
       out.push_back(s[i]);
     }
   }
-  if (i >= s.size()) return why = "a quoted text does not end", false;
+  if (i >= s.size()) return ParseError{"a quoted text does not end"};
   s.remove_prefix(i + 1);
-  return true;
+  return out;
 }
 
 struct Parser {
@@ -119,7 +120,6 @@ struct Parser {
       return Error("the time goes back from " + std::to_string(trace.entries.back().ms) + " to " +
                    std::to_string(e.ms) + " ms");
     const std::string_view what = Word(text);
-    std::string why;
     if (what == ">" || what == "<") {
       const bool out = what == ">";
       bool flagged = false;
@@ -127,7 +127,9 @@ struct Parser {
         flagged = true;
         text.remove_prefix(1);
       }
-      if (!ParseHex(text, e.bytes, why)) return Error(why);
+      auto bytes = ParseHex(text);
+      if (!bytes) return Error(bytes.error().what);
+      e.bytes = std::move(bytes).value();
       const std::size_t max = out ? proto::kOutReportSize : proto::kInReportSize;
       if (e.bytes.size() > max)
         return Error(std::string(out ? "a sent" : "a received") + " report has " + std::to_string(e.bytes.size()) +
@@ -136,7 +138,12 @@ struct Parser {
                    : (flagged ? TraceEntryKind::ReceivedEmpty : TraceEntryKind::Received);
     } else if (what == "open") {
       e.kind = TraceEntryKind::Opened;
-      if (!ParseQuoted(text, e.manufacturer, why) || !ParseQuoted(text, e.product, why)) return Error(why);
+      auto manufacturer = ParseQuoted(text);
+      if (!manufacturer) return Error(manufacturer.error().what);
+      auto product = ParseQuoted(text);
+      if (!product) return Error(product.error().what);
+      e.manufacturer = std::move(manufacturer).value();
+      e.product = std::move(product).value();
       if (!Trim(text).empty()) return Error("unexpected '" + std::string(Trim(text)) + "' after the open strings");
     } else if (what == "removal" || what == "arrival" || what == "suspend" || what == "resume") {
       e.kind = what == "removal"   ? TraceEntryKind::Removal

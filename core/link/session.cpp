@@ -94,7 +94,7 @@ RecorderState MeterSession::RecorderStateNow() const {
   return recorder_ ? recorder_->State() : RecorderState::Idle;
 }
 
-void MeterSession::Log(const Text& text) { LogMessage(log_, clock_, text, true, true); }
+void MeterSession::Log(const Text& text) { LogMessage(log_, clock_, text, true); }
 
 void MeterSession::ShowRecorderState(RecorderState state) {
   if (controlPage_) controlPage_->ShowRecorderState(state);
@@ -109,7 +109,7 @@ bool MeterSession::OpenAndConnect() {
   if (!opened) {
     // A meter that is there but may not be opened is not "connected": say why instead.
     openError_ = opened.error();
-    Log(Text::Verbatim(openErrorText_ ? openErrorText_(opened.error()) : opened.error().Message()));
+    Log(opened.error().Describe());
     DisconnectedSequence();
     return false;
   }

@@ -87,8 +87,6 @@ class MeterSession final : public PollControl {
   void SetControlPage(ControlPageReceiver* page);
   ControlPageReceiver* controlPage() const { return controlPage_; }
   void SetAutoUpdate(bool on) { autoUpdate_ = on; }
-  // Words the log line of a failed open (the GUI gives it the user's language).
-  void SetOpenErrorText(std::function<std::string(const LinkError&)> text) { openErrorText_ = std::move(text); }
   void AddListener(LinkListener* listener);
   void RemoveListener(LinkListener* listener);
   [[nodiscard]] ReplyRouter::Registration OnLiveData(std::string name, LiveHandler handler);
@@ -166,7 +164,6 @@ class MeterSession final : public PollControl {
   std::string deviceInfo_;
   LinkMode mode_ = LinkMode::Disconnected;
   std::optional<LinkError> openError_;
-  std::function<std::string(const LinkError&)> openErrorText_;
   std::vector<ReplyRouter::Registration> routes_;
 };
 

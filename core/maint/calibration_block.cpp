@@ -114,7 +114,7 @@ CalEditCheck CheckCalEdit(CalField field, std::string_view text, std::optional<T
     return out;
   }
   const bool above = v > rule.editMax;
-  out.warning = Text::Verbatim("%1\r\n%2")
+  out.warning = Text::Verbatim("%1\n%2")
                     .Arg(errorText ? *errorText : rule.errorText)
                     .Arg(above ? Text(kMustBeBelow).Arg(FormatFixed(rule.editMax, 1))
                                : Text(kMustBeAbove).Arg(FormatFixed(rule.editMin, 2)));
@@ -152,9 +152,12 @@ std::optional<double> OneKeyResult(OneKey kind, const CalibrationConstants& c, d
 
 Text OneKeyErrorText(OneKey kind) {
   switch (kind) {
-    case OneKey::Voltage: return VOLTARC_TEXT("CalibrationDialog", "电压一键校准错误!\r\n您是否在无电压时点击了校准按钮。");
-    case OneKey::Current: return VOLTARC_TEXT("CalibrationDialog", "电流一键校准错误!\r\n您是否在无电流时点击了校准按钮。");
-    case OneKey::Zero: return VOLTARC_TEXT("CalibrationDialog", "电流置零错误!\r\n您是否在有大电流时点击了电流置零按钮。");
+    case OneKey::Voltage:
+      return VOLTARC_TEXT("CalibrationDialog", "电压一键校准错误!\n您是否在无电压时点击了校准按钮。");
+    case OneKey::Current:
+      return VOLTARC_TEXT("CalibrationDialog", "电流一键校准错误!\n您是否在无电流时点击了校准按钮。");
+    case OneKey::Zero:
+      return VOLTARC_TEXT("CalibrationDialog", "电流置零错误!\n您是否在有大电流时点击了电流置零按钮。");
   }
   return {};
 }

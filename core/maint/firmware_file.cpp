@@ -143,16 +143,6 @@ std::string EncodeGb18030(std::string_view utf8) {
   return clean ? out : std::string();
 }
 
-std::string WithCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
 std::string FirstChars(std::string_view utf8, std::size_t n) {
   const auto starts = CharStarts(utf8);
   if (starts.size() <= n) return std::string(utf8);

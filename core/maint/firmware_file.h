@@ -43,8 +43,6 @@ bool IsValidGb18030(std::string_view bytes);
 std::string Gb18030ToUtf8(std::string_view bytes);
 // UTF-8 text to GB18030 (for writing headers in the code page readers expect); empty on failure.
 std::string EncodeGb18030(std::string_view utf8);
-// "\n" to "\r\n" (a "\r\n" already present stays).
-std::string WithCrLf(std::string_view text);
 // The first `n` characters of UTF-8 text (all of it when shorter).
 std::string FirstChars(std::string_view utf8, std::size_t n);
 // The last `n` characters of UTF-8 text (all of it when shorter).

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/base/number_format.h"
+#include "core/base/text.h"
 
 namespace voltarc {
 
@@ -71,9 +72,7 @@ FirmwareUpdate::FirmwareUpdate(MeterSender& sender, boot::BootReportWriter& writ
       random_(random ? std::move(random) : SystemRandom()),
       clock_(clock ? std::move(clock) : SteadyMs) {}
 
-void FirmwareUpdate::Log(const Text& text, bool newline) {
-  view_.AppendLog(newline ? Joined(text, Text::Verbatim("\r\n")) : text);
-}
+void FirmwareUpdate::Log(const Text& line) { view_.AppendLog(line); }
 
 void FirmwareUpdate::ResetImage() {
   image_.size = image_.index = image_.retries = 0;
@@ -165,11 +164,11 @@ bool FirmwareUpdate::CheckHeader(const std::filesystem::path& path) {
     view_.ShowMessage(fwtext::kInvalidFile, {});
     return false;
   }
-  Log(Text::Verbatim(WithCrLf(h.text1)));
+  Log(Text::Verbatim(WithLfLineEnds(h.text1)));
   bool accepted = EqualsIgnoringCase(h.deviceName, meter_.deviceName);
   if (!accepted)
     accepted = view_.AskYesNo(Joined(fwtext::kWrongHardware, Text::Verbatim(LastChars(h.deviceName, 6))), fwtext::kReminderCaption);
-  Log(Text::Verbatim(WithCrLf(h.text2)));
+  Log(Text::Verbatim(WithLfLineEnds(h.text2)));
   if (accepted) image_.path = path.string();
   return accepted;
 }

@@ -68,7 +68,7 @@ inline constexpr TextSource kFileName = VOLTARC_TEXT("FirmwareUpdate", "文件�
 inline constexpr TextSource kFileNotFound = VOLTARC_TEXT("FirmwareUpdate", "未找到文件!");
 inline constexpr TextSource kInvalidFile = VOLTARC_TEXT("FirmwareUpdate", "无效文件!");
 inline constexpr TextSource kReadFailed = VOLTARC_TEXT("FirmwareUpdate", "读取数据失败的原因是:%1");
-inline constexpr TextSource kWrongHardware = VOLTARC_TEXT("FirmwareUpdate", "固件刷错导致黑屏\r\n确认硬件是否为");
+inline constexpr TextSource kWrongHardware = VOLTARC_TEXT("FirmwareUpdate", "固件刷错导致黑屏\n确认硬件是否为");
 inline constexpr TextSource kReminderCaption = VOLTARC_TEXT("FirmwareUpdate", "温馨提示");
 inline constexpr TextSource kSwitchFailed = VOLTARC_TEXT("FirmwareUpdate", "自动切换BOOT模式失败,请断开HID连接后,再按住菜单键连接直接强制进入BOOT模式!");
 inline constexpr TextSource kSwitchFailedCaption = VOLTARC_TEXT("FirmwareUpdate", "跳转失败");
@@ -167,7 +167,7 @@ inline bool UpdateSucceeded(UpdateOutcome o) {
 class FirmwareUpdateView {
  public:
   virtual ~FirmwareUpdateView() = default;
-  virtual void AppendLog(const Text& text) = 0;  // scrolled to the end
+  virtual void AppendLog(const Text& line) = 0;  // one line, without its line end; scrolled to the end
   virtual void ClearLog() = 0;
   virtual void SetStatus(const Text& line) = 0;
   virtual void SetDeviceLine(const Text& line) = 0;
@@ -254,7 +254,7 @@ class FirmwareUpdate {
   void SetFirmwareKey(std::string key) { key_ = std::move(key); }
 
  private:
-  void Log(const Text& text, bool newline = true);
+  void Log(const Text& line);
   void Status(const Text& line) { view_.SetStatus(line); }
   void ResetImage();
   void Send(boot::BootCmd type);

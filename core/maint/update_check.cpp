@@ -96,9 +96,10 @@ std::vector<VersionEntry> UpdateOffers(const std::vector<VersionEntry>& list, st
 Text OfferMessage(std::string_view modelKey, const MeterFirmware& meter, const VersionEntry& entry) {
   const int v = int(meter.version), b = int(meter.build);
   std::string details(512, '\0');
-  const int n = std::snprintf(details.data(), details.size(), "\r\nDevice:%s\r\nFW:V%d.%d.%d build %d -> V%d.%d.%d build %d\r\n",
-                              std::string(modelKey).c_str(), v / 100, (v / 10) % 10, v % 10, b, entry.fwVer / 100,
-                              (entry.fwVer / 10) % 10, entry.fwVer % 10, entry.build);
+  const int n =
+      std::snprintf(details.data(), details.size(), "\nDevice:%s\nFW:V%d.%d.%d build %d -> V%d.%d.%d build %d\n",
+                    std::string(modelKey).c_str(), v / 100, (v / 10) % 10, v % 10, b, entry.fwVer / 100,
+                    (entry.fwVer / 10) % 10, entry.fwVer % 10, entry.build);
   details.resize(n > 0 ? std::min<std::size_t>(std::size_t(n), details.size() - 1) : 0);
   return Text(updtext::kOfferText).Arg(std::move(details));
 }

@@ -34,7 +34,7 @@ inline constexpr char kNotAList[] = "the server's version.ini is not a version l
 inline constexpr char kOfferCaption[] = "Firmware upgrade message";
 // The box carries its own English line; %1 is the device and the two versions.
 inline constexpr TextSource kOfferText =
-    VOLTARC_TEXT("FirmwareUpdate", "发现新固件 是否更新?\r\nFind new firmware,whether to update?%1");
+    VOLTARC_TEXT("FirmwareUpdate", "发现新固件 是否更新?\nFind new firmware,whether to update?%1");
 inline constexpr char kDownloadFailed[] = "Download failed.  Error = 0x%08lX\n\n%s";
 inline constexpr char kNoMessage[] = "No message available.";
 inline constexpr char kDownloadedOf[] = "Downloaded %s of %s";

@@ -1,5 +1,7 @@
 #include "core/maint/update_panel.h"
 
+#include "core/base/text.h"
+
 namespace voltarc {
 
 UpdatePanel::UpdatePanel(FirmwareUpdate& update, FirmwareUpdateView& updateView, UpdatePanelView& view,
@@ -67,7 +69,7 @@ void UpdatePanel::Fetched(const VersionListFetch& r) {
   if (!r.ok()) {
     updateView_.SetStatus(updtext::kCommError);
     // The server answered, but not with a list: say so rather than list nothing.
-    if (r.http.ok()) updateView_.AppendLog(Text::Verbatim(VersionListFailure(r) + "\r\n"));
+    if (r.http.ok()) updateView_.AppendLog(Text::Verbatim(VersionListFailure(r)));
     return;
   }
   updateView_.SetStatus(updtext::kLatestFound);
@@ -78,7 +80,8 @@ void UpdatePanel::Fetched(const VersionListFetch& r) {
   view_.SetModels(lines, index < int(entries_.size()) ? index : -1);
   updateView_.ClearLog();
   const bool known = index >= 0 && index < int(entries_.size());
-  updateView_.AppendLog(Text::Verbatim((known ? entries_[std::size_t(index)].log : std::string("0")) + "\r\n"));
+  // The server's release notes may end their lines in CR LF.
+  updateView_.AppendLog(Text::Verbatim(known ? WithLfLineEnds(entries_[std::size_t(index)].log) : std::string("0")));
   view_.EnableUpgrade(true);
 }
 

@@ -44,18 +44,8 @@ double RoundTo(double v, int decimals) {
   return std::round(v * scale) / scale;
 }
 
-std::string Num(double v, int decimals) {
-  std::string s = FormatFixed(v, decimals);
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  return s;
-}
-
-std::string VoltsText(double v) { return Num(RoundTo(v, 3), 3) + "V"; }
-std::string AmpsText(double a) { return Num(RoundTo(a, 3), 3) + "A"; }
+std::string VoltsText(double v) { return FormatTrimmed(RoundTo(v, 3), 3) + "V"; }
+std::string AmpsText(double a) { return FormatTrimmed(RoundTo(a, 3), 3) + "A"; }
 
 // What an accepted request asked for.
 struct Asked {
@@ -82,25 +72,26 @@ Asked WhatWasAsked(const PdCaptureRecord& request, const RequestContext& context
       a.supply = SupplyKind::Variable;
       a.volts = variable_pdo::kMaxVoltage.Value(p);
       a.maxAmps = rdo::kFixedMax.Value(r);
-      a.pdo = "variable " + Num(variable_pdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(a.volts) + " " +
+      a.pdo = "variable " + FormatTrimmed(variable_pdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(a.volts) + " " +
               AmpsText(variable_pdo::kCurrent.Value(p));
       break;
     case PdoKind::Battery:
       a.supply = SupplyKind::Battery;
       a.volts = battery_pdo::kMaxVoltage.Value(p);
-      a.pdo = "battery " + Num(battery_pdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(a.volts) + " " +
-              Num(battery_pdo::kPower.Value(p), 2) + "W";
+      a.pdo = "battery " + FormatTrimmed(battery_pdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(a.volts) + " " +
+              FormatTrimmed(battery_pdo::kPower.Value(p), 2) + "W";
       break;
     case PdoKind::Augmented:
       if (ApdoKind(kApdoKind.Of(p)) == ApdoKind::SprPps) {
         a.supply = SupplyKind::Pps;
         a.volts = rdo::kPpsVoltage.Value(r);
-        a.pdo = "pps " + Num(pps_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(pps_apdo::kMaxVoltage.Value(p)) +
-                " " + AmpsText(pps_apdo::kCurrent.Value(p));
+        a.pdo = "pps " + FormatTrimmed(pps_apdo::kMinVoltage.Value(p), 2) + "-" +
+                VoltsText(pps_apdo::kMaxVoltage.Value(p)) + " " + AmpsText(pps_apdo::kCurrent.Value(p));
       } else {
         a.supply = SupplyKind::Avs;
         a.volts = rdo::kAvsVoltage.Value(r);
-        a.pdo = "avs " + Num(avs_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(avs_apdo::kMaxVoltage.Value(p));
+        a.pdo =
+            "avs " + FormatTrimmed(avs_apdo::kMinVoltage.Value(p), 2) + "-" + VoltsText(avs_apdo::kMaxVoltage.Value(p));
       }
       a.maxAmps = rdo::kPpsCurrent.Value(r);
       break;
@@ -332,28 +323,28 @@ struct CsvColumn {
   std::string (*text)(const Contract&);
 };
 
-std::string Opt(const std::optional<double>& v, int decimals) { return v ? Num(*v, decimals) : ""; }
+std::string Opt(const std::optional<double>& v, int decimals) { return v ? FormatTrimmed(*v, decimals) : ""; }
 
 const CsvColumn kCsvColumns[] = {
     {"index", [](const Contract& c) { return std::to_string(c.index); }},
     {"supply", [](const Contract& c) { return std::string(SupplyKindName(c.supply)); }},
     {"pdo", [](const Contract& c) { return c.pdo; }},
-    {"volts", [](const Contract& c) { return Num(c.volts, 4); }},
-    {"max_amps", [](const Contract& c) { return Num(c.maxAmps, 4); }},
-    {"start_s", [](const Contract& c) { return Num(c.start, 6); }},
-    {"duration_s", [](const Contract& c) { return Num(c.duration, 6); }},
+    {"volts", [](const Contract& c) { return FormatTrimmed(c.volts, 4); }},
+    {"max_amps", [](const Contract& c) { return FormatTrimmed(c.maxAmps, 4); }},
+    {"start_s", [](const Contract& c) { return FormatTrimmed(c.start, 6); }},
+    {"duration_s", [](const Contract& c) { return FormatTrimmed(c.duration, 6); }},
     {"accept_to_ps_rdy_s", [](const Contract& c) { return Opt(c.acceptToPsRdy, 6); }},
     {"ps_rdy_to_settled_s", [](const Contract& c) { return Opt(c.settle, 6); }},
-    {"vbus_mean_v", [](const Contract& c) { return Num(c.vMean, 6); }},
-    {"vbus_min_v", [](const Contract& c) { return Num(c.vMin, 6); }},
-    {"vbus_max_v", [](const Contract& c) { return Num(c.vMax, 6); }},
-    {"ibus_mean_a", [](const Contract& c) { return Num(c.iMean, 6); }},
-    {"ibus_min_a", [](const Contract& c) { return Num(c.iMin, 6); }},
-    {"ibus_max_a", [](const Contract& c) { return Num(c.iMax, 6); }},
-    {"energy_wh", [](const Contract& c) { return Num(c.energyWh, 9); }},
-    {"charge_ah", [](const Contract& c) { return Num(c.chargeAh, 9); }},
+    {"vbus_mean_v", [](const Contract& c) { return FormatTrimmed(c.vMean, 6); }},
+    {"vbus_min_v", [](const Contract& c) { return FormatTrimmed(c.vMin, 6); }},
+    {"vbus_max_v", [](const Contract& c) { return FormatTrimmed(c.vMax, 6); }},
+    {"ibus_mean_a", [](const Contract& c) { return FormatTrimmed(c.iMean, 6); }},
+    {"ibus_min_a", [](const Contract& c) { return FormatTrimmed(c.iMin, 6); }},
+    {"ibus_max_a", [](const Contract& c) { return FormatTrimmed(c.iMax, 6); }},
+    {"energy_wh", [](const Contract& c) { return FormatTrimmed(c.energyWh, 9); }},
+    {"charge_ah", [](const Contract& c) { return FormatTrimmed(c.chargeAh, 9); }},
     {"tolerance", [](const Contract& c) { return c.toleranceRule; }},
-    {"tolerance_v", [](const Contract& c) { return Num(c.toleranceVolts, 4); }},
+    {"tolerance_v", [](const Contract& c) { return FormatTrimmed(c.toleranceVolts, 4); }},
     {"vbus_outside_tolerance", [](const Contract& c) { return std::string(c.vbusOutside ? "yes" : "no"); }},
     {"over_current", [](const Contract& c) { return std::string(c.overCurrent ? "yes" : "no"); }},
     {"samples", [](const Contract& c) { return std::to_string(c.samples); }},
@@ -365,13 +356,15 @@ const CsvColumn kCsvColumns[] = {
 }  // namespace
 
 std::string ContractCellText(const Contract& c, ContractColumn column) {
-  const auto ms = [](const std::optional<double>& s) { return s ? Num(*s * 1000, 1) : std::string(); };
+  const auto ms = [](const std::optional<double>& s) { return s ? FormatTrimmed(*s * 1000, 1) : std::string(); };
   switch (column) {
     case ContractColumn::Index: return std::to_string(c.index);
     case ContractColumn::Pdo:
       return c.supply == SupplyKind::Pps || c.supply == SupplyKind::Avs ? c.pdo + " @ " + VoltsText(c.volts) : c.pdo;
-    case ContractColumn::Start: return Num(c.start, 3);
-    case ContractColumn::Duration: return Num(c.duration, 3);
+    case ContractColumn::Start:
+      return FormatTrimmed(c.start, 3);
+    case ContractColumn::Duration:
+      return FormatTrimmed(c.duration, 3);
     case ContractColumn::AcceptToPsRdy: return ms(c.acceptToPsRdy);
     case ContractColumn::Settle: return ms(c.settle);
     case ContractColumn::Transition:

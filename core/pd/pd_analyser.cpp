@@ -73,7 +73,7 @@ LinkResult<int> PdAnalyser::QueryMode() {
   return sender_.SendCommand(std::uint8_t(proto::Cmd::RegisterAccess), std::uint16_t(proto::Reg::AnalyserMode), p);
 }
 
-void PdAnalyser::Log(const Text& line) { LogMessage(log_, clock_, line, false, true); }
+void PdAnalyser::Log(const Text& line) { LogMessage(log_, clock_, line, false); }
 
 LinkResult<int> PdAnalyser::ChooseMode(PdMode mode) {
   mode_ = mode;

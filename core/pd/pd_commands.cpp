@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/base/number_format.h"
 #include "core/link/routes.h"
 
 namespace voltarc::pd {
@@ -158,7 +159,7 @@ std::string FormatRegisterDump(std::span<const std::uint8_t> regs01to10, std::sp
   std::string s;
   for (std::size_t i = 0; i < 16; ++i) {
     AppendRegister(s, int(i) + 1, i < regs01to10.size() ? regs01to10[i] : 0);
-    if (i == 7 || i == 15) s += "\r\n";
+    if (i == 7 || i == 15) s += "\n";
   }
   for (std::size_t i = 0; i < 7; ++i) AppendRegister(s, 0x3C + int(i), i < regs3c.size() ? regs3c[i] : 0);
   return s;
@@ -179,9 +180,7 @@ CapturedMessage CapturedMessageOf(const PdCaptureRecord& r) {
 }
 
 Text AdjustText(int millivolts) {
-  char b[32];
-  const auto r = std::to_chars(b, b + sizeof b, millivolts / 1000.0, std::chars_format::fixed, 2);
-  return Text(VOLTARC_TEXT("PdAnalyser", "调节:%1V")).Arg(std::string(b, r.ptr));
+  return Text(VOLTARC_TEXT("PdAnalyser", "调节:%1V")).Arg(FormatFixed(millivolts / 1000.0, 2));
 }
 
 PdCommands::PdCommands(MeterSender& sender, TimerService& timers, PdCommandsView& view, LogSink& log)
@@ -384,13 +383,13 @@ void PdCommands::OnRegisterDumpReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   log_.Clear();
   const auto& d = ::voltarc::layout::kRegisterDump;
-  log_.Append(Text::Verbatim(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount)) + "\r\n"));
+  log_.Append(Text::Verbatim(FormatRegisterDump(r.Bytes(d.lowOffset, d.lowCount), r.Bytes(d.highOffset, d.highCount))));
 }
 
 void PdCommands::OnStatusReply(const ReplyView& r) {
   if (!captureEnabled_) return;
   const auto& d = ::voltarc::layout::kStatusReport;
-  log_.Append(Text::Verbatim(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount)) + "\r\n"));
+  log_.Append(Text::Verbatim(FormatStatusRegisters(r.Bytes(d.lowOffset, d.lowCount))));
 }
 
 }  // namespace voltarc::pd

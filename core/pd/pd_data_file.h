@@ -26,7 +26,7 @@ inline constexpr TextSource kMsgReadFailedFormat = VOLTARC_TEXT("PdFiles", "读�
 inline constexpr TextSource kMsgTrailingBytes =
     VOLTARC_TEXT("PdFiles", "文件末尾有%1字节不足一条记录,已忽略 (incomplete record at the end of the file ignored)");
 // The log box's lines about an imported file: its name and its size in KB ("%0.3f").
-inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("PdFiles", "文件名:%1\r\n大  小:%2 KB");
+inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("PdFiles", "文件名:%1\n大  小:%2 KB");
 inline constexpr const char* kDataFileExtension = "data";
 
 // Any whole number of records from one is a capture; a shorter file holds none.
@@ -63,7 +63,7 @@ struct ImportedData {
   std::vector<PdCaptureRecord> records;  // every whole record of the file
   std::uintmax_t fileBytes = 0;
   std::uintmax_t ignoredBytes = 0;       // a tail shorter than a record
-  Text logText;                          // "文件名:<name>\r\n大  小:%0.3f KB"
+  Text logText;                          // "文件名:<name>\n大  小:%0.3f KB"
   Text tailMessage;                      // one line when a tail was ignored
 };
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/base/number_format.h"
+
 namespace voltarc::pd {
 
 Json& Json::Set(std::string key, Json value) {
@@ -76,9 +78,7 @@ void Json::DumpTo(std::string& out) const {
     if (!std::isfinite(*d)) {
       out += "null";
     } else {
-      char buf[40];
-      auto r = std::to_chars(buf, buf + sizeof buf, *d);
-      out.append(buf, r.ptr);
+      out += FormatShortest(*d);
     }
   } else if (auto* s = std::get_if<std::string>(&v_)) {
     out += JsonQuote(*s);

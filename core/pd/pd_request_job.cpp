@@ -62,8 +62,8 @@ void PdRequestJob::Enter(State s) {
   if (s == State::Done) timers_.Stop(kTickTimer);
 }
 
-void PdRequestJob::Fail(const std::string& why) {
-  error_ = why;
+void PdRequestJob::Fail(const std::string& reason) {
+  error_ = reason;
   Enter(State::Done);
 }
 

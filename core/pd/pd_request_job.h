@@ -74,7 +74,7 @@ class PdRequestJob {
   enum class State { WaitCapabilities, AskedCapabilities, WaitContract, WaitAnswer, WaitReadings, WaitInterval, Done };
 
   void Enter(State s);
-  void Fail(const std::string& why);
+  void Fail(const std::string& reason);
   bool CheckPlan();
   void SendRequest();
   void AfterStep();

@@ -20,12 +20,7 @@ constexpr KindEntry kKinds[] = {
 static_assert(std::size(kKinds) == kTimelineKindCount);
 
 // "9V", "6.5V", "20V": volts with the digits they need, at most two decimals.
-std::string Volts(double v) {
-  std::string s = FormatFixed(std::round(v * 100) / 100, 2);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s + "V";
-}
+std::string Volts(double v) { return FormatTrimmed(std::round(v * 100) / 100, 2) + "V"; }
 
 }  // namespace
 

@@ -35,32 +35,22 @@ std::string TimelineFileText(const TimelineFile& f) {
   return doc.Dump() + "\n";
 }
 
-std::optional<TimelineFile> ParseTimelineFile(const std::string& text, std::string& problem) {
+Result<TimelineFile, ParseError> ParseTimelineFile(const std::string& text) {
   const auto doc = Json::Parse(text);
-  if (!doc || !doc->isObject()) {
-    problem = "not JSON";
-    return std::nullopt;
-  }
+  if (!doc || !doc->isObject()) return ParseError{"not JSON"};
   const Json* format = doc->Find("format");
   const Json* version = doc->Find("version");
-  if (!format || !format->isString() || format->string() != kTimelineFormat) {
-    problem = "not a timeline file";
-    return std::nullopt;
-  }
-  if (!version || !version->isNumber() || version->number() != kTimelineFileVersion) {
-    problem = "unknown version";
-    return std::nullopt;
-  }
+  if (!format || !format->isString() || format->string() != kTimelineFormat) return ParseError{"not a timeline file"};
+  if (!version || !version->isNumber() || version->number() != kTimelineFileVersion)
+    return ParseError{"unknown version"};
   TimelineFile f;
   const Json* offset = doc->Find("capture_offset_s");
   const Json* data = doc->Find("data_file");
   const Json* events = doc->Find("events");
   const Json* contracts = doc->Find("contracts");
   if (!offset || !offset->isNumber() || !std::isfinite(offset->number()) || !data || !data->isString() || !events ||
-      !events->isArray() || !contracts || !contracts->isArray()) {
-    problem = "a field is missing or of the wrong kind";
-    return std::nullopt;
-  }
+      !events->isArray() || !contracts || !contracts->isArray())
+    return ParseError{"a field is missing or of the wrong kind"};
   f.captureOffsetSeconds = offset->number();
   f.dataFile = data->string();
   for (const Json& e : events->array()) {
@@ -72,18 +62,13 @@ std::optional<TimelineFile> ParseTimelineFile(const std::string& text, std::stri
     std::optional<TimelineKind> k;
     if (kind && kind->isString()) k = ParseTimelineKind(kind->string());
     if (!t || !t->isNumber() || !k || !label || !label->isString() || !summary || !summary->isString() || !row ||
-        !row->isNumber() || row->number() < 0) {
-      problem = "a damaged event";
-      return std::nullopt;
-    }
+        !row->isNumber() || row->number() < 0)
+      return ParseError{"a damaged event"};
     f.events.push_back({t->number(), *k, label->string(), Text::Verbatim(summary->string()), std::size_t(row->number())});
   }
   for (const Json& c : contracts->array()) {
     auto contract = ContractFromJson(c);
-    if (!contract) {
-      problem = "a damaged contract";
-      return std::nullopt;
-    }
+    if (!contract) return ParseError{"a damaged contract"};
     f.contracts.push_back(std::move(*contract));
   }
   return f;
@@ -105,9 +90,11 @@ TimelineFileRead ReadTimelineFile(const std::filesystem::path& recording) {
     out.warning = Text(kMsgTimelineDamaged).Arg(bytes.problem.Message());
     return out;
   }
-  std::string problem;
-  out.file = ParseTimelineFile(std::string(bytes.bytes.begin(), bytes.bytes.end()), problem);
-  if (!out.file) out.warning = Text(kMsgTimelineDamaged).Arg(path.string() + ": " + problem);
+  auto parsed = ParseTimelineFile(std::string(bytes.bytes.begin(), bytes.bytes.end()));
+  if (parsed)
+    out.file = std::move(parsed).value();
+  else
+    out.warning = Text(kMsgTimelineDamaged).Arg(ParseError{parsed.error().what, path.string()}.Message());
   return out;
 }
 

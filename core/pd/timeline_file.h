@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/errors.h"
 #include "core/base/atomic_file.h"
 #include "core/pd/contracts.h"
 #include "core/pd/timeline.h"
@@ -44,8 +45,8 @@ struct TimelineFile {
 std::filesystem::path TimelineFilePath(const std::filesystem::path& recording);
 
 std::string TimelineFileText(const TimelineFile& file);
-// Nothing, with what is wrong in `problem`, when `text` is not a timeline file.
-std::optional<TimelineFile> ParseTimelineFile(const std::string& text, std::string& problem);
+// The file, or what is wrong when `text` is not a timeline file.
+Result<TimelineFile, ParseError> ParseTimelineFile(const std::string& text);
 
 // Writes the timeline file of `recording` atomically (a failed write leaves an older one).
 Status<FileError> WriteTimelineFile(const std::filesystem::path& recording, const TimelineFile& file);

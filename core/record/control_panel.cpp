@@ -100,8 +100,10 @@ EndEdit OnEndEdit(EndField field, std::string_view text, PanelSettings& p) {
     p.*rule.value = v;
     out.accepted = true;
   } else {
-    out.warning = Text::Verbatim("%1\r\n%2").Arg(rule.warning).Arg(
-        v > rule.hi ? Text(kMustBeBelow).Arg(FormatFixed(rule.hi, 1)) : Text(kMustBeAbove).Arg(FormatFixed(rule.lo, 2)));
+    out.warning = Text::Verbatim("%1\n%2")
+                      .Arg(rule.warning)
+                      .Arg(v > rule.hi ? Text(kMustBeBelow).Arg(FormatFixed(rule.hi, 1))
+                                       : Text(kMustBeAbove).Arg(FormatFixed(rule.lo, 2)));
   }
   out.shown = FormatEndValue(field, p.*rule.value);
   out.configValue = static_cast<int>(std::lround(p.*rule.value * 1000));

@@ -18,21 +18,6 @@ char* WriteDigits2(char* out, unsigned v) {
     return out + 2;
 }
 
-// printf spells non-finite values without a sign for positive infinity and NaN; to_chars
-// does the same, but keep the spelling in one place in case a library differs.
-char* WriteNonFinite(char* out, double value) {
-    const char* text = std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
-                                         : (value < 0 ? "-inf" : "inf");
-    while (*text) *out++ = *text++;
-    return out;
-}
-
-char* WriteFixed(char* out, double value, int precision) {
-    if (!std::isfinite(value)) return WriteNonFinite(out, value);
-    auto r = std::to_chars(out, out + kMaxFixed4Chars, value, std::chars_format::fixed, precision);
-    return r.ptr;
-}
-
 }  // namespace
 
 ClockFields SplitDays(double days) {
@@ -96,9 +81,5 @@ std::string FormatFixed4(double value) {
     char buf[kMaxFixed4Chars];
     return std::string(buf, WriteFixed4(buf, value));
 }
-
-std::string FormatFixed3(double value) { return FormatFixedDigits(value, 3); }
-
-std::string FormatFixedDigits(double value, int decimals) { return FormatFixed(value, decimals); }
 
 }  // namespace voltarc

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/number_format.h"
+
 namespace voltarc {
 
 // Clock fields of a curve time stamp (days since the first point).
@@ -25,18 +27,12 @@ ClockFields SplitDays(double days);
 char* WriteClock(char* out, const ClockFields& f);
 std::string FormatClock(const ClockFields& f);
 
-// Longest text WriteFixed4 can produce (DBL_MAX has 309 integer digits).
-inline constexpr std::size_t kMaxFixed4Chars = 320;
+// Room WriteFixed4 needs (its slow path is WriteFixed of core/base/number_format.h).
+inline constexpr std::size_t kMaxFixed4Chars = kMaxFixedChars;
 
 // Writes value exactly as printf("%0.4f") would, with a '.' decimal point whatever the
 // locale; out must have kMaxFixed4Chars bytes. Returns the end.
 char* WriteFixed4(char* out, double value);
 std::string FormatFixed4(double value);
-
-// Same for "%0.3f" (file size in KB of the import log).
-std::string FormatFixed3(double value);
-
-// "%0.*f" with any number of decimals, locale-free ("nan", "inf" for non-finite values).
-std::string FormatFixedDigits(double value, int decimals);
 
 }  // namespace voltarc

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/base/atomic_file.h"
+#include "core/base/number_format.h"
 #include "core/base/same_file.h"
 #include "core/record/record_text_format.h"
 
@@ -373,7 +374,7 @@ FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path
     const auto withReason = [&](TextSource format) {
         Text m = Text::Verbatim("%1%2%3").Arg(Text(format).Arg(errorCode));
         m.Arg(errorCode != 0 ? " " + r.Reason() : std::string());
-        m.Arg(r.path.empty() ? std::string() : "\r\n" + r.path);
+        m.Arg(r.path.empty() ? std::string() : "\n" + r.path);
         return m;
     };
     switch (status) {
@@ -396,7 +397,7 @@ FileResult MakeFileResult(FileStatus status, int errorCode, const fs::path& path
 
 FileResult SameFileResult(const fs::path& a, const fs::path& b) {
     return FileResult{FileStatus::CannotCreate, 0,
-                      Text::Verbatim("%1\r\n%2\r\n%3").Arg(kMsgSameFile).Arg(Utf8FromPath(a)).Arg(Utf8FromPath(b)),
+                      Text::Verbatim("%1\n%2\n%3").Arg(kMsgSameFile).Arg(Utf8FromPath(a)).Arg(Utf8FromPath(b)),
                       Utf8FromPath(b)};
 }
 
@@ -634,7 +635,7 @@ ImportedPage ImportOsc(const fs::path& path, const ImportOptions& options) {
     const auto start = now();
     page.fileBytes = reader.Bytes();
     page.logText = Text(kFileNameAndSize).Arg(Utf8FromPath(path)).Arg(
-        FormatFixed3(static_cast<double>(reader.Bytes()) / 1024));
+        FormatFixed(static_cast<double>(reader.Bytes()) / 1024, 3));
 
     try {
         page.points.reserve(static_cast<std::size_t>(reader.Records()));

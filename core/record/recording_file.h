@@ -53,7 +53,7 @@ inline constexpr TextSource kMsgImplausibleRecordFormat =
 // Reading a journal that skips damaged records: %1 is their number.
 inline constexpr TextSource kMsgDamagedRecordsSkippedFormat = VOLTARC_TEXT("RecordingFiles", "跳过%1条损坏的记录 (damaged records skipped)");
 // The log box's lines about an imported file: its name and its size in KB ("%0.3f").
-inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("RecordingFiles", "文件名:%1\r\n大  小:%2 KB");
+inline constexpr TextSource kFileNameAndSize = VOLTARC_TEXT("RecordingFiles", "文件名:%1\n大  小:%2 KB");
 // Two names for one file (a command's input and output, or two outputs).
 inline constexpr TextSource kMsgSameFile = VOLTARC_TEXT("RecordingFiles", "两个文件名指向同一个文件 (both names lead to the same file)");
 
@@ -213,7 +213,7 @@ struct ImportedPage {
     std::optional<std::uintmax_t> stoppedAtRecord;  // the first implausible record, when one ended the import
     std::uintmax_t skippedRecords = 0;    // skipDamaged: the damaged records left out
     std::vector<RecordRun> skippedRuns;   // where they were
-    Text logText;                         // "文件名:<path>\r\n大  小:%0.3f KB"
+    Text logText;                         // "文件名:<path>\n大  小:%0.3f KB"
     double elapsedMs = 0;
     ImportReadouts readouts;
 };

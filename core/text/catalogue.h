@@ -25,4 +25,7 @@ std::string_view Translate(std::string_view context, std::string_view source, Te
 // `text` in `language`: each translatable template translated, the arguments filled.
 std::string Render(const Text& text, TextLanguage language);
 
+// `text` as the command line speaks it.
+inline std::string English(const Text& text) { return Render(text, TextLanguage::English); }
+
 }  // namespace voltarc

@@ -342,11 +342,11 @@ IntervalEdit CheckInterval(std::string_view text) {
     e.shown = FormatFixed(kIntervalHigh, 3);
     e.tooLarge = true;
     e.bound = FormatFixed(kIntervalHigh, 1);
-    e.warning = Text::Verbatim("%1\r\n%2").Arg(kIntervalErrorText).Arg(Text(kIntervalTooLarge).Arg(e.bound));
+    e.warning = Text::Verbatim("%1\n%2").Arg(kIntervalErrorText).Arg(Text(kIntervalTooLarge).Arg(e.bound));
   } else {
     e.shown = FormatFixed(kIntervalLowShown, 3);
     e.bound = FormatFixed(kIntervalLowShown, 2);
-    e.warning = Text::Verbatim("%1\r\n%2").Arg(kIntervalErrorText).Arg(Text(kIntervalTooSmall).Arg(e.bound));
+    e.warning = Text::Verbatim("%1\n%2").Arg(kIntervalErrorText).Arg(Text(kIntervalTooSmall).Arg(e.bound));
   }
   return e;
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace voltarc {
@@ -27,11 +28,38 @@ TEST(FormatFixed, SpellsNumbersAsPrintfInTheCLocale) {
   for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 }
 
+TEST(FormatFixed, WritesTheSameIntoABuffer) {
+  char buf[kMaxFixedChars];
+  for (const double v : {0.0, -1.25, 123456.789, 1.7976931348623157e308, std::nan("")}) {
+    const std::string text(buf, WriteFixed(buf, v, 4));
+    EXPECT_EQ(text, FormatFixed(v, 4)) << v;
+  }
+}
+
+// Volts, amps and contract values show the digits they need.
+TEST(FormatTrimmed, DropsTheZerosAReaderDoesNotNeed) {
+  const FixedCase cases[] = {{9.0, 2, "9"},        {6.5, 2, "6.5"},   {20.004, 2, "20"}, {0.1234, 3, "0.123"},
+                             {-0.0004, 3, "0"},    {-1.5, 3, "-1.5"}, {100.0, 0, "100"}, {1.0e-7, 6, "0"},
+                             {std::nan(""), 2, "nan"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatTrimmed(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+}
+
+// JSON and command output: the shortest text that reads back as the same double.
+TEST(FormatShortest, ReadsBackAsTheSameDouble) {
+  EXPECT_EQ(FormatShortest(0.1), "0.1");
+  EXPECT_EQ(FormatShortest(5.0), "5");
+  EXPECT_EQ(FormatShortest(-12.345), "-12.345");
+  for (const double v : {0.1 + 0.2, 1.0 / 3.0, 6.02214076e23, -4.9e-324})
+    EXPECT_EQ(std::strtod(FormatShortest(v).c_str(), nullptr), v) << FormatShortest(v);
+}
+
 TEST(FormatFixed, IgnoresTheUserLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
   EXPECT_EQ(FormatFixed(1.25, 2), "1.25");
+  EXPECT_EQ(FormatTrimmed(1.25, 3), "1.25");
+  EXPECT_EQ(FormatShortest(1.25), "1.25");
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

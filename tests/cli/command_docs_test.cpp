@@ -67,9 +67,9 @@ std::vector<std::string> HelpCommandNames() {
 TEST(CommandDocs, PackagingCopiesAreWhatTheCommandTableMakes) {
   const std::string page = ReadFile(kPackaging / "voltarc-cli.1");
   ASSERT_FALSE(page.empty());
-  std::string made, error;
-  ASSERT_TRUE(UpdateManPage(page, made, error)) << error;
-  EXPECT_EQ(made, page) << "packaging/voltarc-cli.1 differs from the command table: " << kRegenerate;
+  const auto made = UpdateManPage(page);
+  ASSERT_TRUE(made) << made.error().Message();
+  EXPECT_EQ(made.value(), page) << "packaging/voltarc-cli.1 differs from the command table: " << kRegenerate;
   EXPECT_EQ(BashCompletion(), ReadFile(kPackaging / "voltarc-cli.bash"))
       << "packaging/voltarc-cli.bash differs from the command table: " << kRegenerate;
 }
@@ -89,17 +89,19 @@ TEST(CommandDocs, BuiltCopiesCarryTheVersion) {
 }
 
 TEST(CommandDocs, ManPageRefusesABrokenTemplate) {
-  std::string made, error;
-  EXPECT_FALSE(UpdateManPage(".TH X 1\n.\\\" generated: commands\n.SH MORE\n", made, error));
-  EXPECT_NE(error.find("no end line"), std::string::npos) << error;
-  EXPECT_FALSE(UpdateManPage(".\\\" generated: examples\n.\\\" end of generated text\n", made, error));
-  EXPECT_NE(error.find("examples"), std::string::npos) << error;
+  const auto noEnd = UpdateManPage(".TH X 1\n.\\\" generated: commands\n.SH MORE\n");
+  ASSERT_FALSE(noEnd);
+  EXPECT_NE(noEnd.error().Message().find("no end line"), std::string::npos) << noEnd.error().Message();
+  const auto unknown = UpdateManPage(".\\\" generated: examples\n.\\\" end of generated text\n");
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().Message().find("examples"), std::string::npos) << unknown.error().Message();
 }
 
 TEST(CommandDocs, RenderedManPageListsEveryCommandAndGlobalOptionOfTheHelp) {
   if (Capture("command -v groff").empty()) GTEST_SKIP() << "groff is not installed";
-  std::string made, error;
-  ASSERT_TRUE(UpdateManPage(ReadFile(kPackaging / "voltarc-cli.1"), made, error)) << error;
+  const auto updated = UpdateManPage(ReadFile(kPackaging / "voltarc-cli.1"));
+  ASSERT_TRUE(updated) << updated.error().Message();
+  const std::string& made = updated.value();
   const fs::path page = fs::temp_directory_path() / ("voltarc-cli-docs-test-" + std::to_string(getpid()) + ".1");
   std::ofstream(page, std::ios::binary) << made;
   const std::string text = Capture("groff -man -Tutf8 -P-cbou -rLL=200n " + page.string() + " 2>&1");

@@ -82,11 +82,11 @@ TEST(PathEnvironment, PortableMarkerBesideTheProgram) {
 TEST(ConfigFile, ProblemsAreNamed) {
   test::TempDir dir;
   test::WriteBytes(dir / "config.ini", "[LANGUAGE]\r\nvalue=3\r\n");
-  EXPECT_FALSE(ConfigFileProblem(dir / "config.ini"));
-  EXPECT_FALSE(ConfigFileProblem(dir / "new.ini"));
-  EXPECT_FALSE(ConfigFileProblem("relative.ini"));
-  EXPECT_EQ(ConfigFileProblem(dir.Path()), dir.Path().string() + " is a folder, not a settings file");
-  EXPECT_EQ(ConfigFileProblem(dir / "missing" / "c.ini"),
+  EXPECT_TRUE(CheckConfigFile(dir / "config.ini"));
+  EXPECT_TRUE(CheckConfigFile(dir / "new.ini"));
+  EXPECT_TRUE(CheckConfigFile("relative.ini"));
+  EXPECT_EQ(CheckConfigFile(dir.Path()).error().what, dir.Path().string() + " is a folder, not a settings file");
+  EXPECT_EQ(CheckConfigFile(dir / "missing" / "c.ini").error().what,
             "the folder of " + (dir / "missing" / "c.ini").string() + " does not exist");
 }
 

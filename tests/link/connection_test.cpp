@@ -69,9 +69,14 @@ TEST(MeterConnection, RefusedOpenIsNotConnectedAndSaysWhy) {
   ASSERT_TRUE(c.session().openError());
   EXPECT_EQ(c.session().openError()->kind, LinkErrorKind::PermissionDenied);
   ASSERT_FALSE(host.log.lines.empty());
+  // The log line is in the user's language; the error says the same in English.
   EXPECT_EQ(host.log.lines.back(),
-            "13:45:07 the meter at sim:meter-0 cannot be opened: permission denied; install "
-            "packaging/99-voltarc.rules (see README)\r\n");
+            "13:45:07 无法打开 sim:meter-0 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)");
+  EXPECT_EQ(c.session().openError()->Message(TextLanguage::English),
+            "the meter at sim:meter-0 cannot be opened: permission denied; install "
+            "packaging/99-voltarc.rules (see README)");
+  EXPECT_EQ(c.session().openError()->Message(TextLanguage::TraditionalChinese),
+            "無法打開 sim:meter-0 上的儀表: 沒有權限; 請安裝 packaging/99-voltarc.rules (見 README)");
   c.Stop();
 }
 

@@ -160,17 +160,17 @@ TEST(Lifecycle, TenthSilentPollLogsTimeoutOnceAndStopsPolling) {
   l.recorder.state = RecorderState::Running;
   // The last answered poll is just before 1 s; ten more ticks without an answer.
   l.Advance(9 * kPollPeriodMs);
-  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时"), 0);
   l.Advance(2 * kPollPeriodMs);
-  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 1);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时"), 1);
   EXPECT_EQ(l.session->mode(), LinkMode::Lost);
   EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
   EXPECT_EQ(l.recorder.state, RecorderState::Paused);
   EXPECT_EQ(l.control.events.back(), "shows Paused");
   EXPECT_TRUE(l.view.connected);  // the status label keeps "connected"
   l.Advance(60 * 1000);
-  EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 1);
-  EXPECT_EQ(l.log.Count("13:45:07 通讯超时..\r\n"), 0);  // writes never hung
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时"), 1);
+  EXPECT_EQ(l.log.Count("13:45:07 通讯超时.."), 0);  // writes never hung
 }
 
 TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
@@ -187,7 +187,7 @@ TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
     EXPECT_FALSE(l.view.connected);
     EXPECT_EQ(l.view.title, "Brevant VOLTARC");
     EXPECT_EQ(l.control.events, (std::vector<std::string>{"shows Paused", "meter gone", "recording ended"}));
-    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已断开\r\n");
+    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已断开");
     for (auto b : {MainAction::FirmwareUpdate, MainAction::Calibration, MainAction::PdAnalyser, MainAction::MeterSettings}) EXPECT_FALSE(l.view.enabled[b]) << int(b);
 
     l.control.events.clear();
@@ -195,7 +195,7 @@ TEST(Lifecycle, UnplugWhileRecordingThenReplugResumes) {
     const auto events = l.meter->TakeEvents();
     ASSERT_EQ(events.back().first, sim::SimEvent::Arrival);
     l.session->OnDeviceArrival(events.back().second);
-    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接\r\n");
+    EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接");
     EXPECT_EQ(l.control.events, (std::vector<std::string>{"meter ready", "recording active"}));
     l.Advance(100);
     EXPECT_EQ(l.recorder.state, RecorderState::Running) << newPath;
@@ -220,10 +220,10 @@ TEST(Lifecycle, SuspendStopsRecordingResumeReconnects) {
   l.recorder.state = RecorderState::Running;
   l.session->OnSuspend();
   EXPECT_EQ(l.recorder.ended, 1);
-  EXPECT_EQ(l.log.lines.back(), "13:45:07 系统休眠,中断记录\r\n");
+  EXPECT_EQ(l.log.lines.back(), "13:45:07 系统休眠,中断记录");
   l.session->OnResume();
-  EXPECT_EQ(l.log.lines[l.log.lines.size() - 2], "13:45:07 系统从休眠中恢复\r\n");
-  EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接\r\n");
+  EXPECT_EQ(l.log.lines[l.log.lines.size() - 2], "13:45:07 系统从休眠中恢复");
+  EXPECT_EQ(l.log.lines.back(), "13:45:07 设备已连接");
   l.Advance(100);
   EXPECT_EQ(l.session->mode(), LinkMode::Online);
 }
@@ -241,7 +241,7 @@ TEST(Lifecycle, SuspendedPollingResumesOnlyWhileOnline) {
     l.session->SuspendPolling();
     EXPECT_FALSE(l.timers.IsRunning(kTimerPoll));
     l.Advance(60 * 1000);  // far beyond ten poll periods
-    EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+    EXPECT_EQ(l.log.Count("13:45:07 通讯超时"), 0);
     EXPECT_EQ(l.session->mode(), LinkMode::Online);
     if (what == Meanwhile::Unplugged) {
       l.meter->Unplug();
@@ -258,7 +258,7 @@ TEST(Lifecycle, SuspendedPollingResumesOnlyWhileOnline) {
       EXPECT_EQ(l.timers.PeriodOf(kTimerPoll), kPollPeriodRecordingMs);
       EXPECT_EQ(l.session->commCountdown(), kCommCountdownStart);
       l.Advance(10 * 1000);
-      EXPECT_EQ(l.log.Count("13:45:07 通讯超时\r\n"), 0);
+      EXPECT_EQ(l.log.Count("13:45:07 通讯超时"), 0);
     }
   }
 }

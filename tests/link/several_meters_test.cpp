@@ -111,7 +111,7 @@ TEST(SeveralMeters, EachProcessFollowsItsOwnMeterOnly) {
 
   RunBench(bench, {&first, &second}, 6000);
   // The bound meter came back on another path and was followed by its serial.
-  EXPECT_EQ(second.log.lines, (std::vector<std::string>{"13:45:07 设备已断开\r\n", "13:45:07 设备已连接\r\n"}));
+  EXPECT_EQ(second.log.lines, (std::vector<std::string>{"13:45:07 设备已断开", "13:45:07 设备已连接"}));
   EXPECT_EQ(second.link.devicePath(), "sim:meter-3");
   EXPECT_EQ(second.session->mode(), LinkMode::Online);
   EXPECT_EQ(second.view.title, "Brevant VOLTARC - SIM0001");
@@ -174,7 +174,7 @@ TEST(SeveralMeters, AMeterWithoutSerialIsFollowedToItsNewPath) {
   RunBench(bench, {&first, &second}, 4000);
   EXPECT_EQ(second.link.devicePath(), "sim:meter-3");
   EXPECT_EQ(second.session->mode(), LinkMode::Online);
-  EXPECT_EQ(second.log.lines, (std::vector<std::string>{"13:45:07 设备已断开\r\n", "13:45:07 设备已连接\r\n"}));
+  EXPECT_EQ(second.log.lines, (std::vector<std::string>{"13:45:07 设备已断开", "13:45:07 设备已连接"}));
   EXPECT_EQ(first.link.devicePath(), "sim:meter-0");
   EXPECT_TRUE(first.log.lines.empty());
 }

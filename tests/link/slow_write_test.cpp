@@ -71,12 +71,12 @@ TEST(Lifecycle, HangingWriteWarnsOnTicksSixToNineThenTimesOut) {
   timers.Advance(kPollPeriodMs);  // tick 1 sends a request that never completes
   ASSERT_TRUE(link.writePending());
   timers.Advance(4 * kPollPeriodMs);  // ticks 2 to 5
-  EXPECT_EQ(log.Count("13:45:07 通讯超时..\r\n"), 0);
+  EXPECT_EQ(log.Count("13:45:07 通讯超时.."), 0);
   timers.Advance(4 * kPollPeriodMs);  // ticks 6 to 9
-  EXPECT_EQ(log.Count("13:45:07 通讯超时..\r\n"), 4);
-  EXPECT_EQ(log.Count("13:45:07 通讯超时\r\n"), 0);
+  EXPECT_EQ(log.Count("13:45:07 通讯超时.."), 4);
+  EXPECT_EQ(log.Count("13:45:07 通讯超时"), 0);
   timers.Advance(kPollPeriodMs);  // tick 10
-  EXPECT_EQ(log.Count("13:45:07 通讯超时\r\n"), 1);
+  EXPECT_EQ(log.Count("13:45:07 通讯超时"), 1);
   EXPECT_EQ(log.lines.size(), 5u);
   gate.SetOpen(true);
   link.StopThreads();

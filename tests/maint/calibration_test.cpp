@@ -28,14 +28,14 @@ struct EditCase {
 
 TEST(CalibrationRules, EditCheck) {
   const EditCase cases[] = {
-      {"reference above range", CalField::ReferenceVoltage, "25", false, "20.0000", "\r\n应小于20.0"},
-      {"reference below range", CalField::ReferenceVoltage, "3", false, "5.0000", "\r\n应大于5.00"},
+      {"reference above range", CalField::ReferenceVoltage, "25", false, "20.0000", "\n应小于20.0"},
+      {"reference below range", CalField::ReferenceVoltage, "3", false, "5.0000", "\n应大于5.00"},
       {"letters in the zero read as 0", CalField::CurrentZero, "abc", true, "0.0000", ""},
       {"zero at its lower limit", CalField::CurrentZero, "-10", true, "-10.0000", ""},
       {"leading number, rest ignored", CalField::VoltageGain, "1.25xyz", true, "1.25000", ""},
       {"gain edit allows 20", CalField::CurrentGain, "20", true, "20.00000", ""},
-      {"one decimal shows at least three", CalField::TempReference, "50", false, "40.000", "\r\n应小于40.0"},
-      {"drift below range", CalField::TempDrift, "-101", false, "-100.000", "\r\n应大于-100.00"},
+      {"one decimal shows at least three", CalField::TempReference, "50", false, "40.000", "\n应小于40.0"},
+      {"drift below range", CalField::TempDrift, "-101", false, "-100.000", "\n应大于-100.00"},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +270,7 @@ TEST_F(CalibrationFixture, RefusedEditKeepsValueAndSelectsTheEdit) {
   EXPECT_FALSE(cal->CommitEdit(CalField::ReferenceVoltage, "25"));
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].caption, "输入错误提示");
-  EXPECT_EQ(view.boxes[0].text, "基准电压输入格式错误。请重新输入。\r\n应小于20.0");
+  EXPECT_EQ(view.boxes[0].text, "基准电压输入格式错误。请重新输入。\n应小于20.0");
   EXPECT_EQ(view.shown[CalField::ReferenceVoltage], "20.0000");
   EXPECT_EQ(cal->referenceVoltage(), 10.0);
   EXPECT_EQ(view.focused.back(), CalField::ReferenceVoltage);
@@ -279,7 +279,7 @@ TEST_F(CalibrationFixture, RefusedEditKeepsValueAndSelectsTheEdit) {
   EXPECT_FALSE(timers.IsRunning(kCalTimerWrite));
   // The voltage-reference spin reports its own text.
   cal->Spin(CalField::ReferenceVoltage, "30", true);
-  EXPECT_EQ(view.boxes.back().text, "基准电输入格式错误。请重新输入。\r\n应小于20.0");
+  EXPECT_EQ(view.boxes.back().text, "基准电输入格式错误。请重新输入。\n应小于20.0");
 }
 
 TEST_F(CalibrationFixture, OneKeyVoltageWithoutVoltageShowsTheBox) {
@@ -289,7 +289,7 @@ TEST_F(CalibrationFixture, OneKeyVoltageWithoutVoltageShowsTheBox) {
   live.voltage = 0;
   EXPECT_FALSE(cal->CalibrateVoltage("25.0", "0.0"));
   ASSERT_FALSE(view.boxes.empty());
-  EXPECT_EQ(view.boxes.back().text, "电压一键校准错误!\r\n您是否在无电压时点击了校准按钮。");
+  EXPECT_EQ(view.boxes.back().text, "电压一键校准错误!\n您是否在无电压时点击了校准按钮。");
   EXPECT_EQ(view.boxes.back().caption, "错误提示");
   EXPECT_EQ(cal->constants().voltageGain, 1.0);
 

@@ -63,7 +63,7 @@ inline std::string Zh(TextSource text) { return text.source; }
 
 class FakeUpdateView final : public FirmwareUpdateView {
  public:
-  void AppendLog(const Text& text) override { log += text.Chinese(); }
+  void AppendLog(const Text& line) override { log += line.Chinese() + "\n"; }  // as the dialog ends lines
   void ClearLog() override { log.clear(); }
   void SetStatus(const Text& line) override { statuses.push_back(line.Chinese()); }
   void SetDeviceLine(const Text& line) override { deviceLine = line.Chinese(); }

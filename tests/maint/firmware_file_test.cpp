@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/text.h"
 #include "core/maint/firmware_file.h"
 #include "core/text/text.h"
 #include "tests/maint/fakes.h"
@@ -34,7 +35,7 @@ TEST(HeaderText, CharactersCountAsCharactersNotBytes) {
   EXPECT_EQ(FirstChars("固件ABC", 3), "固件A");
   EXPECT_EQ(LastChars("VOLTHOUND QX572 ", 6), "QX572 ");
   EXPECT_EQ(LastChars("QX5", 6), "QX5");
-  EXPECT_EQ(WithCrLf("a\nb\r\nc"), "a\r\nb\r\nc");
+  EXPECT_EQ(WithLfLineEnds("a\nb\r\nc\rd"), "a\nb\nc\rd");
   EXPECT_TRUE(EqualsIgnoringCase("voltarc", "VOLTARC"));
 }
 

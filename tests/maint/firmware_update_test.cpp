@@ -51,7 +51,7 @@ TEST_F(UpdateTest, LengthLimitIs272Bytes) {
   ASSERT_EQ(file.size(), 272u);
   rig.update.FileChosen(File(file));
   EXPECT_TRUE(rig.view.messages.empty());
-  EXPECT_NE(rig.view.log.find("大  小:0.266 KB\r\n"), std::string::npos);
+  EXPECT_NE(rig.view.log.find("大  小:0.266 KB\n"), std::string::npos);
   file.pop_back();
   rig.update.FileChosen(File(file));
   ASSERT_EQ(rig.view.messages.size(), 1u);
@@ -386,7 +386,7 @@ TEST_F(UpdateTest, OpenFileInApplicationModeSwitchesToTheBootloaderFirst) {
   rig.Run(1000);
   EXPECT_TRUE(rig.boot->active());
   EXPECT_EQ(rig.view.bootLine, "BOOT版本:V1.03");
-  EXPECT_NE(rig.view.log.find("文件名:fw.bin\r\n"), std::string::npos);
+  EXPECT_NE(rig.view.log.find("文件名:fw.bin\n"), std::string::npos);
   EXPECT_TRUE(rig.view.downloadEnabled);
   rig.update.Download();
   rig.Run();

@@ -136,8 +136,8 @@ TEST(Offer, EveryMatchingEntryAndTheMessage) {
   VersionEntry a{"QX572", 125, 180415, "http://a", "0"}, b{"QX572", 126, 180501, "http://b", "0"};
   EXPECT_EQ(UpdateOffers({a, b}, "QX572", {125, 180101}).size(), 2u);
   EXPECT_EQ(OfferMessage("QX572", {125, 180101}, b),
-            "发现新固件 是否更新?\r\nFind new firmware,whether to update?"
-            "\r\nDevice:QX572\r\nFW:V1.2.5 build 180101 -> V1.2.6 build 180501\r\n");
+            "发现新固件 是否更新?\nFind new firmware,whether to update?"
+            "\nDevice:QX572\nFW:V1.2.5 build 180101 -> V1.2.6 build 180501\n");
 }
 
 TEST(DownloadName, ServerTextNeverLeavesTheFolder) {

@@ -52,7 +52,7 @@ TEST_F(PanelTest, CheckListsModelsSelectsTheMetersAndLogsItsNote) {
   EXPECT_EQ(rig.view.status(), "状态:检测到最新固件.");
   EXPECT_EQ(view.lines, (std::vector<std::string>{"QX572 V1.2.1 build 180415", "QX572C V0.0.0 build 0"}));
   EXPECT_EQ(view.selected, 0);
-  EXPECT_EQ(rig.view.log, "notes\r\n");
+  EXPECT_EQ(rig.view.log, "notes\n");
   EXPECT_TRUE(view.upgrade);
 }
 
@@ -92,7 +92,7 @@ TEST_F(PanelTest, CheckFailureAndEmptyList) {
   runner.Drain();
   EXPECT_TRUE(view.lines.empty());
   EXPECT_TRUE(view.upgrade);
-  EXPECT_EQ(rig.view.log, "0\r\n");
+  EXPECT_EQ(rig.view.log, "0\n");
   panel.Upgrade(-1);
   EXPECT_EQ(rig.view.messages.back(), "Please Check for update.");
 }

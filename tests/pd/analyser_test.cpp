@@ -40,7 +40,7 @@ class FakeView final : public PdAnalyserView {
 
 class FakeLog final : public LogSink {
  public:
-  void Append(const Text& t) override { text += t.Chinese(); }
+  void Append(const Text& t) override { text += t.Chinese() + "\n"; }  // as the log box ends lines
   void Clear() override { text.clear(); }
   std::string text;
 };
@@ -106,10 +106,10 @@ TEST(Analyser, ModeChoicesSetButtonsAndHelp) {
                  PdControl::HardReset, PdControl::EMarker, PdControl::AppleVdm, PdControl::PpsSlider,
                  PdControl::PpsScroll, PdControl::AutoTest})
     EXPECT_FALSE(rig.view.enabled[c]) << int(c);
-  EXPECT_EQ(rig.log.text, Text(kMonitorHelp1).Chinese() + "\r\n" + Text(kMonitorHelp2).Chinese() + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kMonitorHelp1).Chinese() + "\n" + Text(kMonitorHelp2).Chinese() + "\n");
   EXPECT_TRUE(rig.analyser.ChooseMode(PdMode::EMarker).ok());
   EXPECT_TRUE(rig.view.enabled[PdControl::EMarker]);
-  EXPECT_EQ(rig.log.text, Text(kEMarkerHelp).Chinese() + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kEMarkerHelp).Chinese() + "\n");
 }
 
 TEST(Analyser, IdentificationStartsCaptureAndQueriesTheModeLater) {
@@ -195,7 +195,7 @@ TEST(Analyser, DecodeRowUsesTheRowsOwnRecordAndEnablesSliderInSniffer) {
   rig.analyser.DecodeRow(0);
   EXPECT_TRUE(rig.view.decoded->capabilities);
   EXPECT_TRUE(rig.view.enabled[PdControl::PpsSlider]);
-  EXPECT_EQ(rig.log.text, Text(kPdoListHint).Chinese() + "\r\n");
+  EXPECT_EQ(rig.log.text, Text(kPdoListHint).Chinese() + "\n");
   rig.view.decoded.reset();
   rig.analyser.DecodeRow(2);  // outside the list
   EXPECT_FALSE(rig.view.decoded);
@@ -256,7 +256,7 @@ TEST(DataFile, ImportLogsNameAndSize) {
   const fs::path p = dir / "x.data";
   WriteBytes(p, SomeRecords(5), 320);
   const ImportedData d = ImportData(p);
-  EXPECT_EQ(d.logText, "文件名:" + p.string() + "\r\n大  小:0.312 KB");
+  EXPECT_EQ(d.logText, "文件名:" + p.string() + "\n大  小:0.312 KB");
   EXPECT_TRUE(d.tailMessage.empty());
   fs::remove_all(dir);
 }

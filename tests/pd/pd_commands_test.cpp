@@ -15,7 +15,7 @@ namespace {
 std::vector<std::uint8_t> Head(const proto::OutReport& r, std::size_t n) { return {r.begin(), r.begin() + n}; }
 
 struct FakeLog final : LogSink {
-  void Append(const Text& t) override { text += t.Chinese(); }
+  void Append(const Text& t) override { text += t.Chinese() + "\n"; }  // as the log box ends lines
   void Clear() override {
     text.clear();
     ++clears;
@@ -210,7 +210,7 @@ TEST_F(PdCommandsTest, DecodedPpsSetsTheSliderAndADragRequestsItsVoltage) {
 
   cmds.OnSliderTrack(11000);
   cmds.OnSliderTrack(12000);
-  EXPECT_EQ(log.text, "调节:12.00V");
+  EXPECT_EQ(log.text, "调节:12.00V\n");
   EXPECT_TRUE(sender.sent.empty());
   timers.Advance(100);
   ASSERT_EQ(sender.sent.size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(PdCommandsTest, ScrollBarStepsTwentyMillivoltsWithinTheRange) {
   OfferPps(kPps33To59, 2);
   cmds.OnScrollStep(true);
   EXPECT_EQ(view.shown.slider.pos, 5020);
-  EXPECT_EQ(log.text, "调节:5.02V");
+  EXPECT_EQ(log.text, "调节:5.02V\n");
   for (int i = 0; i < 100; ++i) cmds.OnScrollStep(true);
   EXPECT_EQ(view.shown.slider.pos, 5900);
   for (int i = 0; i < 200; ++i) cmds.OnScrollStep(false);
@@ -435,13 +435,13 @@ TEST_F(PdCommandsTest, RegisterDumpPrintsEveryRegister) {
   log.text = "old";
   router.Route(DumpReply(3, data));
   const std::string expected =
-      "01H 91,   02H 91,   03H 92,   04H 93,   05H 94,   06H 95,   07H 96,   08H 97,   \r\n"
-      "09H 98,   0AH 99,   0BH 9A,   0CH 9B,   0DH 9C,   0EH 9D,   0FH 9E,   10H 9F,   \r\n"
-      "3CH A0,   3DH A1,   3EH A2,   3FH A3,   40H A4,   41H A5,   42H A6,   \r\n";
+      "01H 91,   02H 91,   03H 92,   04H 93,   05H 94,   06H 95,   07H 96,   08H 97,   \n"
+      "09H 98,   0AH 99,   0BH 9A,   0CH 9B,   0DH 9C,   0EH 9D,   0FH 9E,   10H 9F,   \n"
+      "3CH A0,   3DH A1,   3EH A2,   3FH A3,   40H A4,   41H A5,   42H A6,   \n";
   EXPECT_EQ(log.text, expected);
 
   router.Route(DumpReply(4, {0x0A, 0xB0, 0x0C}));
-  EXPECT_EQ(log.text, expected + "01H 0A,   02H B0,   03H 0C,   \r\n");
+  EXPECT_EQ(log.text, expected + "01H 0A,   02H B0,   03H 0C,   \n");
 }
 
 }  // namespace

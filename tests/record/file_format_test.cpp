@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/number_format.h"
 #include "core/record/record_text_format.h"
 #include "core/record/recording_file.h"
 
@@ -211,7 +212,7 @@ TEST_F(RecordingFileTest, ImportRefusalsAndOpenFailure) {
     EXPECT_EQ(missing.result.Describe(TextLanguage::English), Utf8FromPath(dir_ / "missing.osc") + ": No such file or directory");
     EXPECT_EQ(MakeFileResult(FileStatus::ReadFailed, 5).message, "读取数据失败的原因是:5 Input/output error");
     EXPECT_EQ(MakeFileResult(FileStatus::WriteFailed, 28, "/d/x.osc").message,
-              "写入失败的原因是:28 No space left on device\r\n/d/x.osc");
+              "写入失败的原因是:28 No space left on device\n/d/x.osc");
     EXPECT_EQ(MakeFileResult(FileStatus::NoPageLeft).message, "创建曲线失败,超过了最大值,请推出软件再重新开始!");
 }
 
@@ -292,7 +293,7 @@ TEST(RecordNumberFormatTest, Fixed4EqualsPrintf) {
         std::snprintf(ref, sizeof ref, "%0.4f", v);
         ASSERT_EQ(FormatFixed4(v), ref) << "value bits " << std::hexfloat << v;
         std::snprintf(ref, sizeof ref, "%0.3f", v);
-        ASSERT_EQ(FormatFixed3(v), ref) << "value bits " << std::hexfloat << v;
+        ASSERT_EQ(FormatFixed(v, 3), ref) << "value bits " << std::hexfloat << v;
     }
 }
 
@@ -398,7 +399,7 @@ TEST_F(RecordingFileTest, ExportRefusals) {
     blocked.folder = dir_ / "plain" / "data";  // a file where a folder should be
     const ExportResult f = ExportPage(blocked);
     EXPECT_EQ(f.result.status, FileStatus::WriteFailed);
-    EXPECT_EQ(f.result.message, "写入失败的原因是:" + std::to_string(ENOTDIR) + " Not a directory\r\n" +
+    EXPECT_EQ(f.result.message, "写入失败的原因是:" + std::to_string(ENOTDIR) + " Not a directory\n" +
                                     Utf8FromPath(blocked.folder));
 }
 
@@ -414,7 +415,7 @@ TEST_F(RecordingFileTest, ExportWhoseTwoFilesAreOneIsRefusedBeforeWriting) {
     fs::create_symlink(osc.filename(), csv);
     const ExportResult r = ExportPage(req);
     EXPECT_EQ(r.result.status, FileStatus::CannotCreate);
-    EXPECT_EQ(r.result.message, Text(kMsgSameFile).Chinese() + "\r\n" + Utf8FromPath(osc) + "\r\n" + Utf8FromPath(csv));
+    EXPECT_EQ(r.result.message, Text(kMsgSameFile).Chinese() + "\n" + Utf8FromPath(osc) + "\n" + Utf8FromPath(csv));
     EXPECT_EQ(ReadAll(osc), "an earlier recording");
     EXPECT_TRUE(fs::is_symlink(csv));
     EXPECT_EQ(FilesIn(req.folder), (std::vector<fs::path>{csv.filename(), osc.filename()}));
@@ -456,7 +457,7 @@ TEST_F(RecordingFileTest, FailedWriteLeavesEarlierFilesIntact) {
 
     EXPECT_EQ(bad.result.status, FileStatus::WriteFailed);
     EXPECT_EQ(bad.result.errorCode, EFBIG);
-    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG) + " File too large\r\n" +
+    EXPECT_EQ(bad.result.message, "写入失败的原因是:" + std::to_string(EFBIG) + " File too large\n" +
                                       Utf8FromPath(bad.oscPath));
     EXPECT_EQ(ReadAll(good.oscPath), oldOsc);
     EXPECT_EQ(ReadAll(good.csvPath), oldCsv);

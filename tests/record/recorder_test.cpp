@@ -29,7 +29,7 @@ TEST(Recorder, StartCreatesPageAndArmsTimers) {
   EXPECT_EQ(r.view.panel, (std::vector<std::string>{"shows Running", "recording active"}));
   EXPECT_EQ(r.view.buttons, std::vector<bool>{false});
   ASSERT_EQ(r.log.lines.size(), 1u);
-  EXPECT_EQ(r.log.lines[0], "12:00:00 创建新的曲线\r\n");
+  EXPECT_EQ(r.log.lines[0], "12:00:00 创建新的曲线");
   const ChartAxes& a = r.rec.RecordingPage()->axes;
   EXPECT_DOUBLE_EQ(a.time.max, 1.0 / 1440);
   EXPECT_DOUBLE_EQ(a.voltage.max, 6);
@@ -287,7 +287,7 @@ TEST(Recorder, EndRecordingFlushesPendingAndNotifies) {
   EXPECT_FALSE(r.timers.IsRunning(kRefreshTimerId));
   EXPECT_EQ(r.view.panel.back(), std::string("recording ended"));
   EXPECT_EQ(r.view.buttons.back(), true);
-  EXPECT_EQ(r.log.lines.back(), "12:00:00 结束曲线绘制\r\n");
+  EXPECT_EQ(r.log.lines.back(), "12:00:00 结束曲线绘制");
   // The strip counts the samples flushed at the end too.
   EXPECT_EQ(r.rec.RecordingPage()->readouts[2], "数据:000007个");
 }
@@ -481,10 +481,10 @@ TEST(ControlPanel, EndEdits) {
   EXPECT_EQ(e.configValue, 12500);
   e = OnEndEdit(EndField::Time, "300", p);
   EXPECT_FALSE(e.accepted);
-  EXPECT_EQ(e.warning, "自动结束时间输入格式错误。请重新输入。\r\n应小于200.0");
+  EXPECT_EQ(e.warning, "自动结束时间输入格式错误。请重新输入。\n应小于200.0");
   EXPECT_EQ(p.endTimeHours, 12.5);
   e = OnEndEdit(EndField::Voltage, "", p);
-  EXPECT_EQ(e.warning, "自动结束电压输入格式错误。请重新输入。\r\n应大于0.50");
+  EXPECT_EQ(e.warning, "自动结束电压输入格式错误。请重新输入。\n应大于0.50");
   e = OnEndEdit(EndField::Current, "0", p);
   EXPECT_TRUE(e.accepted);
   EXPECT_EQ(e.shown, "0.000");

@@ -199,7 +199,7 @@ TEST(Routing, RateRegisterRead) {
     h.control.rate = 1;
     h.Dispatch(Reply(0x31, 0xB11A, 3, {{6, c.value}}));
     EXPECT_EQ(h.control.rate, c.rateAfter) << int(c.value);
-    EXPECT_EQ(h.log.Count("13:45:07 读取失败\r\n"), c.logged ? 1 : 0) << int(c.value);
+    EXPECT_EQ(h.log.Count("13:45:07 读取失败"), c.logged ? 1 : 0) << int(c.value);
     if (c.logged) {
       EXPECT_EQ(h.log.lines.front(), "<clear>");
     }

@@ -435,15 +435,15 @@ TEST_P(IntervalEdits, BoundsAndTexts) {
   EXPECT_DOUBLE_EQ(panel.intervalSeconds(), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IntervalEdits,
-    ::testing::Values(IntervalCase{"lower_bound_refused", "0.05", false, "0.050", "\r\n应大于0.05", 1.0},
-                      IntervalCase{"just_above_accepted", "0.06", true, "0.06", "", 0.06},
-                      IntervalCase{"too_large", "12", false, "10.000", "\r\n应小于10.0", 1.0},
-                      IntervalCase{"upper_bound_accepted", "10", true, "10.00", "", 10.0},
-                      IntervalCase{"not_a_number", "abc", false, "0.050", "\r\n应大于0.05", 1.0},
-                      IntervalCase{"leading_number_read", "2.5s", true, "2.50", "", 2.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, IntervalEdits,
+                         ::testing::Values(IntervalCase{"lower_bound_refused", "0.05", false, "0.050", "\n应大于0.05",
+                                                        1.0},
+                                           IntervalCase{"just_above_accepted", "0.06", true, "0.06", "", 0.06},
+                                           IntervalCase{"too_large", "12", false, "10.000", "\n应小于10.0", 1.0},
+                                           IntervalCase{"upper_bound_accepted", "10", true, "10.00", "", 10.0},
+                                           IntervalCase{"not_a_number", "abc", false, "0.050", "\n应大于0.05", 1.0},
+                                           IntervalCase{"leading_number_read", "2.5s", true, "2.50", "", 2.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerPanelTest, StepIntervalSetsTheAutoTimer) {
   Activate(Protocol::Qc2);

@@ -348,7 +348,7 @@ class CurvePageTest : public QObject {
     QImage img(file);
     QCOMPARE(img.size(), size);
     QVERIFY(!QDir(dir_.filePath("missing")).exists());
-    const std::vector<std::string> want{"图片已保存在下面位置\r\n", file.toStdString() + "\r\n"};
+    const std::vector<std::string> want{"图片已保存在下面位置", file.toStdString() + ""};
     QCOMPARE(std::vector<std::string>(log_.lines.end() - 2, log_.lines.end()), want);
     QVERIFY(QFile::remove(file));
   }

@@ -87,7 +87,7 @@ class MaintDialogsTest : public QObject {
     referenceVoltage->setText(QStringLiteral("25"));
     QMetaObject::invokeMethod(referenceVoltage, "editingFinished");
     QCOMPARE(b.messages.size(), 1);
-    QCOMPARE(b.messages[0], QStringLiteral("输入错误提示|基准电压输入格式错误。请重新输入。\r\n应小于20.0"));
+    QCOMPARE(b.messages[0], QStringLiteral("输入错误提示|基准电压输入格式错误。请重新输入。\n应小于20.0"));
     QCOMPARE(referenceVoltage->text(), QStringLiteral("20.0000"));
 
     // The current-gain spin stops at 10.

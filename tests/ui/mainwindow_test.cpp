@@ -312,7 +312,7 @@ class MainWindowTest : public QObject {
     Fixture f;
     MainWindow w(*f.settings, Simulated());
     w.LogMessage("通讯超时");
-    w.LogMessage("raw", false, false);
+    w.LogMessage("raw", false);
     const QString text = w.logBox()->toPlainText();
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d 通讯超时\nraw$").match(text).hasMatch());
   }
@@ -354,11 +354,13 @@ class MainWindowTest : public QObject {
     QFETCH(QString, config);
     std::vector<std::string> a;
     for (const QString& s : args) a.push_back(s.toStdString());
-    ShellOptions o;
-    std::string error;
-    QCOMPARE(ParseShellArguments(a, o, error), ok);
-    QCOMPARE(error.empty(), ok);
-    if (!ok) return;
+    const auto parsed = ParseShellArguments(a);
+    QCOMPARE(parsed.ok(), ok);
+    if (!ok) {
+      QVERIFY(!parsed.error().what.empty());
+      return;
+    }
+    const ShellOptions& o = parsed.value();
     QCOMPARE(o.simulate, simulate);
     QCOMPARE(QString::fromStdString(o.configFile ? o.configFile->string() : std::string()), config);
     if (args.size() > 1 && args.value(1) == "--device") QCOMPARE(o.device, std::string("SIM0001"));

@@ -93,15 +93,15 @@ class RecordingControlPanelTest : public QObject {
     const QString v = QStringLiteral("自动结束电压输入格式错误。请重新输入。");
     const QString c = QStringLiteral("自动结束电流输入格式错误。请重新输入。");
     QTest::newRow("time ok") << 0 << "2.5" << "" << "2.50" << 2500;
-    QTest::newRow("time high") << 0 << "300" << t + "\r\n应小于200.0" << "1.00" << 1000;
-    QTest::newRow("time text") << 0 << "abc" << t + "\r\n应大于0.01" << "1.00" << 1000;
-    QTest::newRow("time empty") << 0 << "" << t + "\r\n应大于0.01" << "1.00" << 1000;
+    QTest::newRow("time high") << 0 << "300" << t + "\n应小于200.0" << "1.00" << 1000;
+    QTest::newRow("time text") << 0 << "abc" << t + "\n应大于0.01" << "1.00" << 1000;
+    QTest::newRow("time empty") << 0 << "" << t + "\n应大于0.01" << "1.00" << 1000;
     QTest::newRow("voltage ok") << 1 << "5" << "" << "5.000" << 5000;
-    QTest::newRow("voltage high") << 1 << "12" << v + "\r\n应小于9.0" << "0.100" << 100;
-    QTest::newRow("voltage low") << 1 << "0.2" << v + "\r\n应大于0.50" << "0.100" << 100;
+    QTest::newRow("voltage high") << 1 << "12" << v + "\n应小于9.0" << "0.100" << 100;
+    QTest::newRow("voltage low") << 1 << "0.2" << v + "\n应大于0.50" << "0.100" << 100;
     QTest::newRow("current tail") << 2 << "1.5x" << "" << "1.500" << 1500;
     QTest::newRow("current zero") << 2 << "0" << "" << "0.000" << 0;
-    QTest::newRow("current high") << 2 << "3" << c + "\r\n应小于2.0" << "0.100" << 100;
+    QTest::newRow("current high") << 2 << "3" << c + "\n应小于2.0" << "0.100" << 100;
   }
   void endEdits() {
     QFETCH(int, field);
@@ -121,7 +121,7 @@ class RecordingControlPanelTest : public QObject {
     } else {
       QCOMPARE(int(boxes_.size()), 1);
       QCOMPARE(boxes_[0].caption, QStringLiteral("输入错误提示"));
-      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
+      QCOMPARE(boxes_[0].text, QString(message));
       QCOMPARE(e->selectedText(), e->text());  // all text selected for the retry
     }
     QCOMPARE(e->text(), shown);
@@ -163,7 +163,7 @@ class RecordingControlPanelTest : public QObject {
       QVERIFY(boxes_.empty());
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
+      QCOMPARE(boxes_[0].text, QString(message));
     }
     QCOMPARE(rateWrites_.size(), std::size_t(sent ? 1 : 0));
     QCOMPARE(commands_.size(), std::size_t(sent ? 1 : 0));
@@ -200,7 +200,7 @@ class RecordingControlPanelTest : public QObject {
       QCOMPARE(commands_, std::vector<QString>{"run/pause"});
     } else {
       QCOMPARE(int(boxes_.size()), 1);
-      QCOMPARE(boxes_[0].text, QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));  // as the box shows it
+      QCOMPARE(boxes_[0].text, QString(message));
       QVERIFY(commands_.empty());
     }
   }

@@ -29,12 +29,12 @@ int Application::Run() {
   std::vector<std::string> args;
   const QStringList all = arguments();
   for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
-  ShellOptions options;
-  std::string error;
-  if (!ParseShellArguments(args, options, error)) {
-    std::fprintf(stderr, "voltarc: %s\n", error.c_str());
+  auto parsed = ParseShellArguments(args);
+  if (!parsed) {
+    std::fprintf(stderr, "voltarc: %s\n", parsed.error().what.c_str());
     return 2;
   }
+  ShellOptions options = std::move(parsed).value();
   if (options.help) {
     std::fputs(kShellUsage, stdout);
     return 0;
@@ -49,8 +49,8 @@ int Application::Run() {
   }
 
   if (options.configFile) {
-    if (const auto problem = ConfigFileProblem(*options.configFile)) {
-      std::fprintf(stderr, "voltarc: --config: %s\n", problem->c_str());
+    if (const auto checked = CheckConfigFile(*options.configFile); !checked) {
+      std::fprintf(stderr, "voltarc: --config: %s\n", checked.error().what.c_str());
       return 2;
     }
   }

@@ -9,11 +9,9 @@
 
 namespace voltarc::ui {
 
-void LogBoxSink::Append(const Text& text) {
-  QString s = Rendered(text);
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+void LogBoxSink::Append(const Text& line) {
   box_->moveCursor(QTextCursor::End);
-  box_->insertPlainText(s);
+  box_->insertPlainText(Rendered(line) + QLatin1Char('\n'));
   box_->verticalScrollBar()->setValue(box_->verticalScrollBar()->maximum());
 }
 

@@ -35,7 +35,6 @@
 #include "ui/maint/firmware_update_dialog.h"
 #include "core/link/queued_sender.h"
 #include "core/link/replay_transport.h"
-#include "core/link/udev_rule.h"
 #include "ui/pd/pd_analyser_window.h"
 #include "ui/trigger/trigger_panel_widget.h"
 #include "core/config/settings_rules.h"
@@ -132,19 +131,6 @@ MainWindow::MainWindow(AppSettings& settings, const ShellOptions& options, QWidg
                      .toStdString());
   }
   MeterSession& session = connection_->session();
-  session.SetOpenErrorText([](const LinkError& e) {
-    if (e.kind != LinkErrorKind::PermissionDenied) return e.Message();
-    if (const auto rule = InstalledUdevRule())
-      return QCoreApplication::translate("MainWindow",
-                                         "无法打开 %1 上的仪表: 没有权限, 虽然已安装 %2; 请重新插拔仪表 (或运行 "
-                                         "'sudo udevadm trigger')")
-          .arg(Utf8(e.path), Utf8(rule->string()))
-          .toStdString();
-    return QCoreApplication::translate("MainWindow",
-                                       "无法打开 %1 上的仪表: 没有权限; 请安装 packaging/99-voltarc.rules (见 README)")
-        .arg(Utf8(e.path))
-        .toStdString();
-  });
   dashboardRoute_ = session.OnLiveData("dashboard", [this](const LiveMeasurement& m, const ReplyView& r) {
     dashboard_->OnLiveValues(m.values);
     dashboard_->OnLiveReport(r.raw());
@@ -507,8 +493,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void MainWindow::LogMessage(const std::string& text, bool withTime, bool withLineEnd) {
-  voltarc::LogMessage(logSink_, clock_, Text::Verbatim(text), withTime, withLineEnd);  // translated by the caller
+void MainWindow::LogMessage(const std::string& text, bool withTime) {
+  voltarc::LogMessage(logSink_, clock_, Text::Verbatim(text), withTime);  // translated by the caller
 }
 
 // --- Pages ---

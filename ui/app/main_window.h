@@ -103,7 +103,7 @@ class MainWindow : public QMainWindow, public MainView, public LinkListener {
 
   // --- Log box ---
   LogSink& logSink() { return logSink_; }
-  void LogMessage(const std::string& text, bool withTime = true, bool withLineEnd = true);
+  void LogMessage(const std::string& text, bool withTime = true);
 
   // --- Pages, charts, dashboard ---
   // The chart tab area; page 0 is "曲线图" (a placeholder chart until a curve page replaces it).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/errors.h"
 #include "core/link/replay_trace.h"
 #include "core/sim/scenario.h"
 
@@ -41,8 +42,8 @@ inline constexpr char kShellUsage[] =
     "  --help, -h         show this help (needs no display)\n"
     "  --version          show the program version\n";
 
-// `args` without the program name (Qt's own options already removed). Returns true
-// when the program may start; false with `error` set on a bad argument.
-bool ParseShellArguments(const std::vector<std::string>& args, ShellOptions& out, std::string& error);
+// `args` without the program name (Qt's own options already removed): the options the
+// program starts with, or what is wrong with an argument.
+Result<ShellOptions, UsageError> ParseShellArguments(const std::vector<std::string>& args);
 
 }  // namespace voltarc::ui

@@ -133,11 +133,9 @@ void FirmwareUpdateDialog::done(int result) {
 
 // ---- FirmwareUpdateView ----
 
-void FirmwareUpdateDialog::AppendLog(const Text& text) {
-  QString t = Rendered(text);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+void FirmwareUpdateDialog::AppendLog(const Text& line) {
   log_->moveCursor(QTextCursor::End);
-  log_->insertPlainText(t);
+  log_->insertPlainText(Rendered(line) + QLatin1Char('\n'));
   log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 

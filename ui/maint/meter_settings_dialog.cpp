@@ -280,8 +280,7 @@ void MeterSettingsDialog::BuildUi() {
   // Screen.
   auto* screen = new QGroupBox(QCoreApplication::translate("MeterSettingsDialog", "屏幕 (Screen)"), page);
   auto* sg = new QGridLayout(screen);
-  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "屏幕亮度 \r\nBrightness level").replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                           screen),
+  sg->addWidget(new QLabel(QCoreApplication::translate("MeterSettingsDialog", "屏幕亮度 \nBrightness level"), screen),
                 0, 0);
   sg->addWidget(slider(SettingsSlider::Brightness, screen), 0, 1);
   sg->addWidget(label(kBrightnessLabel, screen), 0, 2);

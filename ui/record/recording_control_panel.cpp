@@ -197,9 +197,7 @@ void RecordingControlPanel::showEndValues() {
 
 // A modal box over the window that holds the page.
 void RecordingControlPanel::showMessage(const QString& caption, const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  ShowNotice(window(), caption, shown);
+  ShowNotice(window(), caption, text);
 }
 
 QLineEdit* RecordingControlPanel::editFor(EndField field) {

@@ -141,12 +141,11 @@ QString RecordingController::takeSnapshot() {
   errno = 0;
   if (!page->saveSnapshot(qfile, QSize(size.width, size.height))) {
     const int cause = errno != 0 ? errno : EIO;
-    showMessage(ErrorCaption(), Rendered(MakeFileResult(FileStatus::WriteFailed, cause, file).message)
-                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    showMessage(ErrorCaption(), Rendered(MakeFileResult(FileStatus::WriteFailed, cause, file).message));
     return {};
   }
-  LogMessage(log_, *clock_, kPictureSavedAt, false, true);
-  LogMessage(log_, *clock_, Text::Verbatim(PathText(file)), false, true);
+  LogMessage(log_, *clock_, kPictureSavedAt, false);
+  LogMessage(log_, *clock_, Text::Verbatim(PathText(file)), false);
   emit snapshotSaved(qfile);
   return qfile;
 }

@@ -169,7 +169,7 @@ void RecordingFiles::finishExport(std::shared_ptr<ExportResult> result) {
   lastExport_ = *result;
   if (result->result.ok()) {
     log_.Clear();
-    for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
+    for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false);
   }
   showResult(result->result);
   emit exportFinished(result->result.ok());
@@ -203,7 +203,7 @@ void RecordingFiles::finishOfflineExport(std::shared_ptr<OfflineExportResult> re
   waitForWorker();
   lastOfflineExport_ = *result;
   // The summary and the file, or why nothing was written (more points than the group holds).
-  for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false, true);
+  for (const Text& line : result->logLines) LogMessage(log_, *clock_, line, false);
   if (!result->result.ok()) showResult(result->result);
   emit exportFinished(result->result.ok());
 }
@@ -258,7 +258,7 @@ void RecordingFiles::finishImport(std::shared_ptr<ImportedPage> imported, std::s
     showResult(r);
     emit importFinished(r.ok());
   };
-  if (!imported->logText.empty()) LogMessage(log_, *clock_, imported->logText, false, true);
+  if (!imported->logText.empty()) LogMessage(log_, *clock_, imported->logText, false);
   if (!result.ok()) return done(result);
   // A damaged timeline file costs only its markers and contracts: the recording imports.
   if (!timeline->warning.empty()) LogMessage(log_, *clock_, timeline->warning);

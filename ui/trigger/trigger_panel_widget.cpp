@@ -305,10 +305,8 @@ void TriggerPanelWidget::ProtocolRefused(trigger::Protocol protocol) {
 }
 
 void TriggerPanelWidget::showMessage(const QString& caption, const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   // Not modal: the panel's timers and the meter's replies keep running behind it.
-  ShowNoticeWithoutWaiting(this, caption, shown);
+  ShowNoticeWithoutWaiting(this, caption, text);
 }
 
 void TriggerPanelWidget::commitInterval() {
