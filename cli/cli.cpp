@@ -50,7 +50,7 @@ namespace {
 
 const char kUsage[] =
     "usage: voltarc-cli [GLOBAL OPTIONS] COMMAND [OPTIONS]\n"
-    "       voltarc-cli help [COMMAND]\n"
+    "       voltarc-cli help [COMMAND | simulate]\n"
     "\n"
     "The command-line companion of the VOLTARC USB-C power meter.\n"
     "\n";
@@ -94,9 +94,14 @@ const GlobalOptionSpec kGlobalOptions[] = {
     {"--replay", " TRACE",
      "play a --trace-wire file back as the meter: each request\n"
      "is answered with what the trace recorded after it; a\n"
-     "request the trace does not have gets no answer and is\n"
-     "reported on stderr with the trace line expected instead"},
-    {"--replay-strict", "", "with --replay: such a request ends the run, exit status 1"},
+     "request the trace does not have ends the run (exit\n"
+     "status 1) with one line naming it and the trace line\n"
+     "expected instead"},
+    {"--replay-lenient", "",
+     "with --replay: a request the trace does not have gets no\n"
+     "answer and the run goes on (by default it ends the run\n"
+     "with exit status 1, naming the request and the trace line)"},
+    {"--replay-strict", "", "with --replay: the default; kept for scripts that name it"},
     {"--device", " PATH|SERIAL|N",
      "the meter to use when several are plugged in: its path,\n"
      "its serial string or its index, as devices lists them;\n"
@@ -116,10 +121,18 @@ const char kExitStatus[] =
 
 void PrintUsage(std::ostream& out) {
   out << kUsage;
-  PrintGlobalOptions(out);
-  out << "\n";
   PrintCommandList(out);
+  out << "\n";
+  PrintGlobalOptions(out, true);
   out << kExitStatus;
+}
+
+// `help simulate`: the settings of the simulated meter.
+void PrintSimulatorSettings(std::ostream& out) {
+  for (const GlobalOptionSpec& option : GlobalOptionTable()) {
+    if (option.name != "--simulate") continue;
+    out << "usage: voltarc-cli --simulate[=LIST] COMMAND ...\n\n" << option.help << "\n";
+  }
 }
 
 int RunHelp(const CommandCall& c) {
@@ -146,8 +159,16 @@ int RunHelp(const CommandCall& c) {
     return kExitOk;
   }
   const std::string& name = c.options.positional().front();
+  if (name == "simulate") {
+    PrintSimulatorSettings(c.out);
+    return kExitOk;
+  }
   const CommandSpec* spec = FindCommand(name);
-  if (!spec) return c.Usage("unknown command " + name + " (see voltarc-cli --help)");
+  if (!spec) {
+    std::vector<std::string> names;
+    for (const CommandSpec* command : Commands()) names.emplace_back(command->name);
+    return c.Usage("unknown command " + name + DidYouMean(name, names) + " (see voltarc-cli --help)");
+  }
   PrintCommandHelp(*spec, c.out);
   return kExitOk;
 }
@@ -158,8 +179,8 @@ std::span<const GlobalOptionSpec> GlobalOptionTable() { return kGlobalOptions; }
 
 const CommandSpec kHelpCommand{
     "help",
-    "show the general help, or the options of one command",
-    "help [COMMAND]\n"
+    "show the general help, the options of one command, or the simulator's settings",
+    "help [COMMAND | simulate]\n"
     "help --commands | --bash-completion | --man PAGE",
     "  --commands          list the command names, one per line (for shell completion)\n"
     "  --bash-completion   print the bash completion script of this program\n"
@@ -169,6 +190,7 @@ const CommandSpec kHelpCommand{
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions global;
+  bool strictNamed = false, lenientNamed = false;  // --replay-strict, --replay-lenient
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -200,7 +222,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
     } else if (a == "--replay-strict") {
-      global.replayStrict = true;
+      strictNamed = true;
+    } else if (a == "--replay-lenient") {
+      lenientNamed = true;
     } else if (a == "--device" || a.rfind("--device=", 0) == 0) {
       if (a == "--device" && i + 1 < args.size()) global.device = args[++i];
       else if (a != "--device") global.device = a.substr(9);
@@ -219,7 +243,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
       }
     } else if (a.rfind("--", 0) == 0) {
-      err << "voltarc-cli: unknown option " << a << " (see --help)\n";
+      std::vector<std::string> names;
+      for (const GlobalOptionSpec& option : GlobalOptionTable()) names.emplace_back(option.name);
+      err << "voltarc-cli: unknown option " << a << DidYouMean(a.substr(0, a.find('=')), names) << " (see --help)\n";
       return 2;
     } else {
       break;
@@ -233,10 +259,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "voltarc-cli: --replay and --simulate exclude each other: the replayed trace is the meter\n";
     return 2;
   }
-  if (global.replayStrict && global.replay.empty()) {
-    err << "voltarc-cli: --replay-strict goes with --replay TRACE\n";
+  if ((strictNamed || lenientNamed) && global.replay.empty()) {
+    err << "voltarc-cli: " << (strictNamed ? "--replay-strict" : "--replay-lenient") << " goes with --replay TRACE\n";
     return 2;
   }
+  if (strictNamed && lenientNamed) {
+    err << "voltarc-cli: --replay-strict and --replay-lenient exclude each other\n";
+    return 2;
+  }
+  global.replayStrict = !global.replay.empty() && !lenientNamed;
   if (!global.replay.empty()) {
     auto trace = LoadReplayTrace(global.replay);
     if (!trace) {
@@ -247,16 +278,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   const std::string command = args[i];
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  int status = RunCommand(command, rest, global, out, err);
-  // What the trace lacked, once each, after what the command said.
-  const std::vector<ReplayMismatch> lacked = global.replayLog->all();
-  for (const ReplayMismatch& m : lacked) err << "voltarc-cli: " << m.Message() << "\n";
-  if (global.replayStrict && !lacked.empty()) {
-    // What the command said after the stop (no answer, the meter gone) follows from it.
-    err << "voltarc-cli: --replay-strict stopped the run at the first request the trace does not have\n";
-    if (status == 0) status = 1;
+  if (!global.replayStrict) {
+    int status = RunCommand(command, rest, global, out, err);
+    // What the trace lacked, once each, after what the command said.
+    for (const ReplayMismatch& m : global.replayLog->all()) err << "voltarc-cli: " << m.Message() << "\n";
+    return status;
   }
-  return status;
+  // A strict replay: the first request the trace lacks ends the run, and what the command
+  // then said (no answer, the meter gone) only follows from it, so it is left out.
+  std::ostringstream said;
+  int status = RunCommand(command, rest, global, out, said);
+  const std::vector<ReplayMismatch> lacked = global.replayLog->all();
+  if (lacked.empty()) {
+    err << said.str();
+    return status;
+  }
+  err << "voltarc-cli: " << lacked.front().Message() << "; the run stops there (--replay-lenient goes on)\n";
+  return 1;
 }
 
 }  // namespace voltarc::cli

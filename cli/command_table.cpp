@@ -59,13 +59,15 @@ void PrintCommandHelp(const CommandSpec& spec, std::ostream& out) {
   out << "\nGlobal options (--simulate, --replay, --trace-wire): see " << kProgram << " --help\n";
 }
 
-void PrintGlobalOptions(std::ostream& out) {
+void PrintGlobalOptions(std::ostream& out, bool brief) {
   constexpr std::size_t kColumn = 22;
   out << "Global options:\n";
   for (const GlobalOptionSpec& option : GlobalOptionTable()) {
     std::string label = "  " + std::string(option.name) + std::string(option.value);
     if (!option.alias.empty()) label += ", " + std::string(option.alias);
     std::string_view help = option.help;
+    // The simulator's settings would bury the commands: the general help points to them.
+    if (brief && option.name == "--simulate") help = kSimulateBrief;
     // A label too long for its column gets the description on the lines below.
     if (label.size() + 2 > kColumn) {
       out << label << "\n";

@@ -68,7 +68,11 @@ struct GlobalOptionSpec {
 };
 std::span<const GlobalOptionSpec> GlobalOptionTable();
 // The "Global options:" part of `voltarc-cli --help`.
-void PrintGlobalOptions(std::ostream& out);
+// `brief`: --simulate's settings left to `help simulate`.
+inline constexpr std::string_view kSimulateBrief =
+    "use the simulated meter instead of a real one; its LIST of\n"
+    "settings: voltarc-cli help simulate";
+void PrintGlobalOptions(std::ostream& out, bool brief = false);
 
 // `voltarc-cli help COMMAND` and `COMMAND --help`.
 void PrintCommandHelp(const CommandSpec& spec, std::ostream& out);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iomanip>
@@ -110,15 +111,44 @@ int FinishTrace(Runtime& rt, std::ostream& err) {
 
 namespace {
 
+// Edits (insert, delete, replace, swap two neighbours) from `a` to `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
 // "unknown option --x", or for a global option given after the command, where it goes.
-std::string UnknownOption(const std::string& name) {
+std::string UnknownOption(const std::string& name, const std::set<std::string>& valued,
+                          const std::set<std::string>& flags) {
   for (const GlobalOptionSpec& global : GlobalOptionTable())
     if (name == global.name && global.name != "--help" && global.name != "--version")
       return name + " is a global option: put it before the command (voltarc-cli " + name + " ... COMMAND)";
-  return "unknown option " + name;
+  std::vector<std::string> known(valued.begin(), valued.end());
+  known.insert(known.end(), flags.begin(), flags.end());
+  return "unknown option " + name + DidYouMean(name, known);
 }
 
 }  // namespace
+
+std::string DidYouMean(std::string_view word, const std::vector<std::string>& candidates) {
+  const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, word.size() / 3));
+  const std::string* best = nullptr;
+  std::size_t bestDistance = allowed + 1;
+  bool tie = false;
+  for (const std::string& c : candidates) {
+    const std::size_t d = EditDistance(word, c);
+    if (d < bestDistance) best = &c, bestDistance = d, tie = false;
+    else if (d == bestDistance && best && *best != c) tie = true;
+  }
+  return best && !tie && bestDistance > 0 ? " (did you mean " + *best + "?)" : std::string();
+}
 
 Status<UsageError> CommandOptions::Parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
                                          const std::set<std::string>& flags) {
@@ -130,7 +160,7 @@ Status<UsageError> CommandOptions::Parse(const std::vector<std::string>& args, c
     }
     if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
       const std::string name = a.substr(0, eq);
-      if (!valued.count(name)) return UsageError{UnknownOption(name)};
+      if (!valued.count(name)) return UsageError{UnknownOption(name, valued, flags)};
       values_[name] = a.substr(eq + 1);
       continue;
     }
@@ -140,7 +170,7 @@ Status<UsageError> CommandOptions::Parse(const std::vector<std::string>& args, c
     } else if (flags.count(a)) {
       values_[a] = "";
     } else if (a.rfind("--", 0) == 0) {
-      return UsageError{UnknownOption(a)};
+      return UsageError{UnknownOption(a, valued, flags)};
     } else {
       positional_.push_back(a);
     }
@@ -420,7 +450,9 @@ const CommandSpec* FindCommand(std::string_view name) {
 int RunCommand(const std::string& command, const std::vector<std::string>& args, const GlobalOptions& global,
                std::ostream& out, std::ostream& err) {
   if (const CommandSpec* spec = FindCommand(command)) return Dispatch(*spec, args, global, out, err);
-  err << "voltarc-cli: unknown command " << command << " (see --help)\n";
+  std::vector<std::string> names;
+  for (const CommandSpec* spec : kCommandTable) names.emplace_back(spec->name);
+  err << "voltarc-cli: unknown command " << command << DidYouMean(command, names) << " (see --help)\n";
   return kExitUsage;
 }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_table.h"
@@ -54,6 +55,10 @@ class CommandOptions {
   std::map<std::string, std::string> values_;
   std::vector<std::string> positional_;
 };
+
+// " (did you mean X?)" for the one candidate closest to a mistyped `word` (at most two
+// edits, a third of its length), else "".
+std::string DidYouMean(std::string_view word, const std::vector<std::string>& candidates);
 
 // "no meter found" with its hints, or why the meter that is there cannot be opened.
 void ReportNoMeter(std::ostream& err, Runtime& rt);

@@ -39,7 +39,7 @@ _voltarc_cli() {
       --trace-wire|--replay|--device|--config) return ;;
     esac
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "--simulate --trace-wire --replay --replay-strict --device --config --help --version" -- "$cur"))
+      COMPREPLY=($(compgen -W "--simulate --trace-wire --replay --replay-lenient --replay-strict --device --config --help --version" -- "$cur"))
     else
       COMPREPLY=($(compgen -W "devices frame send info live record contracts convert recover import firmware pd trigger calibrate settings groups help" -- "$cur"))
     fi

@@ -138,13 +138,47 @@ const char* BootPhaseName(BootPhase p) {
   return "?";
 }
 
+namespace {
+
+// What a setting takes, for the message that refuses a value ("" : see the settings' list).
+std::string ExpectedValue(std::string key) {
+  key = key.substr(0, key.find('@'));
+  const std::string time = "a time such as 2s or 1500ms";
+  const std::string phase = "start, erase, write, verify or info";
+  if (key == "v" || key == "i" || key == "dp" || key == "dm" || key == "t" || key == "ripple") return "a number";
+  if (key == "vscale" || key == "iscale") return "a number above 0";
+  if (key == "fw" || key == "build") return "a whole number";
+  if (key == "boot" || key == "deny-open") return "0 or 1";
+  if (key == "rate") return "a whole number from 0 to 255";
+  if (key == "pd") return "charger, monitor, emarker, 0 or 1";
+  if (key == "pd-script") return "steps split by ';', each 9V:3s, 9V@2A:3s, pps 6500mV:2s or hardreset[:T]";
+  if (key == "pdrev") return "0, 1, 2 or 3";
+  if (key == "state") return "a file path";
+  if (key == "late-jitter") return time + ", up to 1h";
+  if (key == "silent-after" || key == "silent-live-after" || key == "unplug-at" || key == "replug-at" ||
+      key == "zero-read-at" || key == "suspend-at" || key == "resume-at" || key == "late" || key == "boot-rtt")
+    return time;
+  if (key == "boot-refuse-erase" || key == "boot-refuse-erase-times") return "a whole number from 1 to 1000000";
+  if (key == "boot-silent" || key == "boot-zero-read") return phase;
+  if (key == "boot-unplug") return "PHASE or PHASE:N, PHASE one of " + phase;
+  if (key == "trigger") return "qc, fcp, scp, afc or sfcp, several split by commas";
+  if (key == "replug-path") return "same or new";
+  if (key == "meters") return "a whole number from 1 to " + std::to_string(kMaxSimMeters);
+  return "";
+}
+
+}  // namespace
+
 std::string ScenarioError::Message(TextLanguage /*language*/) const {
   switch (kind) {
-    case Kind::NoValue: return "simulator setting without a value: " + key;
-    case Kind::UnknownSetting: return "unknown simulator setting: " + key;
+    case Kind::NoValue: return "simulator setting without a value: " + key + " (voltarc-cli help simulate lists them)";
+    case Kind::UnknownSetting: return "unknown simulator setting: " + key + " (voltarc-cli help simulate lists them)";
     case Kind::BadValue: break;
   }
-  return "bad value for simulator setting " + key + ": " + value;
+  if (value.rfind("there are ", 0) == 0) return "bad value for simulator setting " + key + ": " + value;  // @k past the last meter
+  const std::string expected = ExpectedValue(key);
+  return "bad value for simulator setting " + key + ": " + value +
+         (expected.empty() ? " (voltarc-cli help simulate lists the settings)" : " (expected " + expected + ")");
 }
 static_assert(DomainError<ScenarioError>);
 

@@ -57,6 +57,7 @@ std::vector<std::string> HelpCommandNames() {
   std::istringstream in(help.substr(help.find("Commands:\n")));
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) {
+    if (line == "Global options:") break;  // the commands come first
     if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') continue;
     const std::string name = line.substr(2, line.find(' ', 2) - 2);
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -218,7 +219,7 @@ TEST(CommandDocs, BashCompletesCommandsSubcommandsOptionsAndValues) {
       {"voltarc-cli --config = my.ini gr", {"groups"}, true},
       {"voltarc-cli --simulate = v = 5 --replay-strict tr", {"trigger"}, true},
       // Global options only before the command.
-      {"voltarc-cli --", {"--simulate", "--config", "--device", "--trace-wire", "--replay", "--replay-strict", "--help", "--version"}, true},
+      {"voltarc-cli --", {"--simulate", "--config", "--device", "--trace-wire", "--replay", "--replay-lenient", "--replay-strict", "--help", "--version"}, true},
       {"voltarc-cli --trace-wire ", {"run.trace", "r.osc", "completion.bash"}, true},
       {"voltarc-cli --device ", {}, true},
       {"voltarc-cli help fi", {"firmware"}, true},

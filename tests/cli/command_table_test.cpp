@@ -62,7 +62,12 @@ TEST(CommandTable, UsageErrorsExitTwoAndNameTheCulprit) {
       {{"devices", "now"}, "voltarc-cli devices: unexpected argument 'now' (see voltarc-cli help devices)\n"},
       {{"import", "a.osc", "b.osc"}, "voltarc-cli import: unexpected argument 'b.osc' (see voltarc-cli help import)\n"},
       {{"convert", "a.osc"}, "voltarc-cli convert: missing arguments (see voltarc-cli help convert)\n"},
-      {{"live", "--cuont", "3"}, "voltarc-cli live: unknown option --cuont (see voltarc-cli help live)\n"},
+      // A near miss is named: one edit, or two neighbours swapped.
+      {{"live", "--cuont", "3"}, "voltarc-cli live: unknown option --cuont (did you mean --count?) (see voltarc-cli help live)\n"},
+      {{"live", "--colour"}, "voltarc-cli live: unknown option --colour (see voltarc-cli help live)\n"},
+      {{"recrod", "--rate", "10"}, "voltarc-cli: unknown command recrod (did you mean record?) (see --help)\n"},
+      {{"--simulte", "info"}, "voltarc-cli: unknown option --simulte (did you mean --simulate?) (see --help)\n"},
+      {{"help", "firmwre"}, "voltarc-cli help: unknown command firmwre (did you mean firmware?) (see voltarc-cli --help)\n"},
       {{"live", "--count"}, "voltarc-cli live: --count needs a value (see voltarc-cli help live)\n"},
       {{"live", "--json=yes"}, "voltarc-cli live: unknown option --json (see voltarc-cli help live)\n"},
       // A global option after the command says where it goes.
@@ -89,6 +94,22 @@ TEST(CommandTable, UsageErrorsExitTwoAndNameTheCulprit) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// The general help leads with the commands; the simulator's settings have their own page.
+TEST(CommandTable, HelpListsCommandsFirstAndTheSimulatorSettingsApart) {
+  const auto help = RunCli({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::size_t commands = help.out.find("Commands:"), options = help.out.find("Global options:");
+  ASSERT_NE(commands, std::string::npos);
+  ASSERT_NE(options, std::string::npos);
+  EXPECT_LT(commands, options);
+  EXPECT_NE(help.out.find("help simulate"), std::string::npos);
+  EXPECT_EQ(help.out.find("boot-refuse-erase"), std::string::npos) << help.out;
+  const auto simulate = RunCli({"help", "simulate"});
+  EXPECT_EQ(simulate.status, 0);
+  for (const char* key : {"pd=charger|monitor|emarker", "boot-refuse-erase-times", "late-jitter", "meters=N"})
+    EXPECT_NE(simulate.out.find(key), std::string::npos) << key;
 }
 
 TEST(CommandTable, OptionsTakeEqualsAndDoubleDash) {

@@ -3,6 +3,7 @@
 // run that sends what the trace does not have is told where the two part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,7 +114,7 @@ TEST_F(ReplayRoundTrip, PdRequestGivesTheSameResultAndAnotherOneIsToldWhereItPar
   for (const bool strict : {false, true}) {
     SCOPED_TRACE(strict ? "strict" : "lenient");
     std::vector<std::string> args{"--replay", trace, "pd", "request", "2"};
-    if (strict) args.insert(args.begin(), "--replay-strict");
+    if (!strict) args.insert(args.begin(), "--replay-lenient");
     const CliOutcome other = RunCli(args);
     const int line = NamedLine(other.err);
     ASSERT_GT(line, 0) << other.err;
@@ -121,12 +122,17 @@ TEST_F(ReplayRoundTrip, PdRequestGivesTheSameResultAndAnotherOneIsToldWhereItPar
     EXPECT_EQ(recorded.find(" > 55 "), recorded.find(' ')) << recorded;  // a recorded request
     EXPECT_NE(other.err.find("voltarc-cli: replay: request 55 "), std::string::npos) << other.err;
     if (strict) {
-      EXPECT_NE(other.status, 0);
+      // By default: exit 1 with that one line, and nothing the failed run said after it.
+      EXPECT_EQ(other.status, 1);
+      EXPECT_EQ(std::count(other.err.begin(), other.err.end(), '\n'), 1) << other.err;
+      EXPECT_EQ(other.err.find("went away"), std::string::npos) << other.err;
+      EXPECT_EQ(other.out.find("VBUS"), std::string::npos) << other.out;  // the trace's values are not the result
     }
   }
 }
 
-// A request the trace lacks costs a lenient run only its answer; a strict one fails.
+// A request the trace lacks costs a lenient run only its answer; a strict one (the default)
+// fails.
 TEST_F(ReplayRoundTrip, StrictFailsARunThatOtherwiseSucceeds) {
   const std::vector<std::string> send{"send", "--cmd", "0x22", "--addr", "0x0B05", "--wait-ms", "300", "--payload"};
   auto with = [&](std::vector<std::string> front, const char* payload) {
@@ -140,17 +146,21 @@ TEST_F(ReplayRoundTrip, StrictFailsARunThatOtherwiseSucceeds) {
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(same.out, live.out);
 
-  const CliOutcome lenient = with({"--replay", trace}, "03");
+  const CliOutcome lenient = with({"--replay-lenient", "--replay", trace}, "03");
   EXPECT_EQ(lenient.status, 0) << lenient.err;
   EXPECT_TRUE(lenient.out.empty()) << lenient.out;
   EXPECT_NE(lenient.err.find("replay: request 55 05 22 05 0B 03 "), std::string::npos) << lenient.err;
   EXPECT_NE(lenient.err.find("not in the trace (next recorded request at line 3)"), std::string::npos) << lenient.err;
 
-  const CliOutcome strict = with({"--replay-strict", "--replay", trace}, "03");
-  EXPECT_EQ(strict.status, 1) << strict.err;
-  EXPECT_NE(strict.err.find("not in the trace (next recorded request at line 3)"), std::string::npos) << strict.err;
-  EXPECT_NE(strict.err.find("--replay-strict stopped the run"), std::string::npos) << strict.err;
-  EXPECT_EQ(lenient.err.find("--replay-strict stopped the run"), std::string::npos) << lenient.err;
+  for (const std::vector<std::string>& front : {std::vector<std::string>{"--replay-strict", "--replay", trace},
+                                                std::vector<std::string>{"--replay", trace}}) {
+    const CliOutcome strict = with(front, "03");
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_NE(strict.err.find("not in the trace (next recorded request at line 3); the run stops there"),
+              std::string::npos)
+        << strict.err;
+  }
+  EXPECT_EQ(lenient.err.find("the run stops there"), std::string::npos) << lenient.err;
 }
 
 TEST_F(ReplayRoundTrip, ReplayOfAReplayRecordsTheSameRequests) {
@@ -193,6 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadRun{"WithSimulate", {"--simulate", "--replay", "DIR/bad.trace", "info"}, 2, "exclude each other"},
         BadRun{"StrictAlone", {"--replay-strict", "info"}, 2, "--replay-strict goes with --replay"},
+        BadRun{"LenientAlone", {"--replay-lenient", "info"}, 2, "--replay-lenient goes with --replay"},
+        BadRun{"StrictAndLenient", {"--replay-strict", "--replay-lenient", "--replay", "DIR/bad.trace", "info"}, 2,
+               "exclude each other"},
         BadRun{"NoFileName", {"--replay"}, 2, "--replay needs a trace file"},
         BadRun{"Missing", {"--replay", "DIR/none.trace", "info"}, 1,
                "cannot replay DIR/none.trace: No such file or directory"},
@@ -204,6 +217,7 @@ TEST(ReplayHelp, ListsTheOptions) {
   const CliOutcome r = RunCli({"--help"});
   EXPECT_NE(r.out.find("--replay TRACE"), std::string::npos);
   EXPECT_NE(r.out.find("--replay-strict"), std::string::npos);
+  EXPECT_NE(r.out.find("--replay-lenient"), std::string::npos);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(ScenarioTrigger, ListRunsOverTheFollowingCommas) {
   EXPECT_DOUBLE_EQ(s.current, 2.0) << "a key after the list ends it";
   const auto refused = ParseScenario("trigger=qc,pe", s);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting trigger: pe");
+  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting trigger: pe (expected qc, fcp, scp, afc or sfcp, several split by commas)");
   EXPECT_FALSE(ParseScenario("v=5,qc", s)) << "bare words only follow trigger=";
 }
 

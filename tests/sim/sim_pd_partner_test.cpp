@@ -231,7 +231,7 @@ TEST(Scenario, PdPartnerKeys) {
   Scenario s;
   const auto refused = ParseScenario("pd=phone", s);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting pd: phone");
+  EXPECT_EQ(refused.error().Message(TextLanguage::English), "bad value for simulator setting pd: phone (expected charger, monitor, emarker, 0 or 1)");
 }
 
 }  // namespace

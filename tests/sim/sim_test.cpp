@@ -67,16 +67,16 @@ TEST(Scenario, RejectsBadInputWithAClearMessage) {
     const char* list;
     const char* message;
   };
-  for (const Case c : {Case{"volts=5", "unknown simulator setting: volts"},
-                       Case{"v=abc", "bad value for simulator setting v: abc"},
-                       Case{"v", "simulator setting without a value: v"},
-                       Case{"late=-3s", "bad value for simulator setting late: -3s"},
-                       Case{"late-jitter=2h", "bad value for simulator setting late-jitter: 2h"},
-                       Case{"boot=2", "bad value for simulator setting boot: 2"},
-                       Case{"meters=0", "bad value for simulator setting meters: 0"},
-                       Case{"meters@1=2", "unknown simulator setting: meters@1"},
-                       Case{"volts@1=2", "unknown simulator setting: volts@1"},
-                       Case{"meters=2,fw@1=x", "bad value for simulator setting fw@1: x"},
+  for (const Case c : {Case{"volts=5", "unknown simulator setting: volts (voltarc-cli help simulate lists them)"},
+                       Case{"v=abc", "bad value for simulator setting v: abc (expected a number)"},
+                       Case{"v", "simulator setting without a value: v (voltarc-cli help simulate lists them)"},
+                       Case{"late=-3s", "bad value for simulator setting late: -3s (expected a time such as 2s or 1500ms)"},
+                       Case{"late-jitter=2h", "bad value for simulator setting late-jitter: 2h (expected a time such as 2s or 1500ms, up to 1h)"},
+                       Case{"boot=2", "bad value for simulator setting boot: 2 (expected 0 or 1)"},
+                       Case{"meters=0", "bad value for simulator setting meters: 0 (expected a whole number from 1 to 16)"},
+                       Case{"meters@1=2", "unknown simulator setting: meters@1 (voltarc-cli help simulate lists them)"},
+                       Case{"volts@1=2", "unknown simulator setting: volts@1 (voltarc-cli help simulate lists them)"},
+                       Case{"meters=2,fw@1=x", "bad value for simulator setting fw@1: x (expected a whole number)"},
                        Case{"meters=2,fw@2=126", "bad value for simulator setting fw@2: there are 2 meters (from 0)"}}) {
     Scenario s;
     const auto refused = ParseScenario(c.list, s);
